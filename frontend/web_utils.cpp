@@ -1,0 +1,1 @@
+#include "frontend/web_utils.h"

@@ -1,0 +1,41 @@
+#pragma once
+// What every handler shares: answers, the debug trace, commands, the file
+// lock, the cookie's user name and small file and interface helpers.
+
+#include <cstdint>
+
+enum { CGI_TEXT = 0, CGI_JSON = 1 };
+
+int cgi_writeback_webserver(int kind, const char *text);
+int cgi_error_to_webserver(int kind);
+
+int cgi_log(const char *file, int line, const char *func, const char *fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+#define CGI_LOG(...) cgi_log(__FILE__, __LINE__, __func__, __VA_ARGS__)
+
+// Runs a fixed command line through the system shell. Only for lines that
+// hold no client text; everything else goes through run_command.
+int web_system(const char *command);
+
+int file_lock(const char *path);
+int file_unlock(int fd);
+
+int get_current_username(char *buffer, int size);
+
+int IsFileExisted(const char *path);
+int IsDirExisted(const char *path);
+int DeleteFile(const char *path);
+int RemoveFile(const char *from, const char *to);
+
+int get_mac_addr(char first[18], char second[18]);
+
+struct IfNetConf {
+    char addr[24];
+    char hwaddr[24];
+    char gateway[24];
+    char netmask[24];
+    char broadcast[24];
+    int32_t up;
+    int32_t mtu;
+};
+int if_get_netconf(const char *ifname, IfNetConf *result);
