@@ -1,0 +1,312 @@
+#pragma once
+// The configuration store: record families, week schedules, key/value
+// parameters and users.
+//
+// Every call names the database by its device path first (QXDB_PATH) and is
+// complete in itself: the first call of a process opens the database (and
+// creates it with the factory defaults when it is new); later calls reuse
+// that connection. A read that finds no row leaves the output untouched.
+// Writes are complete when the call returns.
+//
+// Record families are declared once, as a plain struct plus a field table:
+//
+//     struct camera { int32_t chn; char name[64]; ... };
+//     static const StoreField camera_fields[] = {
+//         STORE_FIELD(camera, chn),        // key fields first
+//         STORE_FIELD(camera, name), ...
+//     };
+//     STORE_FAMILY(camera_family, "camera", camera, camera_fields, 1, 64);
+//
+// The store derives the SQL table, row reads and writes, copies and the
+// store tool's dump from that. Typed calls (read_camera, ...) are thin
+// wrappers over the generic row calls below.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#define QXDB_PATH "/mnt/nand/app/qxdb.db"
+#define QXDB_OEM_PATH "/mnt/nand2/oem.db"
+
+// ---------------------------------------------------------------------------
+// Record families
+
+enum StoreFieldType : uint8_t {
+    SF_I32,   // int32_t
+    SF_U32,   // uint32_t
+    SF_I64,   // int64_t
+    SF_U64,   // uint64_t
+    SF_TEXT,  // char[N]: at most N-1 characters, always terminated on read
+    SF_I32S,  // int32_t[N]: kept as a blob, dumped as an array
+    SF_BYTES, // any other fixed-size member, kept as raw bytes
+};
+
+struct StoreField {
+    const char *name; // column name (the record's own member name or JSON key)
+    StoreFieldType type;
+    uint32_t offset;
+    uint32_t size;
+};
+
+template <typename M> constexpr StoreFieldType store_field_type_of()
+{
+    using E = std::remove_all_extents_t<M>;
+    if constexpr (std::is_same_v<M, int32_t>) return SF_I32;
+    else if constexpr (std::is_same_v<M, uint32_t>) return SF_U32;
+    else if constexpr (std::is_same_v<M, int64_t>) return SF_I64;
+    else if constexpr (std::is_same_v<M, uint64_t>) return SF_U64;
+    else if constexpr (std::is_array_v<M> && std::rank_v<M> == 1 && std::is_same_v<E, char>) return SF_TEXT;
+    else if constexpr (std::is_array_v<M> && std::rank_v<M> == 1 && std::is_same_v<E, int32_t>) return SF_I32S;
+    else return SF_BYTES;
+}
+
+#define STORE_MEMBER_TYPE(T, member) std::remove_reference_t<decltype(((T *)nullptr)->member)>
+
+// A field named after the member.
+#define STORE_FIELD(T, member) STORE_FIELD_AS(T, member, #member)
+// A field with a column name of its own (nested members, JSON keys).
+#define STORE_FIELD_AS(T, member, column)                                                     \
+    StoreField{column, store_field_type_of<STORE_MEMBER_TYPE(T, member)>(),                   \
+               (uint32_t)offsetof(T, member), (uint32_t)sizeof(STORE_MEMBER_TYPE(T, member))}
+
+struct StoreFamily {
+    const char *name;          // SQL table name, also the name in dumps and defaults
+    uint32_t record_size;      // sizeof the struct
+    const StoreField *fields;  // key fields first
+    uint32_t field_count;
+    uint32_t key_count;        // the first key_count fields form the row key
+    uint32_t max_rows;         // rows the family holds at most (0: no fixed limit)
+};
+
+// Registers a family (called from the static constructor that STORE_FAMILY
+// makes). Families must have unique names.
+void store_register_family(const StoreFamily *family);
+// Registered families in registration order, and a lookup by table name.
+int store_family_count();
+const StoreFamily *store_family_at(int index);
+const StoreFamily *store_find_family(const char *name);
+
+#define STORE_FAMILY(var, table, T, fields, key_count, max_rows)                              \
+    const StoreFamily var = {table, (uint32_t)sizeof(T), fields,                              \
+                             (uint32_t)(sizeof(fields) / sizeof(fields[0])), key_count,       \
+                             max_rows};                                                       \
+    [[maybe_unused]] static const int var##_registered_ = (store_register_family(&var), 0)
+
+// Generic row calls. A "key record" is a record whose first match_keys key
+// fields are set; the other fields are not looked at.
+// Results: 0 done / found, 1 no such row (output untouched), -1 failure.
+
+// One row by its full key (key taken from key_rec, which may equal out).
+int store_read_row(const char *db, const StoreFamily *f, const void *key_rec, void *out);
+// Rows whose first match_keys key fields equal key_rec's (0: the whole
+// table), in key order, at most max records into out; *count gets the number
+// stored. 0 (also when none matched), -1 failure.
+int store_read_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys,
+                    void *out, int max, int *count);
+// Stores a row, replacing the row with the same key.
+int store_write_row(const char *db, const StoreFamily *f, const void *rec);
+// Stores count rows in one transaction.
+int store_write_rows(const char *db, const StoreFamily *f, const void *recs, int count);
+// Replaces every row matching key_rec's first match_keys keys by recs.
+int store_replace_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys,
+                       const void *recs, int count);
+// Deletes the rows matching key_rec's first match_keys keys.
+int store_delete_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys);
+// Copies the rows matching key_rec's first match_keys keys to every channel
+// n whose bit is set in mask (n from 0 to 63, the source's own channel
+// skipped): the key field named chan_field becomes n, every other field is
+// copied; the target's matching rows are replaced. One transaction.
+int store_copy_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys,
+                    const char *chan_field, uint64_t mask);
+// Number of rows matching key_rec's first match_keys keys; -1 on failure.
+int store_count_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys);
+
+// Sets one integer column for every row whose id column's value has its bit
+// set in mask. table and column must name a registered family and field.
+int copy_table_column_int(const char *db, const char *table, const char *column, int value,
+                          uint64_t mask, const char *id_column);
+
+// ---------------------------------------------------------------------------
+// Week schedules: 8 days of 48 slots. Stored per (schedule table name,
+// channel); module code gives each kind its table name.
+
+struct schedule_slot {
+    char start_time[32];
+    char end_time[32];
+    int32_t action_type;
+};
+struct schedule_day {
+    schedule_slot slot[48];
+    int32_t day_set;
+    int32_t reserved;
+};
+struct week_schedule {
+    schedule_day day[8];
+};
+static_assert(sizeof(schedule_slot) == 68);
+static_assert(sizeof(schedule_day) == 48 * 68 + 8);
+static_assert(sizeof(week_schedule) == 8 * sizeof(schedule_day));
+
+// 0 found, 1 none stored (out untouched), -1 failure.
+int read_schedule(const char *db, const char *table, int channel, week_schedule *out);
+int write_schedule(const char *db, const char *table, int channel, const week_schedule *in);
+// Writes the one schedule to every channel whose bit is set in mask.
+int copy_schedules(const char *db, const char *table, const week_schedule *in, uint64_t mask);
+int delete_schedule(const char *db, const char *table, int channel);
+
+// Typed schedule calls for one kind in one line:
+//     STORE_SCHEDULE_OPS(motion_effective, "motion_effective_schedule")
+// gives read_motion_effective_schedule(db, schedule, channel),
+// write_motion_effective_schedule(db, schedule, channel) and
+// copy_motion_effective_schedules(db, schedule, mask). Declare with
+// STORE_SCHEDULE_DECL in a header.
+#define STORE_SCHEDULE_DECL(X)                                                                \
+    int read_##X##_schedule(const char *db, week_schedule *out, int channel);                 \
+    int write_##X##_schedule(const char *db, const week_schedule *in, int channel);           \
+    int copy_##X##_schedules(const char *db, const week_schedule *in, uint64_t mask)
+#define STORE_SCHEDULE_OPS(X, table)                                                          \
+    int read_##X##_schedule(const char *db, week_schedule *out, int channel)                  \
+    { return read_schedule(db, table, channel, out); }                                        \
+    int write_##X##_schedule(const char *db, const week_schedule *in, int channel)            \
+    { return write_schedule(db, table, channel, in); }                                        \
+    int copy_##X##_schedules(const char *db, const week_schedule *in, uint64_t mask)          \
+    { return copy_schedules(db, table, in, mask); }
+
+// ---------------------------------------------------------------------------
+// Key/value parameters
+
+// The value, or def when the key is missing (or not a number).
+int get_param_int(const char *db, const char *key, int def);
+// The value or def, cut to size-1 characters; 0 when found, 1 when def was
+// used, -1 on bad arguments.
+int get_param_value(const char *db, const char *key, char *out, int size, const char *def);
+// Change an existing key: 0, or -1 when the key is missing or on failure.
+int set_param_int(const char *db, const char *key, int value);
+int set_param_value(const char *db, const char *key, const char *value);
+// 0 when the key exists, non-zero when not.
+int check_param_key(const char *db, const char *key);
+// Creates the key (or sets it when it exists already): 0 or -1.
+int add_param_value(const char *db, const char *key, const char *value);
+
+// ---------------------------------------------------------------------------
+// Users
+
+#define MAX_USER_NUM 100
+
+struct user_info {
+    int32_t id;     // row 0..99, chosen by add_user
+    int32_t enable; // 1 a user, 0 a free row
+    char name[64];
+    char password[33];
+    char password_reserved[3];
+    int32_t type;
+    char localliveview[65];
+    char localplayback[65];
+    char remoteliveview[65];
+    char remoteplayback[65];
+    char reserved[52]; // a new user gets the text "0" here
+    int32_t localLiveView;
+    int32_t localPlayback;
+    int32_t localRetrieve;
+    int32_t localSmartAnalysis;
+    int32_t localEvent;
+    int32_t localCamera;
+    int32_t localStorage;
+    int32_t localSettings;
+    int32_t localStatus;
+    int32_t localShutdown;
+    int32_t remoteLiveView;
+    int32_t remotePlayback;
+    int32_t remoteRetrieve;
+    int32_t remoteSmartAnalysis;
+    int32_t remoteEvent;
+    int32_t remoteCamera;
+    int32_t remoteStorage;
+    int32_t remoteSettings;
+    int32_t remoteStatus;
+    int32_t remoteShutdown;
+    int32_t permission;
+    int32_t remotePermission;
+    uint32_t localliveview_mask;
+    uint32_t localplayback_mask;
+    uint32_t remoteliveview_mask;
+    uint32_t remoteplayback_mask;
+};
+static_assert(sizeof(user_info) == 528);
+static_assert(offsetof(user_info, password) == 72);
+static_assert(offsetof(user_info, type) == 108);
+static_assert(offsetof(user_info, localliveview) == 112);
+static_assert(offsetof(user_info, reserved) == 372);
+static_assert(offsetof(user_info, localLiveView) == 424);
+static_assert(offsetof(user_info, permission) == 504);
+static_assert(offsetof(user_info, localliveview_mask) == 512);
+
+struct oem_user_info {
+    int32_t id;
+    int32_t enable;
+    char name[64];
+    char password[33];
+    char password_reserved[3];
+    int32_t type;
+    int32_t permission;
+    int32_t remotePermission;
+};
+static_assert(sizeof(oem_user_info) == 120);
+
+extern const StoreFamily user_family; // table "user"
+
+// Row by id (0..99): 0 found, 1 no row, -1 failure.
+int read_user(const char *db, user_info *out, int id);
+// The row whose name equals name's first 31 characters (compared on their
+// first 31 characters), enabled rows only: 0 found, 1 none, -1 failure.
+int read_user_by_name(const char *db, user_info *out, const char *name);
+// Every row in id order, at most max; *count the number stored.
+int read_users(const char *db, user_info *out, int max, int *count);
+// Users held (rows with enable not 0); -1 on failure.
+int read_user_count(const char *db);
+// Stores the user in the lowest free row (no row or enable 0) and sets
+// user->id: the id, or -1 when the table is full or on failure.
+int add_user(const char *db, user_info *user);
+// Replaces row user->id (0..99), whatever it held.
+int write_user(const char *db, const user_info *user);
+// Frees row id: the row becomes all zero with enable 0.
+int delete_user(const char *db, int id);
+// The OEM users of db (normally QXDB_OEM_PATH), at most max. The database is
+// never created here: -1 when it does not exist.
+int read_users_oem(const char *db, oem_user_info *out, int max, int *count);
+
+// ---------------------------------------------------------------------------
+// Transactions
+
+// Runs the calls of its scope in one write transaction (BEGIN IMMEDIATE on
+// the process's connection to db), so a read-modify-write of a record loses
+// no concurrent change. Commits when it goes out of scope unless rollback()
+// was called. Nested scopes join the outer one. Other threads of the process
+// wait for the scope to end before using the same database.
+struct StoreTransaction {
+    explicit StoreTransaction(const char *db);
+    ~StoreTransaction();
+    StoreTransaction(const StoreTransaction &) = delete;
+    StoreTransaction &operator=(const StoreTransaction &) = delete;
+    // 0 when the transaction is open (calls inside are atomic), -1 when not.
+    int status() const { return ok_ ? 0 : -1; }
+    // Commits now: 0 or -1.
+    int commit();
+    void rollback();
+
+private:
+    void *conn_;
+    bool ok_;
+    bool done_;
+};
+
+// ---------------------------------------------------------------------------
+// Maintenance (the store tool and tests)
+
+// Opens db, creating it with the factory defaults when new and adding the
+// tables, columns and default keys a newer build brings: 0 or -1.
+int store_init(const char *db);
+// Closes the process's connection to db (next call reopens it).
+void store_close(const char *db);
+// Text of the last failure of this process, for tools and logs.
+const char *store_last_error();
