@@ -1,1 +1,336 @@
+// Answers, the debug trace and the small helpers every handler shares.
+
 #include "frontend/web_utils.h"
+
+#include "frontend/cgi.h"
+#include "platform/paths.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <net/if.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static FILE *answer_stream()
+{
+    return cgiOut ? cgiOut : stdout;
+}
+
+int cgi_writeback_webserver(int kind, const char *text)
+{
+    if (!text)
+        return -1;
+    FILE *out = answer_stream();
+    if (kind == CGI_TEXT)
+        fputs("Content-type: text/plain\r\n\r\n", out);
+    else if (kind == CGI_JSON)
+        fputs("Content-type: application/json\r\n\r\n", out);
+    fwrite(text, 1, strlen(text), out);
+    fflush(out);
+    return 0;
+}
+
+int cgi_error_to_webserver(int kind)
+{
+    if (kind == CGI_TEXT)
+        cgi_writeback_webserver(CGI_TEXT, "CGI ERROR");
+    else if (kind == CGI_JSON)
+        cgi_writeback_webserver(CGI_JSON, "{status:\"CGI ERROR\"}");
+    return 0;
+}
+
+int cgi_log(const char *file, int line, const char *func, const char *fmt, ...)
+{
+    char message[2048];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(message, sizeof message, fmt ? fmt : "", ap);
+    va_end(ap);
+
+    time_t now = time(nullptr);
+    struct tm lt;
+    localtime_r(&now, &lt);
+    char stamp[64];
+    snprintf(stamp, sizeof stamp, "%4d-%02d-%02d %02d:%02d:%02d", lt.tm_year + 1900, lt.tm_mon + 1,
+             lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
+    char text[2048];
+    // A line longer than the buffer is cut, never dropped.
+    if (snprintf(text, sizeof text, "[kaldo debug] %s  %s:%d in %s: %s\n", stamp, file ? file : "", line,
+             func ? func : "", message) < 0)
+        return -1;
+
+    FILE *f = fopen(dev_path("/mnt/nand/cgi_log.txt").c_str(), "a");
+    if (!f)
+        return -1;
+    fputs(text, f);
+    fflush(f);
+    fclose(f);
+    return 0;
+}
+
+int web_system(const char *command)
+{
+    if (!command)
+        return -1;
+    pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return 0;
+    return -1;
+}
+
+int file_lock(const char *path)
+{
+    if (!path)
+        return -1;
+    int fd = open(dev_path(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    while (fcntl(fd, F_SETLKW, &fl) != 0) {
+        if (errno != EINTR)
+            break;
+    }
+    return fd;
+}
+
+int file_unlock(int fd)
+{
+    if (fd < 0)
+        return fd;
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fcntl(fd, F_SETLK, &fl);
+    close(fd);
+    return 0;
+}
+
+int get_current_username(char *buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return -1;
+    buffer[0] = '\0';
+    const char *at = strstr(cgiCookie ? cgiCookie : "", "userName");
+    if (!at)
+        return -1;
+    // The value starts after "userName" and the one character that follows
+    // it; a cookie that ends right after the key has no value at all.
+    const char *value = at[8] ? at + 9 : at + 8;
+    size_t n = strcspn(value, ";");
+    if (n > static_cast<size_t>(size - 1))
+        n = static_cast<size_t>(size - 1);
+    memcpy(buffer, value, n);
+    buffer[n] = '\0';
+    char *eq = strchr(buffer, '=');
+    if (eq)
+        memmove(buffer, eq + 1, strlen(eq + 1) + 1);
+    return 0;
+}
+
+int IsFileExisted(const char *path)
+{
+    if (!path || !path[0])
+        return -1;
+    return access(dev_path(path).c_str(), F_OK) == 0 ? 0 : -1;
+}
+
+int IsDirExisted(const char *path)
+{
+    if (!path || !path[0])
+        return -1;
+    struct stat st;
+    if (lstat(dev_path(path).c_str(), &st) != 0)
+        return -1;
+    return S_ISDIR(st.st_mode) ? 0 : -1;
+}
+
+int DeleteFile(const char *path)
+{
+    if (!path)
+        return -1;
+    unlink(dev_path(path).c_str());
+    return 0;
+}
+
+// Copies a regular file byte for byte (for moves across file systems).
+static bool copy_file(const std::string &from, const std::string &to)
+{
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st;
+    if (fstat(in, &st) != 0) {
+        close(in);
+        return false;
+    }
+    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    bool ok = true;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok)
+            break;
+    }
+    close(in);
+    if (close(out) != 0)
+        ok = false;
+    if (!ok)
+        unlink(to.c_str());
+    return ok;
+}
+
+int RemoveFile(const char *from, const char *to)
+{
+    if (!from || !to)
+        return -1;
+    std::string src = dev_path(from);
+    std::string dst = dev_path(to);
+    struct stat st;
+    // Like mv, a folder as the target receives the file under its own name.
+    if (stat(dst.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        const char *slash = strrchr(src.c_str(), '/');
+        dst += '/';
+        dst += slash ? slash + 1 : src.c_str();
+    }
+    if (rename(src.c_str(), dst.c_str()) != 0 && errno == EXDEV) {
+        if (copy_file(src, dst))
+            unlink(src.c_str());
+    }
+    return 0;
+}
+
+static void put_mac(char out[18], const unsigned char *mac)
+{
+    snprintf(out, 18, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+}
+
+static bool query_hwaddr(int sock, const char *ifname, unsigned char mac[6])
+{
+    struct ifreq ifr {};
+    snprintf(ifr.ifr_name, sizeof ifr.ifr_name, "%.15s", ifname);
+    if (ioctl(sock, SIOCGIFHWADDR, &ifr) != 0)
+        return false;
+    memcpy(mac, ifr.ifr_hwaddr.sa_data, 6);
+    return true;
+}
+
+int get_mac_addr(char first[18], char second[18])
+{
+    // Locally administered unicast addresses, told apart by the last digit.
+    static const unsigned char fallback0[6] = {0x02, 0x00, 0x5E, 0x10, 0x00, 0x01};
+    static const unsigned char fallback1[6] = {0x02, 0x00, 0x5E, 0x10, 0x00, 0x02};
+    int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    unsigned char mac[6];
+    if (first)
+        put_mac(first, sock >= 0 && query_hwaddr(sock, "eth0", mac) ? mac : fallback0);
+    if (second)
+        put_mac(second, sock >= 0 && query_hwaddr(sock, "eth1", mac) ? mac : fallback1);
+    if (sock >= 0)
+        close(sock);
+    return 0;
+}
+
+static void put_inet(char out[24], const struct sockaddr *sa)
+{
+    const struct sockaddr_in *in = reinterpret_cast<const struct sockaddr_in *>(sa);
+    inet_ntop(AF_INET, &in->sin_addr, out, 24);
+}
+
+int if_get_netconf(const char *ifname, IfNetConf *result)
+{
+    if (!ifname || !result)
+        return -1;
+    int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sock < 0)
+        return -1;
+    struct ifreq ifr {};
+    auto reset = [&] {
+        memset(&ifr, 0, sizeof ifr);
+        snprintf(ifr.ifr_name, sizeof ifr.ifr_name, "%.15s", ifname);
+    };
+    reset();
+    if (ioctl(sock, SIOCGIFMTU, &ifr) == 0)
+        result->mtu = ifr.ifr_mtu;
+    reset();
+    if (ioctl(sock, SIOCGIFFLAGS, &ifr) == 0)
+        result->up = ifr.ifr_flags & 1;
+    reset();
+    if (ioctl(sock, SIOCGIFADDR, &ifr) == 0)
+        put_inet(result->addr, &ifr.ifr_addr);
+    reset();
+    if (ioctl(sock, SIOCGIFHWADDR, &ifr) == 0) {
+        const unsigned char *m = reinterpret_cast<const unsigned char *>(ifr.ifr_hwaddr.sa_data);
+        snprintf(result->hwaddr, sizeof result->hwaddr, "%2.2x:%2.2x:%2.2x:%2.2x:%2.2x:%2.2x", m[0], m[1],
+                 m[2], m[3], m[4], m[5]);
+    }
+    reset();
+    if (ioctl(sock, SIOCGIFNETMASK, &ifr) == 0)
+        put_inet(result->netmask, &ifr.ifr_netmask);
+    reset();
+    if (ioctl(sock, SIOCGIFBRDADDR, &ifr) == 0)
+        put_inet(result->broadcast, &ifr.ifr_broadaddr);
+    close(sock);
+
+    FILE *f = fopen(dev_path("/proc/net/route").c_str(), "r");
+    if (!f)
+        return 0;
+    char line[512];
+    if (fgets(line, sizeof line, f)) {
+        while (fgets(line, sizeof line, f)) {
+            char name[64];
+            unsigned long dest = 0, gw = 0;
+            if (sscanf(line, "%63s %lX %lX", name, &dest, &gw) != 3)
+                continue;
+            if (dest == 0 && strcmp(name, ifname) == 0) {
+                snprintf(result->gateway, sizeof result->gateway, "%d.%d.%d.%d", static_cast<int>(gw & 0xFF),
+                         static_cast<int>((gw >> 8) & 0xFF), static_cast<int>((gw >> 16) & 0xFF),
+                         static_cast<int>((gw >> 24) & 0xFF));
+                break;
+            }
+        }
+    }
+    fclose(f);
+    return 0;
+}

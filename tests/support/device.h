@@ -27,9 +27,8 @@ public:
     bool exists(const std::string &device_path) const;
     std::vector<std::string> list_dir(const std::string &device_path) const;
 
-    // A stub command: records each call's arguments (one line per call,
-    // arguments joined by a blank... see calls()) then runs the given shell
-    // body (default: exit 0).
+    // A stub command on PATH: records each call's arguments, then runs the
+    // given shell body (default: exit 0).
     void add_stub(const std::string &name, const std::string &body = "exit 0") const;
     // Each call of a stub as its argument vector (without argv[0]).
     std::vector<std::vector<std::string>> calls(const std::string &name) const;
@@ -62,6 +61,8 @@ struct CgiResult {
 // CONTENT_LENGTH, REMOTE_ADDR 127.0.0.1 unless given), NVR_ROOT and
 // PATH = stubs:/usr/bin:/bin. Nothing else of the test's environment leaks in.
 CgiResult run_webcgi(const DeviceRoot &dev, const CgiRequest &req);
+// Same with another CGI program (a test build of the front end).
+CgiResult run_program(const DeviceRoot &dev, const std::string &program, const CgiRequest &req);
 
 // Convenience forms.
 CgiResult cgi_get(const DeviceRoot &dev, const std::string &path_info, const std::string &query = "",
