@@ -1,0 +1,110 @@
+// The list of interface languages the browser offers.
+
+#include "modules/system/json_member.h"
+#include "modules/system/system.h"
+
+#include "frontend/web_utils.h"
+#include "platform/paths.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+using namespace sysmod;
+
+#define LANGUAGE_LOCK "/tmp/cgilockfile"
+#define LANGUAGE_DIR "/opt/app/www/webfile/json"
+#define LANGUAGE_FILE LANGUAGE_DIR "/languages.json"
+#define LANGUAGE_NEW LANGUAGE_DIR "/languages_bak.json"
+
+namespace {
+
+bool valid_language_list(json_object *root)
+{
+    if (!is_nonempty_text(member(root, "defaultLan")))
+        return false;
+    json_object *list = member(root, "list");
+    if (!list || !json_object_is_type(list, json_type_array) || json_object_array_length(list) == 0)
+        return false;
+    for (size_t i = 0; i < json_object_array_length(list); ++i) {
+        json_object *item = json_object_array_get_idx(list, i);
+        if (!item || !json_object_is_type(item, json_type_object))
+            return false;
+        if (!is_nonempty_text(member(item, "value")) || !is_nonempty_text(member(item, "name")))
+            return false;
+        json_object *is_default = member(item, "isDefault");
+        if (!is_default || !json_object_is_type(is_default, json_type_boolean))
+            return false;
+    }
+    return true;
+}
+
+bool write_all(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes the list beside the live file and renames it into place only when
+// all of it reached the disk, so the web pages never load half a list.
+bool replace_language_file(const char *text)
+{
+    std::string tmp = dev_path(LANGUAGE_NEW);
+    std::string dst = dev_path(LANGUAGE_FILE);
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        CGI_LOG("%s: %s", LANGUAGE_NEW, strerror(errno));
+        return false;
+    }
+    bool ok = write_all(fd, text, strlen(text)) && write_all(fd, "\n", 1) && fsync(fd) == 0;
+    int saved = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (ok && rename(tmp.c_str(), dst.c_str()) != 0) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        CGI_LOG("%s not replaced: %s", LANGUAGE_FILE, strerror(saved));
+        unlink(tmp.c_str());
+        return false;
+    }
+    int dir = open(dev_path(LANGUAGE_DIR).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+} // namespace
+
+int on_change_language(const char *param)
+{
+    if (!param)
+        return -1;
+    JsonPtr req(json_tokener_parse(param));
+    if (!req || !valid_language_list(req.get()))
+        return -1;
+
+    int lock = file_lock(LANGUAGE_LOCK);
+    if (lock < 0)
+        CGI_LOG("%s: no lock, changing the list without it", LANGUAGE_LOCK);
+    bool replaced = replace_language_file(param);
+    file_unlock(lock);
+    if (!replaced)
+        return -1;
+    return cgi_writeback_webserver(CGI_TEXT, "OK");
+}

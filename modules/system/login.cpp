@@ -1,0 +1,221 @@
+// Log-in, log-out and the log-in that starts from a link sent by e-mail.
+
+#include "modules/system/json_member.h"
+#include "modules/system/system.h"
+
+#include "frontend/cgi.h"
+#include "frontend/web_utils.h"
+#include "platform/paths.h"
+
+#include <sys/random.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+using namespace sysmod;
+
+namespace {
+
+// Fills buf from the kernel's random source; false when none can be had.
+bool random_bytes(unsigned char *buf, size_t size)
+{
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = getrandom(buf + got, size - got, 0);
+        if (n > 0) {
+            got += static_cast<size_t>(n);
+        } else if (n < 0 && errno != EINTR) {
+            break;
+        }
+    }
+    if (got == size)
+        return true;
+    int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    while (got < size) {
+        ssize_t n = read(fd, buf + got, size - got);
+        if (n > 0)
+            got += static_cast<size_t>(n);
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    close(fd);
+    return got == size;
+}
+
+// 32 decimal digits. The browser shows the identifier back to the daemon's
+// pages, so it must not be guessable from the time of the log-in.
+bool make_session_id(char out[33])
+{
+    int n = 0;
+    while (n < 32) {
+        unsigned char pool[48];
+        if (!random_bytes(pool, sizeof pool))
+            return false;
+        for (unsigned char b : pool) {
+            // 250 is the largest multiple of 10 below 256: no digit is favoured.
+            if (b < 250 && n < 32)
+                out[n++] = static_cast<char>('0' + b % 10);
+        }
+    }
+    out[32] = '\0';
+    return true;
+}
+
+void ensure_dir(const char *device_path)
+{
+    if (IsDirExisted(device_path) == 0)
+        return;
+    std::string path = dev_path(device_path);
+    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+        CGI_LOG("mkdir %s: %s", device_path, strerror(errno));
+}
+
+// The log-in's result type: -1 unknown user or wrong digest, -2 a user type
+// that may not log in, else the user's type.
+int login_type(const char *name, const char *digest, user_info *user)
+{
+    // The store finds names by their first 31 characters; a log-in must name
+    // the user in full (as far as the record keeps it).
+    if (read_user_by_name(QXDB_PATH, user, name) != 0 ||
+        strncmp(user->name, name, sizeof user->name - 1) != 0 ||
+        (strlen(name) < sizeof user->name - 1 && strlen(user->name) != strlen(name)))
+        return -1;
+    if (user->type == 3)
+        return -2;
+    if (strcasecmp(digest, user->password) != 0)
+        return -1;
+    return user->type;
+}
+
+} // namespace
+
+int on_user_login(const char *param)
+{
+    if (!param)
+        return -1;
+    JsonPtr req(json_tokener_parse(param));
+    if (!req)
+        return -1;
+
+    // The certificate pages expect these folders once anyone has logged in.
+    ensure_dir("/mnt/nand/ssl");
+    ensure_dir("/mnt/nand/ssl/tmp");
+
+    char name[256];
+    char digest[33];
+    copy_member_text(name, req.get(), "userName");
+    copy_member_text(digest, req.get(), "md5");
+
+    user_info user{};
+    int type = login_type(name, digest, &user);
+    JsonPtr answer(json_object_new_object());
+    json_object *a = answer.get();
+    json_object_object_add(a, "type", json_object_new_int(type));
+    if (type < 0)
+        return cgi_writeback_webserver(CGI_TEXT, json_object_to_json_string(a));
+
+    char session[33];
+    if (!make_session_id(session)) {
+        CGI_LOG("no random source for a session identifier");
+        return cgi_error_to_webserver(CGI_TEXT);
+    }
+    char hardware[64];
+    char software[64];
+    char model[64];
+    get_param_value(QXDB_PATH, "hardware_version", hardware, sizeof hardware, "V1.1");
+    get_param_value(QXDB_PATH, "software_version", software, sizeof software, "7x.7.0.9");
+    get_param_value(QXDB_PATH, "model", model, sizeof model, "");
+
+    json_object_object_add(a, "userName", json_object_new_string(user.name));
+    add_user_permission_members(a, &user, "remotePermisson");
+    json_object_object_add(a, "sessionId", json_object_new_string(session));
+    json_object_object_add(a, "failoverMode",
+                           json_object_new_int(get_param_int(QXDB_PATH, "failover_mode", 0)));
+    json_object_object_add(
+        a, "sameChannel",
+        json_object_new_int(get_param_int(QXDB_PATH, "same_channel_exist", 0) == 2 ? 1 : 0));
+    json_object_object_add(a, "hardwareVersion", json_object_new_string(hardware));
+    json_object_object_add(a, "softwareVersion", json_object_new_string(software));
+    json_object_object_add(a, "model", json_object_new_string(model));
+
+    // The browser has no user cookie yet: the record names the user logging in.
+    LogInfo record;
+    cgi_init_log_info(&record);
+    record.sub_type = 201;
+    record.param_type = 900;
+    snprintf(record.user_name, sizeof record.user_name, "%s", name);
+    cgi_send_log_info(&record, on_system_ipc_callback);
+    cgi_stop_ipc();
+
+    return cgi_writeback_webserver(CGI_TEXT, json_object_to_json_string(a));
+}
+
+int on_user_logout(const char *param)
+{
+    (void)param;
+    cgi_log_operation(202, 900, 0, on_system_ipc_callback);
+    cgi_stop_ipc();
+    return cgi_writeback_webserver(CGI_TEXT, "OK");
+}
+
+// The cookie domain: the host up to its port, and never past a character
+// that could end the header line or start another attribute.
+static void cookie_domain(const char *host, char out[50])
+{
+    size_t n = 0;
+    for (; host && host[n] && n < 49; ++n) {
+        unsigned char c = static_cast<unsigned char>(host[n]);
+        if (c == ':' || c == ';' || c == ',' || c == ' ' || c < 0x20 || c == 0x7f)
+            break;
+        out[n] = static_cast<char>(c);
+    }
+    out[n] = '\0';
+}
+
+void on_user_login_from_mail_cb(int count, const void *payload, uint32_t length)
+{
+    if (!system_claim_answer())
+        return;
+    if (count < 1) {
+        // No status: answer as if no reply had come.
+        cgi_error_to_webserver(CGI_TEXT);
+    } else if (ipc_read_i32(payload, length, 0) != 0) {
+        cgiHeaderLocation("../../html/home.html");
+    } else {
+        char domain[50];
+        cookie_domain(getenv("HTTP_HOST"), domain);
+        static const struct {
+            const char *name;
+            const char *value;
+        } cookies[] = {
+            {"userName", "temp"}, {"userType", "2"},   {"permission", "0"},
+            {"sessionId", "0"},   {"language", "en-US"},
+        };
+        for (const auto &c : cookies)
+            cgiHeaderCookieSetString(c.name, c.value, 600, "/", domain);
+        cgiHeaderLocation("../../html/index.html");
+    }
+    fflush(cgiOut ? cgiOut : stdout);
+    g_callback_done = 1;
+}
+
+int on_user_login_from_mail(const char *param)
+{
+    if (!param)
+        return -1;
+    char payload[256] = {};
+    snprintf(payload, sizeof payload, "%s", param);
+    cgi_start_ipc(on_system_ipc_callback, SYS_MAIL_LOGIN_CODE, sizeof payload, payload, 0);
+    if (g_callback_done == 0 && system_claim_answer())
+        cgi_error_to_webserver(CGI_TEXT);
+    cgi_stop_ipc();
+    return 0;
+}

@@ -1,0 +1,370 @@
+// User accounts: the list, adding, changing and deleting users, the OEM
+// accounts and the notices that tell the daemon the table changed.
+
+#include "modules/system/json_member.h"
+#include "modules/system/system.h"
+
+#include "frontend/web_utils.h"
+
+#include <cstdio>
+#include <cstring>
+
+using namespace sysmod;
+
+namespace {
+
+struct FlagField {
+    const char *key;
+    int32_t user_info::*field;
+};
+
+const FlagField local_flags[] = {
+    {"localLiveView", &user_info::localLiveView},
+    {"localPlayback", &user_info::localPlayback},
+    {"localRetrieve", &user_info::localRetrieve},
+    {"localSmartAnalysis", &user_info::localSmartAnalysis},
+    {"localEvent", &user_info::localEvent},
+    {"localCamera", &user_info::localCamera},
+    {"localStorage", &user_info::localStorage},
+    {"localSettings", &user_info::localSettings},
+    {"localStatus", &user_info::localStatus},
+    {"localShutdown", &user_info::localShutdown},
+};
+
+const FlagField remote_flags[] = {
+    {"remoteLiveView", &user_info::remoteLiveView},
+    {"remotePlayback", &user_info::remotePlayback},
+    {"remoteRetrieve", &user_info::remoteRetrieve},
+    {"remoteSmartAnalysis", &user_info::remoteSmartAnalysis},
+    {"remoteEvent", &user_info::remoteEvent},
+    {"remoteCamera", &user_info::remoteCamera},
+    {"remoteStorage", &user_info::remoteStorage},
+    {"remoteSettings", &user_info::remoteSettings},
+    {"remoteStatus", &user_info::remoteStatus},
+    {"remoteShutdown", &user_info::remoteShutdown},
+};
+
+struct ChannelField {
+    const char *key;
+    char (user_info::*text)[65];
+    uint32_t user_info::*mask;
+};
+
+const ChannelField channel_fields[] = {
+    {"localliveview", &user_info::localliveview, &user_info::localliveview_mask},
+    {"localplayback", &user_info::localplayback, &user_info::localplayback_mask},
+    {"remoteliveview", &user_info::remoteliveview, &user_info::remoteliveview_mask},
+    {"remoteplayback", &user_info::remoteplayback, &user_info::remoteplayback_mask},
+};
+
+// Bit i for a '1' at position i; the daemon's masks cover 32 channels.
+uint32_t channel_mask_of(const char *text)
+{
+    uint32_t mask = 0;
+    for (int i = 0; i < 32 && text[i]; ++i)
+        if (text[i] == '1')
+            mask |= 1u << i;
+    return mask;
+}
+
+void add_flags(json_object *obj, const user_info *user, const FlagField (&flags)[10])
+{
+    for (const FlagField &f : flags)
+        json_object_object_add(obj, f.key, json_object_new_int(user->*f.field));
+}
+
+void set_present_flags(user_info *user, json_object *req, const FlagField (&flags)[10])
+{
+    for (const FlagField &f : flags)
+        if (has_member(req, f.key))
+            user->*f.field = member_int(req, f.key);
+}
+
+// A user id the table can hold.
+bool valid_user_id(json_object *req, int *id)
+{
+    if (!has_member(req, "id"))
+        return false;
+    *id = member_int(req, "id");
+    return *id >= 0 && *id < MAX_USER_NUM;
+}
+
+bool valid_user_type(json_object *req)
+{
+    if (!has_member(req, "type"))
+        return false;
+    int type = member_int(req, "type");
+    return type >= 0 && type <= 3;
+}
+
+// Tells the daemon that the user table changed; id < 0: the whole table.
+void send_users_changed(int id)
+{
+    int32_t payload = id;
+    if (id < 0)
+        cgi_start_ipc(on_system_ipc_callback, SYS_USERS_CHANGED_CODE, 0, nullptr, 1);
+    else
+        cgi_start_ipc(on_system_ipc_callback, SYS_USERS_CHANGED_CODE, sizeof payload, &payload, 1);
+}
+
+void answer_json(json_object *obj)
+{
+    cgi_writeback_webserver(CGI_JSON, json_object_to_json_string(obj));
+}
+
+} // namespace
+
+void add_user_permission_members(json_object *obj, const user_info *user, const char *remote_key)
+{
+    json_object_object_add(obj, "permission", json_object_new_int(user->permission));
+    add_flags(obj, user, local_flags);
+    json_object_object_add(obj, "localliveview", json_object_new_string(user->localliveview));
+    json_object_object_add(obj, "localplayback", json_object_new_string(user->localplayback));
+    json_object_object_add(obj, remote_key, json_object_new_int(user->remotePermission));
+    add_flags(obj, user, remote_flags);
+    json_object_object_add(obj, "remoteliveview", json_object_new_string(user->remoteliveview));
+    json_object_object_add(obj, "remoteplayback", json_object_new_string(user->remoteplayback));
+}
+
+int on_get_user_list(const char *param)
+{
+    (void)param;
+    static user_info users[MAX_USER_NUM];
+    int count = 0;
+    if (read_users(QXDB_PATH, users, MAX_USER_NUM, &count) != 0) {
+        CGI_LOG("user table unreadable: %s", store_last_error());
+        return cgi_error_to_webserver(CGI_JSON);
+    }
+    JsonPtr list(json_object_new_array());
+    for (int i = 0; i < count; ++i) {
+        const user_info &u = users[i];
+        if (!u.enable)
+            continue;
+        json_object *obj = json_object_new_object();
+        json_object_object_add(obj, "id", json_object_new_int(u.id));
+        json_object_object_add(obj, "enable", json_object_new_int(u.enable));
+        json_object_object_add(obj, "name", json_object_new_string(u.name));
+        json_object_object_add(obj, "password", json_object_new_string(u.password));
+        json_object_object_add(obj, "type", json_object_new_int(u.type));
+        add_user_permission_members(obj, &u, "remotePermission");
+        json_object_array_add(list.get(), obj);
+    }
+    answer_json(list.get());
+    return 0;
+}
+
+int on_add_new_user(const char *param)
+{
+    // A full table is refused before anything else is looked at.
+    if (read_user_count(QXDB_PATH) >= MAX_USER_NUM)
+        return cgi_writeback_webserver(CGI_TEXT, "FAILED_FULL");
+    if (!param)
+        return -1;
+    JsonPtr req(json_tokener_parse(param));
+    if (!req)
+        return -1;
+    json_object *r = req.get();
+    if (!valid_user_type(r) || !has_member(r, "permission") || member_int(r, "permission") < -1 ||
+        !has_member(r, "remotePermission") || member_int(r, "remotePermission") < -1)
+        return -1;
+
+    user_info user{};
+    user.enable = 1;
+    copy_member_text(user.name, r, "name");
+    copy_member_text(user.password, r, "password");
+    user.type = member_int(r, "type");
+    user.permission = member_int(r, "permission");
+    user.remotePermission = member_int(r, "remotePermission");
+    for (const ChannelField &c : channel_fields) {
+        copy_member_text(user.*c.text, r, c.key);
+        user.*c.mask = channel_mask_of(user.*c.text);
+    }
+    set_present_flags(&user, r, local_flags);
+    set_present_flags(&user, r, remote_flags);
+    snprintf(user.reserved, sizeof user.reserved, "%s", "0");
+
+    {
+        // The name check and the add are one step, so two browsers adding the
+        // same name at once do not both succeed.
+        StoreTransaction tx(QXDB_PATH);
+        user_info same{};
+        if (read_user_by_name(QXDB_PATH, &same, user.name) == 0) {
+            tx.rollback();
+            return cgi_writeback_webserver(CGI_TEXT, "SAMEUSER");
+        }
+        if (add_user(QXDB_PATH, &user) < 0) {
+            tx.rollback();
+            // Another request may have taken the last free row since the count.
+            if (read_user_count(QXDB_PATH) >= MAX_USER_NUM)
+                return cgi_writeback_webserver(CGI_TEXT, "FAILED_FULL");
+            CGI_LOG("user not added: %s", store_last_error());
+            return cgi_error_to_webserver(CGI_TEXT);
+        }
+        if (tx.commit() != 0) {
+            CGI_LOG("user not added: %s", store_last_error());
+            return cgi_error_to_webserver(CGI_TEXT);
+        }
+    }
+
+    send_users_changed(-1);
+    cgi_log_operation(204, 921, 0, on_system_ipc_callback);
+    cgi_stop_ipc();
+
+    char answer[32];
+    snprintf(answer, sizeof answer, "id=%d", user.id);
+    return cgi_writeback_webserver(CGI_TEXT, answer);
+}
+
+int on_set_user_info(const char *param)
+{
+    if (!param)
+        return -1;
+    JsonPtr req(json_tokener_parse(param));
+    if (!req)
+        return -1;
+    json_object *r = req.get();
+    int id = 0;
+    // Only rows the table holds can be changed.
+    if (!valid_user_id(r, &id))
+        return -1;
+
+    {
+        StoreTransaction tx(QXDB_PATH);
+        user_info user{};
+        if (read_user(QXDB_PATH, &user, id) < 0) {
+            tx.rollback();
+            CGI_LOG("user %d unreadable: %s", id, store_last_error());
+            return cgi_error_to_webserver(CGI_TEXT);
+        }
+        user.id = id;
+        user.enable = 1;
+        if (has_member(r, "name")) {
+            user_info same{};
+            if (read_user_by_name(QXDB_PATH, &same, member_text(r, "name")) == 0 && same.id != id) {
+                tx.rollback();
+                return cgi_writeback_webserver(CGI_TEXT, "SAMEUSER");
+            }
+            copy_member_text(user.name, r, "name");
+        }
+        if (has_member(r, "password"))
+            copy_member_text(user.password, r, "password");
+        if (has_member(r, "type"))
+            user.type = member_int(r, "type");
+        set_present_flags(&user, r, local_flags);
+        set_present_flags(&user, r, remote_flags);
+        // The masks stay as they are: the daemon keeps them in step itself.
+        for (const ChannelField &c : channel_fields)
+            if (has_member(r, c.key))
+                copy_member_text(user.*c.text, r, c.key);
+        if (write_user(QXDB_PATH, &user) != 0 || tx.commit() != 0) {
+            tx.rollback();
+            CGI_LOG("user %d not written: %s", id, store_last_error());
+            return cgi_error_to_webserver(CGI_TEXT);
+        }
+    }
+
+    send_users_changed(id);
+    cgi_stop_ipc();
+    return cgi_writeback_webserver(CGI_TEXT, "OK");
+}
+
+int on_del_user_info(const char *param)
+{
+    if (!param)
+        return -1;
+    JsonPtr req(json_tokener_parse(param));
+    if (!req)
+        return -1;
+    int id = 0;
+    if (!valid_user_id(req.get(), &id) || !valid_user_type(req.get()))
+        return -1;
+    if (delete_user(QXDB_PATH, id) != 0) {
+        CGI_LOG("user %d not deleted: %s", id, store_last_error());
+        return cgi_error_to_webserver(CGI_TEXT);
+    }
+    send_users_changed(id);
+    cgi_log_operation(204, 922, 0, on_system_ipc_callback);
+    cgi_stop_ipc();
+    return cgi_writeback_webserver(CGI_TEXT, "OK");
+}
+
+int on_get_oem_user_list(const char *param)
+{
+    (void)param;
+    if (IsFileExisted(QXDB_OEM_PATH) != 0)
+        return -1;
+    static oem_user_info users[MAX_USER_NUM];
+    int count = 0;
+    if (read_users_oem(QXDB_OEM_PATH, users, MAX_USER_NUM, &count) != 0) {
+        CGI_LOG("OEM users unreadable: %s", store_last_error());
+        return cgi_error_to_webserver(CGI_JSON);
+    }
+    JsonPtr list(json_object_new_array());
+    for (int i = 0; i < count; ++i) {
+        const oem_user_info &u = users[i];
+        if (!u.enable)
+            continue;
+        json_object *obj = json_object_new_object();
+        json_object_object_add(obj, "id", json_object_new_int(u.id));
+        json_object_object_add(obj, "enable", json_object_new_int(u.enable));
+        json_object_object_add(obj, "name", json_object_new_string(u.name));
+        json_object_object_add(obj, "password", json_object_new_string(u.password));
+        json_object_object_add(obj, "type", json_object_new_int(u.type));
+        json_object_object_add(obj, "permission", json_object_new_int(u.permission));
+        json_object_object_add(obj, "remotePermission", json_object_new_int(u.remotePermission));
+        json_object_array_add(list.get(), obj);
+    }
+    answer_json(list.get());
+    return 0;
+}
+
+void on_set_poe_password_cb(int count, const void *payload, uint32_t length)
+{
+    if (!system_claim_answer())
+        return;
+    if (count < 1) {
+        // An empty reply carries no result: answer as if none had come.
+        cgi_error_to_webserver(CGI_JSON);
+    } else {
+        char answer[16];
+        snprintf(answer, sizeof answer, "%d", ipc_read_i32(payload, length, 0));
+        cgi_writeback_webserver(CGI_TEXT, answer);
+    }
+    g_callback_done = 1;
+}
+
+int on_cgi_set_poe_password(const char *param)
+{
+    (void)param;
+    cgi_start_ipc(on_system_ipc_callback, SYS_POE_PASSWORD_CODE, 0, nullptr, 0);
+    if (g_callback_done == 0 && system_claim_answer())
+        cgi_error_to_webserver(CGI_JSON);
+    cgi_stop_ipc();
+    return 0;
+}
+
+int on_cgi_send_user_notice(const char *param)
+{
+    (void)param;
+    cgi_start_ipc(on_system_ipc_callback, SYS_USER_NOTICE_CODE, 0, nullptr, 1);
+    cgi_stop_ipc();
+    return cgi_writeback_webserver(CGI_TEXT, "OK");
+}
+
+int on_cgi_set_user_info(const char *param)
+{
+    (void)param;
+    send_users_changed(-1);
+    cgi_stop_ipc();
+    return cgi_writeback_webserver(CGI_TEXT, "OK");
+}
+
+int on_cgi_clear_permission_update(const char *param)
+{
+    (void)param;
+    if (check_param_key(QXDB_PATH, "permission_update") != 0)
+        add_param_value(QXDB_PATH, "permission_update", "0");
+    else
+        set_param_int(QXDB_PATH, "permission_update", 0);
+    return cgi_writeback_webserver(CGI_TEXT, "OK");
+}
