@@ -1,0 +1,564 @@
+// Camera channels: listing, reading, adding, editing and deleting cameras,
+// their log-in and transport, channel names, protocols, models and PoE
+// defaults.
+
+#include "modules/cameras/cameras.h"
+
+#include "daemon/ipc.h"
+#include "frontend/web_utils.h"
+#include "modules/cameras/json_util.h"
+#include "modules/cameras/wire.h"
+#include "store/records/cameras.h"
+#include "store/records/osd.h"
+#include "store/store.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace cameras {
+namespace {
+
+enum {
+    LOG_SUB_SETTINGS = 204,
+    LOG_SUB_CAMERA_ADD = 210,
+    LOG_SUB_CAMERA_DELETE = 211,
+    LOG_PARAM_CAMERA_ADD = 901,
+    LOG_PARAM_CAMERA_DELETE = 902,
+    LOG_PARAM_CAMERA_EDIT = 903,
+    LOG_DETAIL_CAMERA = 111,
+    PROTOCOL_RTSP = 1,
+    PROTOCOL_NO_ADDRESS = 7, // needs neither address nor port
+    MAX_PROTOCOL = 7,
+    DEFAULT_MAX_CAMERAS = 32,
+};
+
+// Channel requests of the older pages only know the first 16 channels.
+bool valid_legacy_channel(int32_t channel) { return channel >= 0 && channel < 16; }
+
+// Text members copied as the system always did: absent reads "(null)".
+void copy_member(char *field, size_t size, json_object *body, const char *key)
+{
+    copy_text(field, size, get_text(body, key, "(null)"));
+}
+
+void notice(int code, const void *payload, int length)
+{
+    cgi_start_ipc(on_camera_ipc_callback, code, length, payload, 1);
+}
+
+void channel_notice(int code, int32_t channel)
+{
+    ChannelNotice n{channel};
+    notice(code, &n, sizeof n);
+}
+
+void poe_notice(int32_t channel, int32_t poe)
+{
+    PoeNotice n{channel, poe};
+    notice(1206, &n, sizeof n);
+}
+
+const char *protocol_log_name(int32_t protocol)
+{
+    if (protocol == 0)
+        return "ONVIF";
+    if (protocol == PROTOCOL_RTSP)
+        return "RTSP";
+    return "QXSF";
+}
+
+void send_camera_log(int64_t sub_type, int32_t param_type, const camera &rec, bool with_detail)
+{
+    LogInfo log;
+    cgi_init_log_info(&log);
+    log.sub_type = sub_type;
+    log.param_type = param_type;
+    log.channel = rec.id + 1;
+    if (with_detail) {
+        CameraLogDetail detail;
+        memset(&detail, 0, sizeof detail);
+        detail.param_type = param_type;
+        copy_text(detail.ipaddr, sizeof detail.ipaddr, rec.ipAddr);
+        detail.manage_port = rec.managePort;
+        detail.channel = rec.id + 1;
+        copy_text(detail.protocol, sizeof detail.protocol, protocol_log_name(rec.camProtocol));
+        copy_text(detail.transport, sizeof detail.transport, rec.transmitProtocol != 0 ? "TCP" : "UDP");
+        detail.sync_time = static_cast<uint8_t>(rec.syncTime & 0xff);
+        qxfs_log_pack_detail(&log, LOG_DETAIL_CAMERA, &detail, sizeof detail);
+    }
+    cgi_send_log_info(&log, on_camera_ipc_callback);
+}
+
+bool int_in(json_object *body, const char *key, int32_t low, int32_t high)
+{
+    if (!has(body, key))
+        return false;
+    int32_t v = get_int(body, key);
+    return v >= low && v <= high;
+}
+
+// Camera JSON of add and edit. Ids are channels 0-63: the record has no
+// room for more.
+bool check_digital_channel(json_object *body)
+{
+    if (!int_in(body, "id", 0, CHANNEL_COUNT - 1))
+        return false;
+    if (!has(body, "name"))
+        return false;
+    if (!int_in(body, "enable", 0, 1))
+        return false;
+    if (!int_in(body, "camProtocol", 0, MAX_PROTOCOL))
+        return false;
+    if (get_int(body, "camProtocol") != PROTOCOL_NO_ADDRESS) {
+        const char *addr = get_text(body, "ipAddr", nullptr);
+        if (addr == nullptr || *addr == '\0')
+            return false;
+        if (!has(body, "managePort") || get_int(body, "managePort") < 0)
+            return false;
+    }
+    return int_in(body, "transmitProtocol", 0, 2);
+}
+
+enum class CameraChange { Add, Edit };
+
+// Shared by add and edit: stores the name and the camera, then tells the
+// daemon and logs.
+int store_camera(const char *param, CameraChange change)
+{
+    JsonPtr body = parse_object(param);
+    if (!body || !check_digital_channel(body.get()))
+        return -1;
+    json_object *o = body.get();
+    const int32_t channel = get_int(o, "id");
+    const bool add = change == CameraChange::Add;
+
+    camera rec;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        osd name;
+        read_osd(QXDB_PATH, &name, channel);
+        copy_member(name.camName, sizeof name.camName, o, "name");
+        write_osd(QXDB_PATH, &name);
+
+        read_camera(QXDB_PATH, &rec, channel);
+        rec.minorid = get_int(o, "minorid");
+        rec.enable = get_int(o, "enable");
+        copy_member(rec.ipAddr, sizeof rec.ipAddr, o, "ipAddr");
+        rec.managePort = get_int(o, "managePort");
+        rec.camProtocol = get_int(o, "camProtocol");
+        // An edit with a non-zero "type" keeps the stored log-in.
+        if (add || get_int(o, "type") == 0) {
+            copy_member(rec.userName, sizeof rec.userName, o, "userName");
+            copy_member(rec.password, sizeof rec.password, o, "password");
+        }
+        rec.transmitProtocol = get_int(o, "transmitProtocol");
+        rec.subRtspEnable = get_int(o, "enableSubStream");
+        rec.syncTime = get_int(o, "syncTime");
+        if (rec.camProtocol == PROTOCOL_RTSP) {
+            rec.mainRtspPort = get_int(o, "mainRtspPort");
+            copy_member(rec.mainSourcePath, sizeof rec.mainSourcePath, o, "mainSourcePath");
+            rec.subRtspPort = get_int(o, "subRtspPort");
+            copy_member(rec.subSourcePath, sizeof rec.subSourcePath, o, "subSourcePath");
+            copy_member(rec.mainRtspUrl, sizeof rec.mainRtspUrl, o, "mainrtspurl");
+            copy_member(rec.subRtspUrl, sizeof rec.subRtspUrl, o, "subrtspurl");
+        }
+        if (add) {
+            copy_member(rec.mac_addr, sizeof rec.mac_addr, o, "mac_addr");
+            if (strcmp(rec.mac_addr, "(null)") == 0)
+                rec.mac_addr[0] = '\0';
+            rec.poechannel = get_int(o, "poechannel");
+            rec.physicalport = get_int(o, "physicalport");
+        }
+        copy_member(rec.ddns, sizeof rec.ddns, o, "ddns");
+        write_camera(QXDB_PATH, &rec);
+    }
+
+    if (add) {
+        channel_notice(1201, channel);
+        poe_notice(channel, get_int(o, "otherPoe") == 1 ? 1 : 0);
+        send_camera_log(LOG_SUB_CAMERA_ADD, LOG_PARAM_CAMERA_ADD, rec, true);
+    } else {
+        channel_notice(1203, channel);
+        send_camera_log(LOG_SUB_SETTINGS, LOG_PARAM_CAMERA_EDIT, rec, true);
+    }
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int max_cameras()
+{
+    int n = get_param_int(QXDB_PATH, "max_cameras", DEFAULT_MAX_CAMERAS);
+    return n < 0 ? 0 : (n > CHANNEL_COUNT ? CHANNEL_COUNT : n);
+}
+
+// The "chnid" of "/2000" and "/2005": JSON error unless one of the first 16.
+bool legacy_channel(const char *param, int32_t &channel)
+{
+    JsonPtr body = parse_object(param);
+    if (!body || !has(body.get(), "chnid") || !valid_legacy_channel(get_int(body.get(), "chnid"))) {
+        cgi_error_to_webserver(CGI_JSON);
+        return false;
+    }
+    channel = get_int(body.get(), "chnid");
+    return true;
+}
+
+} // namespace
+
+int on_add_camera(const char *param) { return store_camera(param, CameraChange::Add); }
+
+int on_set_camera(const char *param) { return store_camera(param, CameraChange::Edit); }
+
+int on_delete_camera(const char *param)
+{
+    int32_t channel = 0;
+    if (!legacy_channel(param, channel))
+        return -1;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        privacy_mask mask;
+        read_privacy_mask(QXDB_PATH, &mask, channel);
+        if (mask.id == channel) {
+            for (privacy_mask_area &a : mask.area) {
+                a.enable = 0;
+                a.start_x = 0;
+                a.start_y = 0;
+                a.area_width = 0;
+                a.area_height = 0;
+            }
+        }
+        write_privacy_mask(QXDB_PATH, &mask);
+
+        camera rec;
+        read_camera(QXDB_PATH, &rec, channel);
+        const int32_t record_stream = rec.record_stream;
+        memset(&rec, 0, sizeof rec);
+        rec.id = channel;
+        rec.deleted = 1;
+        rec.enable = 0;
+        rec.record_stream = record_stream;
+        write_camera(QXDB_PATH, &rec);
+
+        osd name;
+        read_osd(QXDB_PATH, &name, channel);
+        snprintf(name.camName, sizeof name.camName, "CAM%d", channel + 1);
+        write_osd(QXDB_PATH, &name);
+    }
+    channel_notice(1202, channel);
+    poe_notice(channel, 0);
+    camera logged;
+    memset(&logged, 0, sizeof logged);
+    logged.id = channel;
+    send_camera_log(LOG_SUB_CAMERA_DELETE, LOG_PARAM_CAMERA_DELETE, logged, false);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int on_set_camera_login(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *o = body.get();
+    const char *user = get_text(o, "userName", nullptr);
+    const char *password = get_text(o, "password", nullptr);
+    if (!int_in(o, "id", 0, CHANNEL_COUNT - 1) || user == nullptr || *user == '\0' || password == nullptr ||
+        *password == '\0')
+        return -1;
+    const int32_t channel = get_int(o, "id");
+    camera rec;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        read_camera(QXDB_PATH, &rec, channel);
+        copy_text(rec.userName, sizeof rec.userName, user);
+        copy_text(rec.password, sizeof rec.password, password);
+        write_camera(QXDB_PATH, &rec);
+    }
+    channel_notice(1203, channel);
+    send_camera_log(LOG_SUB_SETTINGS, LOG_PARAM_CAMERA_EDIT, rec, true);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int on_set_camera_transport(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *o = body.get();
+    const int32_t channel = get_int(o, "id");
+    // The record exists for channels 0-63 only.
+    if (!valid_channel(channel))
+        return -1;
+    camera rec;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        read_camera(QXDB_PATH, &rec, channel);
+        rec.transmitProtocol = get_int(o, "transmitProtocol");
+        rec.syncTime = get_int(o, "syncTime");
+        write_camera(QXDB_PATH, &rec);
+    }
+    channel_notice(1203, channel);
+    send_camera_log(LOG_SUB_SETTINGS, LOG_PARAM_CAMERA_EDIT, rec, true);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int on_get_camera(const char *param)
+{
+    int32_t channel = 0;
+    if (!legacy_channel(param, channel))
+        return -1;
+    osd name;
+    read_osd(QXDB_PATH, &name, channel);
+    camera rec;
+    read_camera(QXDB_PATH, &rec, channel);
+    ipc_model model;
+    read_ipc_model(QXDB_PATH, &model, rec.camProtocol);
+
+    JsonPtr out(json_object_new_object());
+    json_object *o = out.get();
+    add_int(o, "id", rec.id);
+    json_object_object_add(o, "name", text_field(name.camName, sizeof name.camName));
+    json_object_object_add(o, "ipAddr", text_field(rec.ipAddr, sizeof rec.ipAddr));
+    add_int(o, "managePort", rec.managePort);
+    add_int(o, "protocol", model.protocol);
+    add_int(o, "model", rec.camProtocol);
+    json_object_object_add(o, "userName", text_field(rec.userName, sizeof rec.userName));
+    json_object_object_add(o, "password", text_field(rec.password, sizeof rec.password));
+    add_int(o, "transmitProtocol", rec.transmitProtocol);
+    add_int(o, "mainRtspPort", rec.mainRtspPort);
+    json_object_object_add(o, "mainSourcePath", text_field(rec.mainSourcePath, sizeof rec.mainSourcePath));
+    add_int(o, "subRtspEnable", rec.subRtspEnable);
+    add_int(o, "subRtspPort", rec.subRtspPort);
+    json_object_object_add(o, "subSourcePath", text_field(rec.subSourcePath, sizeof rec.subSourcePath));
+    add_int(o, "syncTime", rec.syncTime);
+    json_object_object_add(o, "mainRtspUrl", text_field(rec.mainRtspUrl, sizeof rec.mainRtspUrl));
+    json_object_object_add(o, "subRtspUrl", text_field(rec.subRtspUrl, sizeof rec.subRtspUrl));
+    add_int(o, "physicalport", rec.physicalport);
+    add_int(o, "poechannel", rec.poechannel);
+    json_object_object_add(o, "mac_addr", text_field(rec.mac_addr, sizeof rec.mac_addr));
+    add_int(o, "minorid", rec.minorid);
+    json_object_object_add(o, "ddns", text_field(rec.ddns, sizeof rec.ddns));
+    answer_json(o);
+    return 0;
+}
+
+// ---- camera list: /2001, /2007 ----
+
+int on_get_cameras(const char *)
+{
+    cgi_start_ipc(on_camera_ipc_callback, 3201, 0, nullptr, 0);
+    if (g_callback_done.load() == 0)
+        cgi_error_to_webserver(CGI_JSON);
+    cgi_stop_ipc();
+    return 0;
+}
+
+void on_get_cameras_cb(int count, const void *payload, uint32_t length)
+{
+    osd names[OSD_CHANNEL_NUM];
+    int named = 0;
+    read_osds(QXDB_PATH, names, &named);
+
+    JsonPtr out(json_object_new_object());
+    json_object *list = json_object_new_array();
+    for (int i = 0; i < count; ++i) {
+        IpcListRecord r;
+        ipc_get_record(payload, length, i, &r);
+        json_object *cam = json_object_new_object();
+        add_int(cam, "id", r.id);
+        add_int(cam, "enable", 1);
+        const char *name = "";
+        for (int k = 0; k < named; ++k)
+            if (names[k].camId == r.id)
+                name = names[k].camName; // read terminated by the store
+        add_text(cam, "name", name);
+        json_object_object_add(cam, "ipAddr", text_field(r.ipAddr, sizeof r.ipAddr));
+        add_int(cam, "managePort", r.managePort);
+        add_int(cam, "camProtocol", r.camProtocol);
+        json_object_object_add(cam, "vendor", text_field(r.vendor, sizeof r.vendor));
+        json_object_object_add(cam, "sn", text_field(r.sn, sizeof r.sn));
+        json_object_object_add(cam, "snReal", text_field(r.snReal, sizeof r.snReal));
+        json_object_object_add(cam, "mac", text_field(r.mac, sizeof r.mac));
+        json_object_object_add(cam, "model", text_field(r.model, sizeof r.model));
+        json_object_object_add(cam, "fwVersion", text_field(r.fwVersion, sizeof r.fwVersion));
+        add_int(cam, "state", r.state);
+        add_int(cam, "mainRtspPort", r.mainRtspPort);
+        add_int(cam, "physicalport", r.physicalport);
+        add_int(cam, "poechannel", r.poechannel);
+        add_int(cam, "alarmin", r.alarmin);
+        add_int(cam, "alarmout", r.alarmout);
+        add_int(cam, "whiteLed", r.whiteLed);
+        add_int(cam, "ledAlarm", r.ledAlarm);
+        add_int(cam, "ledManual", r.ledManual);
+        add_int(cam, "minorid", r.minorid);
+        add_int(cam, "subState", r.subState);
+        add_int(cam, "connectState", r.connectState);
+        json_object_object_add(cam, "ddns", text_field(r.ddns, sizeof r.ddns));
+        json_object_array_add(list, cam);
+    }
+    json_object_object_add(out.get(), "IPC", list);
+    add_int(out.get(), "maxIPCNums", get_param_int(QXDB_PATH, "max_cameras", DEFAULT_MAX_CAMERAS));
+    answer_json(out.get());
+    g_callback_done.store(1);
+}
+
+// ---- /2008: protocols and their models ----
+
+int on_get_ipc_protocols(const char *)
+{
+    ipc_protocol *protocols = nullptr;
+    int count = 0;
+    read_ipc_protocols(QXDB_PATH, &protocols, &count);
+    JsonPtr out(json_object_new_object());
+    json_object *list = json_object_new_array();
+    for (int i = 0; i < count; ++i) {
+        ipc_protocol &p = protocols[i];
+        // Protocol 2 lists no models on the page any more.
+        if (p.id == 2 && p.display_model == 1) {
+            p.display_model = 0;
+            write_ipc_protocol(QXDB_PATH, &p);
+        }
+        json_object *entry = json_object_new_object();
+        add_int(entry, "id", p.id);
+        json_object_object_add(entry, "name", text_field(p.name, sizeof p.name));
+        add_int(entry, "protocolFunction", p.protocolFunction);
+        add_int(entry, "enable", p.enable);
+        add_int(entry, "display_model", p.display_model);
+        json_object *models = json_object_new_array();
+        ipc_model *list_of = nullptr;
+        int n = 0;
+        read_ipc_models_by_protocol(QXDB_PATH, &list_of, p.id, &n);
+        for (int k = 0; k < n; ++k) {
+            json_object *m = json_object_new_object();
+            add_int(m, "id", list_of[k].id);
+            json_object_object_add(m, "name", text_field(list_of[k].name, sizeof list_of[k].name));
+            add_int(m, "alarm_type", list_of[k].alarm_type);
+            add_int(m, "default_model", list_of[k].default_model);
+            json_object_array_add(models, m);
+        }
+        ipc_destroy(list_of);
+        json_object_object_add(entry, "models", models);
+        json_object_array_add(list, entry);
+    }
+    release_ipc_protocol(protocols);
+    json_object_object_add(out.get(), "protocols", list);
+    answer_json(out.get());
+    return 0;
+}
+
+// ---- /2012: channel names ----
+
+int on_get_channel_names(const char *)
+{
+    osd names[OSD_CHANNEL_NUM];
+    int named = 0;
+    read_osds(QXDB_PATH, names, &named);
+    JsonPtr out(json_object_new_object());
+    json_object *list = json_object_new_array();
+    const int channels = max_cameras();
+    for (int ch = 0; ch < channels; ++ch) {
+        const char *name = "";
+        for (int k = 0; k < named; ++k)
+            if (names[k].camId == ch)
+                name = names[k].camName;
+        json_object *entry = json_object_new_object();
+        add_int(entry, "id", ch);
+        add_text(entry, "name", name);
+        json_object_array_add(list, entry);
+    }
+    json_object_object_add(out.get(), "IPC", list);
+    answer_json(out.get());
+    return 0;
+}
+
+// ---- PoE defaults: /2016, /2018 ----
+
+int on_get_poe_password(const char *)
+{
+    char password[64];
+    get_param_value(QXDB_PATH, "poepsd", password, sizeof password, "qv5807");
+    cgi_writeback_webserver(CGI_TEXT, password);
+    return 0;
+}
+
+int on_get_max_poe_num(const char *)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%d", get_param_int(QXDB_PATH, "max_poe_num", 0));
+    cgi_writeback_webserver(CGI_TEXT, text);
+    return 0;
+}
+
+// ---- /2025: model type ----
+
+int on_get_ipc_model_type(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    int32_t id = get_int(body.get(), "id");
+    cgi_start_ipc(on_camera_ipc_callback, 2503, sizeof id, &id, 0);
+    if (g_callback_done.load() == 0)
+        cgi_error_to_webserver(CGI_TEXT);
+    cgi_stop_ipc();
+    return 0;
+}
+
+void on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1) {
+        cgi_error_to_webserver(CGI_TEXT);
+        g_callback_done.store(1);
+        return;
+    }
+    JsonPtr out(json_object_new_object());
+    add_int(out.get(), "type", ipc_read_i32(payload, length, 0));
+    answer_json(out.get());
+    g_callback_done.store(1);
+}
+
+// ---- /2029: models of all channels ----
+
+int on_get_channels_model(const char *)
+{
+    cgi_start_ipc(on_camera_ipc_callback, 2505, 0, nullptr, 0);
+    if (g_callback_done.load() == 0)
+        cgi_error_to_webserver(CGI_JSON);
+    cgi_stop_ipc();
+    return 0;
+}
+
+void on_web_get_channels_model_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1) {
+        cgi_error_to_webserver(CGI_JSON);
+        g_callback_done.store(1);
+        return;
+    }
+    // One record per channel; a shorter reply is answered as far as it goes.
+    if (count > CHANNEL_COUNT)
+        count = CHANNEL_COUNT;
+    JsonPtr out(json_object_new_object());
+    json_object *list = json_object_new_array();
+    for (int i = 0; i < count; ++i) {
+        IpcIdentity r;
+        ipc_get_record(payload, length, i, &r);
+        json_object *entry = json_object_new_object();
+        add_int(entry, "chnid", r.chnid);
+        json_object_object_add(entry, "ipaddr", text_field(r.ipaddr, sizeof r.ipaddr));
+        json_object_object_add(entry, "model", text_field(r.model, sizeof r.model));
+        json_object_object_add(entry, "fwversion", text_field(r.fwversion, sizeof r.fwversion));
+        json_object_array_add(list, entry);
+    }
+    json_object_object_add(out.get(), "IPC", list);
+    answer_json(out.get());
+    g_callback_done.store(1);
+}
+
+} // namespace cameras

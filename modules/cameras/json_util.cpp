@@ -1,0 +1,66 @@
+#include "modules/cameras/json_util.h"
+
+#include "frontend/web_utils.h"
+
+#include <cstring>
+
+namespace cameras {
+
+JsonPtr parse_object(const char *text)
+{
+    if (text == nullptr || *text == '\0')
+        return nullptr;
+    JsonPtr obj(json_tokener_parse(text));
+    if (obj && !json_object_is_type(obj.get(), json_type_object))
+        return nullptr;
+    return obj;
+}
+
+json_object *member(json_object *obj, const char *key)
+{
+    json_object *value = nullptr;
+    if (obj == nullptr || !json_object_object_get_ex(obj, key, &value))
+        return nullptr;
+    return value;
+}
+
+bool has(json_object *obj, const char *key) { return member(obj, key) != nullptr; }
+
+int32_t get_int(json_object *obj, const char *key) { return json_object_get_int(member(obj, key)); }
+
+const char *get_text(json_object *obj, const char *key, const char *fallback)
+{
+    json_object *value = member(obj, key);
+    if (value == nullptr)
+        return fallback;
+    return json_object_get_string(value);
+}
+
+void copy_text(char *field, size_t size, const char *text)
+{
+    if (size == 0)
+        return;
+    size_t n = text ? strnlen(text, size - 1) : 0;
+    memcpy(field, text ? text : "", n);
+    memset(field + n, 0, size - n);
+}
+
+json_object *text_field(const void *field, size_t width)
+{
+    const char *text = static_cast<const char *>(field);
+    return json_object_new_string_len(text, static_cast<int>(strnlen(text, width)));
+}
+
+void add_int(json_object *obj, const char *key, int32_t value)
+{
+    json_object_object_add(obj, key, json_object_new_int(value));
+}
+
+void add_text(json_object *obj, const char *key, const char *text)
+{
+    json_object_object_add(obj, key, json_object_new_string(text ? text : ""));
+}
+
+void answer_json(json_object *obj) { cgi_writeback_webserver(CGI_JSON, json_object_to_json_string(obj)); }
+
+} // namespace cameras

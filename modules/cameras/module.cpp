@@ -1,0 +1,100 @@
+// Module 3: the request table and the reply dispatcher of the camera module.
+
+#include "modules/cameras/cameras.h"
+
+#include "frontend/dispatchreq.h"
+#include "modules/cameras/wire.h"
+
+namespace cameras {
+namespace {
+
+int on_2001(const char *param) { return on_get_cameras(param); }
+int on_2007(const char *param) { return on_get_cameras(param); }
+
+const WebReqRow kCameraRequests[] = {
+    {"/2000", on_get_camera},
+    {"/2001", on_2001},
+    {"/2003", on_set_camera},
+    {"/2004", on_add_camera},
+    {"/2005", on_delete_camera},
+    {"/2007", on_2007},
+    {"/2008", on_get_ipc_protocols},
+    {"/2012", on_get_channel_names},
+    {"/2016", on_get_poe_password},
+    {"/2017", on_set_camera_login},
+    {"/2018", on_get_max_poe_num},
+    {"/2019", on_get_ipc_image_enhancement},
+    {"/2020", on_set_ipc_image_enhancement},
+    {"/2021", on_get_ipc_image_display},
+    {"/2022", on_set_ipc_image_display},
+    {"/2023", on_get_ipc_common_param},
+    {"/2024", on_set_ipc_common_param},
+    {"/2025", on_get_ipc_model_type},
+    {"/2026", on_web_sendto_qt_cmd},
+    {"/2027", on_web_get_chip_code},
+    {"/2028", on_web_get_motion_status},
+    {"/2029", on_get_channels_model},
+    {"/2031", on_set_camera_transport},
+    {"/2056", on_cgi_get_ptz_support},
+    {"/2057", on_cgi_get_ipc_type},
+    {"/2058", on_cgi_get_watermark},
+    {"/2059", on_cgi_set_watermark},
+    {"/2060", on_cgi_get_ipc_event_stream},
+    {"/2061", on_cgi_set_ipc_event_stream},
+    {"/2062", on_cgi_get_ipc_lpr_night_mode},
+    {"/2063", on_cgi_get_ipc_audio_info},
+    {"/2064", on_cgi_set_ipc_audio_info},
+    {"/2065", on_cgi_get_ipc_system_info},
+    {"/2068", on_cgi_get_ipc_custom_param},
+};
+
+struct ReplyRow {
+    int32_t code;
+    uint32_t record_size;
+    ReplyHandler handler;
+};
+
+// Replies whose text runs to the payload's end count bytes (record size 1).
+const ReplyRow kReplies[] = {
+    {8201, sizeof(IpcListRecord), on_get_cameras_cb},
+    {7503, 4, on_web_get_ipc_model_type_cb},
+    {7505, sizeof(IpcIdentity), on_web_get_channels_model_cb},
+    {8221, sizeof(ImageEnhanceReply), on_get_ipc_ipcimage_enhancement_cb},
+    {8223, IMAGE_DISPLAY_RECORD, on_get_ipc_ipcimage_display_cb},
+    {8224, 4, on_set_ipc_ipcimage_display_cb},
+    {8225, sizeof(CommonParamReply), on_get_ipc_common_param_cb},
+    {8226, 4, on_set_ipc_common_param_cb},
+    {9002, 1, on_get_qt_cmd_result_cb},
+    {9003, 1, on_get_qt_cmd_result_cb},
+    {9004, 1, on_get_get_chip_code_cb},
+    {8307, 8, on_web_get_motion_status_cb},
+    {6262, 4, on_cgi_get_ptz_support_cb},
+    {7507, sizeof(IpcIdentity), on_cgi_get_ipc_type_cb},
+    {6213, sizeof(WatermarkReply), on_cgi_get_watermark_cb},
+    {6216, 4, on_cgi_set_watermark_cb},
+    {6217, sizeof(EventStream), on_cgi_get_ipc_event_stream_cb},
+    {6218, 4, on_cgi_set_ipc_event_stream_cb},
+    {6219, sizeof(NightModeReply), on_cgi_get_ipc_lpr_night_mode_cb},
+    {8371, sizeof(AudioInfoReply), on_cgi_get_ipc_audio_info_cb},
+    {8372, 4, on_cgi_set_ipc_audio_info_cb},
+    {8376, SYSTEM_INFO_RECORD, on_cgi_get_ipc_system_info_cb},
+    {8377, sizeof(CustomParamReply), on_cgi_get_ipc_custom_param_cb},
+};
+
+} // namespace
+
+void on_camera_ipc_callback(void *, const QxMsgHeader *header, const void *payload)
+{
+    if (header == nullptr || payload == nullptr || header->length == 0)
+        return;
+    for (const ReplyRow &row : kReplies) {
+        if (row.code == header->code) {
+            row.handler(static_cast<int>(header->length / row.record_size), payload, header->length);
+            return;
+        }
+    }
+}
+
+} // namespace cameras
+
+WEBREQ_MODULE(3, cameras::kCameraRequests)
