@@ -160,9 +160,9 @@ int cgiDealPost()
     request_name(name);
     if (!name[0])
         return 0;
-    char *buf = static_cast<char *>(calloc(kPostMax, 1));
-    if (!buf)
-        return 0;
+    // One request reads one body; the text stays valid until exit.
+    static char buf[kPostMax];
+    memset(buf, 0, sizeof buf);
     FILE *in = cgiIn ? cgiIn : stdin;
     for (int reads = 0; reads < kPostLines; reads++) {
         size_t len = strlen(buf);
@@ -171,7 +171,6 @@ int cgiDealPost()
         if (!fgets(buf + len, static_cast<int>(kPostMax - len), in))
             break;
     }
-    // The buffer lives until exit, like the request itself.
     return DispatchWebReq(name, buf);
 }
 
