@@ -1,0 +1,378 @@
+// Send-and-wait protocol, common reply conversions, the operation-log
+// record and the reply readers.
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "daemon/ipc.h"
+#include "frontend/cgi.h"
+#include "tests/daemon/test_root.h"
+#include "tests/support/fake_daemon.h"
+
+using namespace std::chrono_literals;
+using nvrtest::Bytes;
+using nvrtest::FakeDaemon;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms_since(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Captures what the answer functions write.
+class Answer {
+public:
+    Answer() : file_(tmpfile()) { cgiOut = file_; }
+    ~Answer()
+    {
+        cgiOut = nullptr;
+        fclose(file_);
+    }
+    std::string text()
+    {
+        fflush(file_);
+        std::string out;
+        rewind(file_);
+        char buf[512];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, file_)) > 0)
+            out.append(buf, n);
+        return out;
+    }
+
+private:
+    FILE *file_;
+};
+
+// A module callback: a status reply sets the flag through the common JSON
+// conversion, like most module dispatchers do.
+void status_cb(void *, const QxMsgHeader *h, const void *payload)
+{
+    if (!payload)
+        return;
+    if (h->code == 8400)
+        on_cgi_common_json_cb(ipc_record_count(h, 4), payload);
+}
+
+class IpcTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        cgi_stop_ipc();
+        cgiCookie = nullptr;
+        cgiRemoteAddr = nullptr;
+    }
+};
+
+} // namespace
+
+TEST(IpcBudget, EveryRowOfTheTable)
+{
+    struct Row {
+        int waits;
+        std::vector<int> codes;
+    };
+    const Row rows[] = {
+        {1500, {3700, 3702}},
+        {3000, {1153, 1171, 3102, 3104, 3223, 3259, 3263, 3360, 3365, 3401, 3535}},
+        {6000, {1701, 1713, 1716, 3200, 3201, 3202, 3203, 3204, 3205, 3227, 3402, 3409, 3420, 3440, 3528}},
+        {15000, {3230, 3350, 3434, 3494, 3495}},
+        {30000, {3379}},
+        {1000, {3486, 3485, 0, -1, 3400, 3701, 3378, 1702, 9999}},
+    };
+    for (const Row &row : rows)
+        for (int code : row.codes)
+            EXPECT_EQ(cgi_ipc_wait_budget(code), row.waits) << "code " << code;
+}
+
+TEST(IpcBudget, ReplyCodes)
+{
+    EXPECT_EQ(cgi_ipc_reply_code(3400), 8400);
+    EXPECT_EQ(cgi_ipc_reply_code(1713), 6713);
+    EXPECT_EQ(cgi_ipc_reply_code(3109), 8103);
+}
+
+TEST_F(IpcTest, MissingCallbackOrInconsistentPayloadSendsNothing)
+{
+    FakeDaemon daemon(test_socket_path());
+    char b[4] = {};
+    EXPECT_EQ(cgi_start_ipc(nullptr, 3485, 4, b, 1), -1);
+    EXPECT_EQ(cgi_start_ipc(status_cb, 3485, 4, nullptr, 1), -1);
+    EXPECT_EQ(cgi_start_ipc(status_cb, 3485, -1, b, 1), -1);
+    EXPECT_TRUE(daemon.messages().empty());
+}
+
+TEST_F(IpcTest, FireAndForgetIsOneAttemptAndOnePause)
+{
+    FakeDaemon daemon(test_socket_path());
+    daemon.reply(3023, {0, 0, 0, 0}, 100ms); // a reply it must not wait for
+    auto t0 = Clock::now();
+    EXPECT_EQ(cgi_start_ipc(status_cb, 3023, 0, nullptr, 1), 0);
+    double ms = ms_since(t0);
+    EXPECT_GE(ms, 10.0);
+    EXPECT_LT(ms, 35.0);
+    EXPECT_EQ(daemon.codes(), std::vector<int32_t>{3023});
+}
+
+TEST_F(IpcTest, WaitedExchangeWakesWhenTheCallbackIsDone)
+{
+    FakeDaemon daemon(test_socket_path());
+    int32_t status = -7;
+    daemon.reply(3400, nvrtest::bytes_of(status), 15ms);
+    Answer answer;
+    auto t0 = Clock::now();
+    EXPECT_EQ(cgi_start_ipc(status_cb, 3400, 0, nullptr, 0), 0);
+    double ms = ms_since(t0);
+    EXPECT_EQ(g_callback_done.load(), 1);
+    EXPECT_GE(ms, 15.0);
+    // Not at the next 40 ms step: within a few ms of the reply.
+    EXPECT_LT(ms, 35.0);
+    EXPECT_EQ(answer.text(), "Content-type: application/json\r\n\r\n{ \"status\": -7 }");
+}
+
+TEST_F(IpcTest, RepliesWithoutARecordDoNotEndTheWait)
+{
+    // An empty reply and one shorter than a record come first; only the
+    // proper reply 80 ms later may end the wait.
+    FakeDaemon daemon(test_socket_path());
+    int32_t ok = 0;
+    daemon.replies(3400, {{8400, {}, 0ms}, {8400, {1, 2}, 0ms}, {8400, nvrtest::bytes_of(ok), 80ms}});
+    Answer answer;
+    auto t0 = Clock::now();
+    cgi_start_ipc(status_cb, 3400, 0, nullptr, 0);
+    double ms = ms_since(t0);
+    EXPECT_GE(ms, 80.0);
+    EXPECT_LT(ms, 200.0);
+    EXPECT_EQ(g_callback_done.load(), 1);
+    EXPECT_EQ(answer.text(), "Content-type: application/json\r\n\r\n{ \"status\": 0 }");
+}
+
+TEST_F(IpcTest, SendsAreRetriedUntilTheDaemonListens)
+{
+    unlink(test_socket_path().c_str());
+    std::unique_ptr<FakeDaemon> daemon;
+    std::thread later([&] {
+        std::this_thread::sleep_for(100ms);
+        daemon = std::make_unique<FakeDaemon>(test_socket_path());
+    });
+    auto t0 = Clock::now();
+    EXPECT_EQ(cgi_start_ipc(status_cb, 3023, 0, nullptr, 1), 0);
+    double ms = ms_since(t0);
+    later.join();
+    EXPECT_GE(ms, 100.0);
+    EXPECT_LT(ms, 1000.0);
+    EXPECT_EQ(daemon->codes(), std::vector<int32_t>{3023});
+}
+
+TEST(IpcCommon, JsonCallback)
+{
+    struct Case {
+        int count;
+        int32_t status;
+        const char *answer; // null: nothing written, flag stays 0
+    };
+    const Case cases[] = {
+        {1, 0, "{ \"status\": 0 }"},
+        {3, -5, "{ \"status\": -5 }"},
+        {0, 9, nullptr},
+        {-1, 9, nullptr},
+    };
+    for (const Case &c : cases) {
+        Answer answer;
+        g_callback_done = 0;
+        on_cgi_common_json_cb(c.count, &c.status);
+        if (c.answer) {
+            EXPECT_EQ(answer.text(), std::string("Content-type: application/json\r\n\r\n") + c.answer);
+            EXPECT_EQ(g_callback_done.load(), 1);
+        } else {
+            EXPECT_EQ(answer.text(), "");
+            EXPECT_EQ(g_callback_done.load(), 0);
+        }
+    }
+}
+
+TEST(IpcCommon, TextCallback)
+{
+    const std::string long_data(400, 'x');
+    struct Case {
+        int status;
+        const char *data;
+        std::string body;
+    };
+    const Case cases[] = {
+        {0, nullptr, "CGI OK status:[0]"},
+        {3, "abc", "CGI OK status:[3], data:[abc]"},
+        {-1, "", "CGI ERROR status:[-1], data:[]"},
+        {-22, nullptr, "CGI ERROR status:[-22]"},
+        {1, long_data.c_str(), ("CGI OK status:[1], data:[" + long_data).substr(0, 255)},
+    };
+    for (const Case &c : cases) {
+        Answer answer;
+        g_callback_done = 0;
+        on_cgi_common_text_cb(0, c.status, c.data);
+        EXPECT_EQ(answer.text(), "Content-type: text/plain\r\n\r\n" + c.body);
+        EXPECT_EQ(g_callback_done.load(), 1);
+    }
+}
+
+TEST_F(IpcTest, LogInfoCarriesCookieUserAndClientAddress)
+{
+    cgiCookie = "lang=en; userName=admin; sessionId=5";
+    cgiRemoteAddr = "::ffff:10.1.2.3";
+    LogInfo rec;
+    std::memset(&rec, 0xAA, sizeof rec);
+    ASSERT_EQ(cgi_init_log_info(&rec), 0);
+    const auto *raw = reinterpret_cast<const unsigned char *>(&rec);
+    EXPECT_STREQ(reinterpret_cast<const char *>(raw + 82), "admin");
+    EXPECT_STREQ(reinterpret_cast<const char *>(raw + 36), "::ffff:10.1.2.3");
+    EXPECT_EQ(ipc_read_i32(raw, sizeof rec, 0), 4);
+    EXPECT_EQ(ipc_read_i32(raw, sizeof rec, 28), 1);
+    // Everything else cleared.
+    LogInfo want{};
+    want.main_type = 4;
+    want.remote = 1;
+    std::strcpy(want.client_addr, "::ffff:10.1.2.3");
+    std::strcpy(want.user_name, "admin");
+    EXPECT_EQ(0, std::memcmp(&rec, &want, sizeof rec));
+}
+
+TEST_F(IpcTest, LogInfoEdgeCases)
+{
+    EXPECT_EQ(cgi_init_log_info(nullptr), -1);
+
+    LogInfo rec;
+    cgiCookie = nullptr;
+    cgiRemoteAddr = nullptr;
+    ASSERT_EQ(cgi_init_log_info(&rec), 0);
+    EXPECT_STREQ(rec.user_name, "");
+    EXPECT_STREQ(rec.client_addr, "");
+    EXPECT_EQ(rec.main_type, 4);
+    EXPECT_EQ(rec.remote, 1);
+
+    const std::string addr(60, '7');
+    const std::string user(100, 'u');
+    const std::string cookie = "userName=" + user;
+    cgiRemoteAddr = addr.c_str();
+    cgiCookie = cookie.c_str();
+    ASSERT_EQ(cgi_init_log_info(&rec), 0);
+    EXPECT_EQ(std::string(rec.client_addr), addr.substr(0, 45));
+    EXPECT_EQ(std::string(rec.user_name), user.substr(0, 63));
+}
+
+TEST(LogDetail, PackedAtTheDetailArea)
+{
+    LogInfo rec{};
+    const unsigned char bytes[] = {9, 8, 7};
+    ASSERT_EQ(qxfs_log_pack_detail(&rec, 111, bytes, 3), 0);
+    const auto *raw = reinterpret_cast<const unsigned char *>(&rec);
+    EXPECT_EQ(ipc_read_i32(raw, sizeof rec, 148), 7);
+    EXPECT_EQ(ipc_read_i32(raw, sizeof rec, 152), 111);
+    EXPECT_EQ(raw[156], 9);
+    EXPECT_EQ(raw[158], 7);
+    EXPECT_EQ(raw[159], 0);
+
+    std::vector<unsigned char> big(600, 0x33);
+    ASSERT_EQ(qxfs_log_pack_detail(&rec, 101, big.data(), 600), 0);
+    EXPECT_EQ(rec.detail_size, 512);
+    EXPECT_EQ(rec.detail[511], 0x33);
+    EXPECT_EQ(rec.reserved3[0], 0) << "never writes past the detail area";
+
+    EXPECT_EQ(qxfs_log_pack_detail(nullptr, 1, bytes, 1), -1);
+    EXPECT_EQ(qxfs_log_pack_detail(&rec, 1, nullptr, 1), -1);
+    EXPECT_EQ(qxfs_log_pack_detail(&rec, 1, bytes, -1), -1);
+    EXPECT_EQ(rec.detail_size, 512) << "refused calls leave the record";
+}
+
+TEST_F(IpcTest, LogAndNoticeMessagesOnTheWire)
+{
+    FakeDaemon daemon(test_socket_path());
+    cgiCookie = "userName=op";
+    cgiRemoteAddr = "10.0.0.9";
+    ASSERT_EQ(cgi_log_operation(204, 914, 3), 0);
+
+    LogInfo rec;
+    cgi_init_log_info(&rec);
+    rec.sub_type = 204;
+    rec.param_type = 909;
+    ASSERT_EQ(cgi_send_log_info_mask(&rec, 0x8000000100000005ull), 0);
+    ASSERT_EQ(cgi_send_settings_changed("network"), 0);
+    ASSERT_EQ(cgi_send_settings_changed("a-group-name-longer-than-thirty-one-bytes"), 0);
+
+    auto msgs = daemon.messages();
+    ASSERT_EQ(msgs.size(), 4u);
+    EXPECT_EQ(msgs[0].code, 3485);
+    ASSERT_EQ(msgs[0].payload.size(), 672u);
+    LogInfo got = FakeDaemon::log_record(msgs[0]);
+    EXPECT_EQ(got.main_type, 4);
+    EXPECT_EQ(got.sub_type, 204);
+    EXPECT_EQ(got.param_type, 914);
+    EXPECT_EQ(got.channel, 3);
+    EXPECT_STREQ(got.user_name, "op");
+    EXPECT_STREQ(got.client_addr, "10.0.0.9");
+
+    EXPECT_EQ(msgs[1].code, 3509);
+    ASSERT_EQ(msgs[1].payload.size(), 680u);
+    // The mask as two little-endian words, channels 0-31 first.
+    EXPECT_EQ(ipc_read_i32(msgs[1].payload.data(), 680, 672), 5);
+    EXPECT_EQ(ipc_read_i32(msgs[1].payload.data(), 680, 676), static_cast<int32_t>(0x80000001u));
+    EXPECT_EQ(FakeDaemon::log_record(msgs[1]).param_type, 909);
+
+    EXPECT_EQ(msgs[2].code, 1702);
+    ASSERT_EQ(msgs[2].payload.size(), 32u);
+    Bytes want(32, 0);
+    std::memcpy(want.data(), "network", 7);
+    EXPECT_EQ(msgs[2].payload, want);
+    EXPECT_EQ(FakeDaemon::settings_group(msgs[3]), "a-group-name-longer-than-thirty");
+    EXPECT_EQ(msgs[3].payload[31], 0);
+}
+
+TEST(ReplyReaders, RecordsAndTextsStayInsideThePayload)
+{
+    struct Rec {
+        int32_t id;
+        char name[8];
+    };
+    unsigned char payload[30] = {};
+    payload[0] = 1;
+    std::memcpy(payload + 4, "ABCDEFGH", 8); // fills the field: no terminator
+    payload[12] = 2;
+    std::memcpy(payload + 16, "xy", 2);
+
+    EXPECT_EQ(ipc_record_count(sizeof payload, sizeof(Rec)), 2);
+    EXPECT_EQ(ipc_record_count(11u, sizeof(Rec)), 0);
+    EXPECT_EQ(ipc_record_count(11u, 0), 0);
+
+    Rec r;
+    ASSERT_TRUE(ipc_get_record(payload, sizeof payload, 1, &r));
+    EXPECT_EQ(r.id, 2);
+    EXPECT_FALSE(ipc_get_record(payload, sizeof payload, 2, &r));
+    EXPECT_EQ(r.id, 0);
+    EXPECT_FALSE(ipc_get_record(payload, sizeof payload, -1, &r));
+    EXPECT_FALSE(ipc_get_record(payload, sizeof payload, 0x7fffffff, &r));
+
+    ASSERT_TRUE(ipc_get_record(payload, sizeof payload, 0, &r));
+    char text[32];
+    EXPECT_EQ(ipc_field_text(r.name, text, sizeof text), 8u);
+    EXPECT_STREQ(text, "ABCDEFGH");
+    EXPECT_EQ(ipc_field_text(r.name, text, 4), 3u);
+    EXPECT_STREQ(text, "ABC");
+
+    // A field that runs past the payload's end is read up to the end.
+    const char tail[] = {'h', 'i', '!'};
+    EXPECT_EQ(ipc_read_text(tail, 3, 1, 32, text, sizeof text), 2u);
+    EXPECT_STREQ(text, "i!");
+    EXPECT_EQ(ipc_read_text(tail, 3, 3, 32, text, sizeof text), 0u);
+    EXPECT_STREQ(text, "");
+
+    EXPECT_EQ(ipc_read_i32(payload, sizeof payload, 26), 0);
+    EXPECT_EQ(ipc_read_i32(payload, sizeof payload, 27, -1), -1);
+    EXPECT_EQ(ipc_read_i32(payload, sizeof payload, 1000, -1), -1);
+}
