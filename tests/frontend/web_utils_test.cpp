@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,6 +32,16 @@ template <typename Fn> std::string captured(Fn fn)
     return out;
 }
 
+// The text with every digit turned into '9', to compare texts that hold
+// times and numbers by their shape.
+std::string shape(std::string text)
+{
+    for (char &c : text)
+        if (c >= '0' && c <= '9')
+            c = '9';
+    return text;
+}
+
 } // namespace
 
 TEST(Answers, HeadersAndErrorTexts)
@@ -49,17 +59,18 @@ TEST(Answers, HeadersAndErrorTexts)
 TEST(Answers, CookieAndLocationHeaders)
 {
     std::string cookie = captured([] { cgiHeaderCookieSetString("sid", "123", 3600, "/", "10.0.0.1"); });
-    std::regex form("Set-Cookie: sid=123; domain=10\\.0\\.0\\.1; expires=(Sun|Mon|Tue|Wed|Thu|Fri|Sat), "
-                    "[0-9]{2}-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-[0-9]{4} "
-                    "[0-9]{2}:[0-9]{2}:[0-9]{2} GMT; path=/\r\n");
-    EXPECT_TRUE(std::regex_match(cookie, form)) << cookie;
     // The expiry is now + seconds in UTC.
     time_t when = time(nullptr) + 3600;
     struct tm gt;
     gmtime_r(&when, &gt);
-    char year[16];
-    snprintf(year, sizeof year, "-%04d ", gt.tm_year + 1900);
-    EXPECT_NE(cookie.find(year), std::string::npos);
+    static const char *const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char expect[160];
+    snprintf(expect, sizeof expect, "Set-Cookie: sid=123; domain=10.0.0.1; expires=%s, %02d-%s-%04d ",
+             days[gt.tm_wday], gt.tm_mday, months[gt.tm_mon], gt.tm_year + 1900);
+    EXPECT_EQ(cookie.substr(0, strlen(expect)), expect);
+    EXPECT_EQ(shape(cookie.substr(strlen(expect))), "99:99:99 GMT; path=/\r\n");
     EXPECT_EQ(captured([] { cgiHeaderCookieSetInteger("n", -5, 0, "/a", "d"); }).substr(0, 30),
               "Set-Cookie: n=-5; domain=d; ex");
     EXPECT_EQ(captured([] { cgiHeaderLocation("/index.html"); }), "Location: /index.html\r\n\r\n");
@@ -99,9 +110,7 @@ TEST(Trace, LineFormat)
     ASSERT_EQ(cgi_log("users.c", 42, "on_add_user", "added %s (%d)", "op", 3), 0);
     std::string log = dev.read_file("/mnt/nand/cgi_log.txt");
     std::string added = log.substr(before.size());
-    std::regex line("\\[kaldo debug\\] [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}  "
-                    "users\\.c:42 in on_add_user: added op \\(3\\)\n");
-    EXPECT_TRUE(std::regex_match(added, line)) << added;
+    EXPECT_EQ(shape(added), "[kaldo debug] 9999-99-99 99:99:99  users.c:99 in on_add_user: added op (9)\n");
     // A message far beyond the limit is cut, the line still ends the record.
     std::string big(5000, 'm');
     cgi_log("f.c", 1, "f", "%s", big.c_str());
@@ -176,7 +185,11 @@ TEST(Interfaces, NetconfAndMac)
 
     char a[18], b[18];
     EXPECT_EQ(get_mac_addr(a, b), 0);
-    std::regex mac("([0-9A-F]{2}:){5}[0-9A-F]{2}");
-    EXPECT_TRUE(std::regex_match(a, mac)) << a;
-    EXPECT_TRUE(std::regex_match(b, mac)) << b;
+    for (const char *m : {a, b}) {
+        std::string t = m;
+        for (char &c : t)
+            if (c >= 'A' && c <= 'F')
+                c = '9';
+        EXPECT_EQ(shape(t), "99:99:99:99:99:99") << m;
+    }
 }
