@@ -1,0 +1,292 @@
+#include "platform/store_engine.h"
+
+#include "platform/paths.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+struct EngineConn {
+    std::string device_path;
+    sqlite3 *db = nullptr;
+    std::recursive_mutex mu;
+    std::unordered_map<std::string, sqlite3_stmt *> stmts;
+    int depth = 0;
+    bool failed = false; // an inner scope rolled back: the outer one must too
+};
+
+namespace {
+
+std::mutex g_cache_mu;
+std::vector<EngineConn *> g_conns;
+thread_local char g_error[512];
+
+// How long a writer waits for another process's write transaction. Long
+// enough for any request's read-modify-write; short enough that a stuck
+// process shows up as an error rather than a hung request.
+constexpr int kBusyTimeoutMs = 5000;
+// BEGIN IMMEDIATE is retried beyond the busy timeout: many requests queueing
+// for the write lock at once is normal, failing one of them is not.
+constexpr int kBeginRetryMs = 30000;
+
+void sleep_ms(int ms)
+{
+    struct timespec ts = {ms / 1000, (long)(ms % 1000) * 1000000L};
+    nanosleep(&ts, nullptr);
+}
+
+long long now_ms()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool busy_code(int rc)
+{
+    rc &= 0xff;
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
+// Creates the folders above a database file (a fresh device has none).
+void make_parent_dirs(const std::string &path)
+{
+    std::string dir;
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (path[i] != '/') continue;
+        dir = path.substr(0, i);
+        if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return;
+    }
+}
+
+void close_conn(EngineConn *c)
+{
+    for (auto &kv : c->stmts) sqlite3_finalize(kv.second);
+    c->stmts.clear();
+    if (c->db) sqlite3_close_v2(c->db);
+    c->db = nullptr;
+}
+
+// journal_mode=WAL needs the write lock when the file is new and may meet
+// another process creating the same file; the busy handler is not always
+// asked for it, so retry here.
+int set_wal(sqlite3 *db)
+{
+    long long deadline = now_ms() + kBeginRetryMs;
+    for (;;) {
+        sqlite3_stmt *st = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        bool wal = false;
+        if (rc == SQLITE_ROW) {
+            const unsigned char *m = sqlite3_column_text(st, 0);
+            wal = m && strcmp((const char *)m, "wal") == 0;
+        }
+        sqlite3_finalize(st);
+        if (wal) return 0;
+        if (!busy_code(rc) && rc != SQLITE_ROW) return -1;
+        if (now_ms() > deadline) return -1;
+        sleep_ms(5);
+    }
+}
+
+} // namespace
+
+void engine_set_error(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(g_error, sizeof g_error, fmt, ap);
+    va_end(ap);
+}
+
+const char *engine_last_error() { return g_error; }
+
+EngineConn *engine_get(const char *device_path, int flags, EngineSetup setup)
+{
+    if (!device_path || !*device_path) {
+        engine_set_error("no database path");
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> g(g_cache_mu);
+    for (EngineConn *c : g_conns)
+        if (c->device_path == device_path) return c;
+
+    std::string path = dev_path(device_path);
+    if (flags & ENGINE_NO_CREATE) {
+        if (access(path.c_str(), F_OK) != 0) {
+            engine_set_error("%s: %s", device_path, strerror(errno));
+            return nullptr;
+        }
+    } else {
+        make_parent_dirs(path);
+    }
+    int oflags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (!(flags & ENGINE_NO_CREATE)) oflags |= SQLITE_OPEN_CREATE;
+
+    auto *c = new EngineConn;
+    c->device_path = device_path;
+    int rc = sqlite3_open_v2(path.c_str(), &c->db, oflags, nullptr);
+    if (rc != SQLITE_OK) {
+        engine_set_error("%s: %s", device_path, c->db ? sqlite3_errmsg(c->db) : sqlite3_errstr(rc));
+        close_conn(c);
+        delete c;
+        return nullptr;
+    }
+    sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
+    if (set_wal(c->db) != 0) {
+        engine_set_error("%s: cannot use WAL mode: %s", device_path, sqlite3_errmsg(c->db));
+        close_conn(c);
+        delete c;
+        return nullptr;
+    }
+    if (setup) {
+        std::lock_guard<std::recursive_mutex> lk(c->mu);
+        if (setup(c, device_path) != 0) {
+            close_conn(c);
+            delete c;
+            return nullptr;
+        }
+    }
+    g_conns.push_back(c);
+    return c;
+}
+
+void engine_close(const char *device_path)
+{
+    std::lock_guard<std::mutex> g(g_cache_mu);
+    for (size_t i = 0; i < g_conns.size(); ++i) {
+        EngineConn *c = g_conns[i];
+        if (c->device_path != device_path) continue;
+        {
+            std::lock_guard<std::recursive_mutex> lk(c->mu);
+            close_conn(c);
+        }
+        delete c;
+        g_conns.erase(g_conns.begin() + (long)i);
+        return;
+    }
+}
+
+sqlite3 *engine_sqlite(EngineConn *conn) { return conn->db; }
+
+void engine_lock(EngineConn *conn) { conn->mu.lock(); }
+void engine_unlock(EngineConn *conn) { conn->mu.unlock(); }
+
+sqlite3_stmt *engine_prepare(EngineConn *conn, const char *sql)
+{
+    auto it = conn->stmts.find(sql);
+    if (it != conn->stmts.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v3(conn->db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        engine_set_error("%s: %s", sqlite3_errmsg(conn->db), sql);
+        return nullptr;
+    }
+    conn->stmts.emplace(sql, st);
+    return st;
+}
+
+int engine_step(sqlite3_stmt *stmt)
+{
+    long long deadline = 0;
+    for (;;) {
+        int rc = sqlite3_step(stmt);
+        if (!busy_code(rc)) {
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                engine_set_error("%s", sqlite3_errmsg(sqlite3_db_handle(stmt)));
+            return rc;
+        }
+        // The busy timeout has already waited; a reader meeting a WAL
+        // checkpoint or recovery gets a few more tries.
+        if (!deadline) deadline = now_ms() + kBusyTimeoutMs;
+        if (now_ms() > deadline) {
+            engine_set_error("%s", sqlite3_errmsg(sqlite3_db_handle(stmt)));
+            return rc;
+        }
+        sqlite3_reset(stmt);
+        sleep_ms(2);
+    }
+}
+
+int engine_exec(EngineConn *conn, const char *sql)
+{
+    char *msg = nullptr;
+    int rc = sqlite3_exec(conn->db, sql, nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) engine_set_error("%s: %s", msg ? msg : sqlite3_errstr(rc), sql);
+    sqlite3_free(msg);
+    return rc;
+}
+
+int engine_begin(EngineConn *conn)
+{
+    if (!conn) return -1;
+    conn->mu.lock();
+    if (conn->depth > 0) {
+        ++conn->depth;
+        return 0;
+    }
+    long long deadline = now_ms() + kBeginRetryMs;
+    for (;;) {
+        sqlite3_stmt *st = engine_prepare(conn, "BEGIN IMMEDIATE");
+        int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
+        if (rc == SQLITE_DONE) break;
+        if (!busy_code(rc) || now_ms() > deadline) {
+            engine_set_error("cannot start a store transaction: %s", sqlite3_errmsg(conn->db));
+            conn->mu.unlock();
+            return -1;
+        }
+        sleep_ms(1 + (int)(now_ms() % 7));
+    }
+    conn->depth = 1;
+    conn->failed = false;
+    return 0;
+}
+
+int engine_commit(EngineConn *conn)
+{
+    if (!conn || conn->depth <= 0) return -1;
+    int result = 0;
+    if (--conn->depth == 0) {
+        if (conn->failed) {
+            engine_exec(conn, "ROLLBACK");
+            result = -1;
+        } else {
+            // COMMIT in WAL mode holds the write lock already; busy here only
+            // means a checkpoint, which the retry in engine_step waits out.
+            sqlite3_stmt *st = engine_prepare(conn, "COMMIT");
+            if (!st || engine_step(st) != SQLITE_DONE) {
+                engine_exec(conn, "ROLLBACK");
+                result = -1;
+            }
+        }
+        conn->failed = false;
+    }
+    conn->mu.unlock();
+    return result;
+}
+
+void engine_rollback(EngineConn *conn)
+{
+    if (!conn || conn->depth <= 0) return;
+    if (--conn->depth == 0) {
+        engine_exec(conn, "ROLLBACK");
+        conn->failed = false;
+    } else {
+        conn->failed = true;
+    }
+    conn->mu.unlock();
+}
+
+int engine_txn_depth(EngineConn *conn) { return conn ? conn->depth : 0; }

@@ -1,0 +1,71 @@
+#pragma once
+// The database engine under the configuration store: one cached SQLite
+// connection per database path per process, opened on first use, in WAL
+// mode with a busy timeout; prepared statements cached per connection.
+//
+// Every use of a connection happens under its lock (EngineLock), which is
+// recursive so that a store transaction can hold it across the calls made
+// inside it; other threads of the process wait for it.
+
+#include <sqlite3.h>
+
+struct EngineConn;
+
+// Called once right after a connection opens (inside the connection's lock),
+// e.g. to bring the schema up to date: 0 to keep the connection, else it is
+// closed and the open fails.
+typedef int (*EngineSetup)(EngineConn *conn, const char *device_path);
+
+enum {
+    ENGINE_NO_CREATE = 1, // fail when the file does not exist
+};
+
+// The connection for a device path (mapped under NVR_ROOT), opening it when
+// needed; nullptr on failure (see engine_last_error).
+EngineConn *engine_get(const char *device_path, int flags, EngineSetup setup);
+// Closes and forgets the connection of the device path, if open.
+void engine_close(const char *device_path);
+
+sqlite3 *engine_sqlite(EngineConn *conn);
+
+void engine_lock(EngineConn *conn);
+void engine_unlock(EngineConn *conn);
+struct EngineLock {
+    explicit EngineLock(EngineConn *c) : conn(c) { if (conn) engine_lock(conn); }
+    ~EngineLock() { if (conn) engine_unlock(conn); }
+    EngineLock(const EngineLock &) = delete;
+    EngineLock &operator=(const EngineLock &) = delete;
+    EngineConn *conn;
+};
+
+// A cached prepared statement for the SQL text, reset and unbound; nullptr
+// on failure. Valid until the connection closes; do not finalize it.
+sqlite3_stmt *engine_prepare(EngineConn *conn, const char *sql);
+// sqlite3_step, retrying while the database is busy (bounded).
+int engine_step(sqlite3_stmt *stmt);
+// Runs SQL text without results: SQLITE_OK or an error code.
+int engine_exec(EngineConn *conn, const char *sql);
+
+// Write transactions. The outermost begin takes the write lock with BEGIN
+// IMMEDIATE (waiting out other writers); nested begins only count. 0 or -1.
+int engine_begin(EngineConn *conn);
+int engine_commit(EngineConn *conn);
+void engine_rollback(EngineConn *conn);
+// Nesting depth (0: no transaction open).
+int engine_txn_depth(EngineConn *conn);
+
+// Records and returns the last failure text of this process.
+void engine_set_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+const char *engine_last_error();
+
+// Holds a write transaction for a scope; rolls back unless committed.
+struct EngineTxn {
+    explicit EngineTxn(EngineConn *c) : conn(c), ok(engine_begin(c) == 0) {}
+    ~EngineTxn() { if (ok && !done) engine_rollback(conn); }
+    int commit() { done = true; return ok ? engine_commit(conn) : -1; }
+    EngineTxn(const EngineTxn &) = delete;
+    EngineTxn &operator=(const EngineTxn &) = delete;
+    EngineConn *conn;
+    bool ok;
+    bool done = false;
+};

@@ -1,0 +1,506 @@
+// Opening a store: tables derived from the registered families, the factory
+// defaults for a new store, and the additions a newer build brings to an
+// older one. A stamp of the schema and defaults in the file's user_version
+// makes the normal open one cheap check.
+
+#include "store/dump.h"
+#include "store/schedule_codec.h"
+#include "store/store_internal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint32_t fnv(uint32_t h, const void *p, size_t n)
+{
+    const unsigned char *b = (const unsigned char *)p;
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 16777619u;
+    return h;
+}
+uint32_t fnv_str(uint32_t h, const char *s) { return fnv(h, s, strlen(s) + 1); }
+
+// Changes whenever a family, a field or the defaults change. Families are
+// summed so that the registration order (link order) does not matter.
+int schema_stamp()
+{
+    uint32_t sum = 0;
+    for (int i = 0; i < store_family_count(); ++i) {
+        const StoreFamily *f = store_family_at(i);
+        uint32_t h = fnv_str(2166136261u, f->name);
+        for (uint32_t k = 0; k < f->field_count; ++k) {
+            h = fnv_str(h, f->fields[k].name);
+            h = fnv(h, &f->fields[k].type, 1);
+        }
+        h = fnv(h, &f->key_count, 4);
+        sum += h;
+    }
+    uint32_t h = fnv_str(2166136261u, "nvr-store-1");
+    h = fnv(h, &sum, 4);
+    h = fnv_str(h, nvr_factory_defaults_hash);
+    return (int)(h & 0x7fffffff) | 1; // never 0, the stamp of a new file
+}
+
+int read_user_version(EngineConn *c)
+{
+    sqlite3_stmt *st = engine_prepare(c, "PRAGMA user_version");
+    if (!st) return -1;
+    StmtScope scope(st);
+    return engine_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+}
+
+const char *sql_type(StoreFieldType t)
+{
+    switch (t) {
+    case SF_TEXT: return "TEXT NOT NULL DEFAULT ''";
+    case SF_I32S:
+    case SF_BYTES: return "BLOB";
+    default: return "INTEGER NOT NULL DEFAULT 0";
+    }
+}
+
+std::string quoted(const char *name) { return std::string("\"") + name + "\""; }
+
+bool table_exists(EngineConn *c, const char *name)
+{
+    sqlite3_stmt *st = engine_prepare(c, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
+    if (!st) return false;
+    StmtScope scope(st);
+    sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+    return engine_step(st) == SQLITE_ROW;
+}
+
+int create_family_table(EngineConn *c, const StoreFamily *f)
+{
+    std::string sql = "CREATE TABLE " + quoted(f->name) + "(";
+    for (uint32_t i = 0; i < f->field_count; ++i)
+        sql += quoted(f->fields[i].name) + " " + sql_type(f->fields[i].type) + ",";
+    sql += "PRIMARY KEY(";
+    for (uint32_t i = 0; i < f->key_count; ++i) sql += (i ? "," : "") + quoted(f->fields[i].name);
+    sql += "))";
+    return engine_exec(c, sql.c_str()) == SQLITE_OK ? 0 : -1;
+}
+
+// A newer build may add fields to a family: add their columns.
+int add_missing_columns(EngineConn *c, const StoreFamily *f)
+{
+    std::vector<std::string> have;
+    {
+        std::string q = "PRAGMA table_info(" + quoted(f->name) + ")";
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(engine_sqlite(c), q.c_str(), -1, &st, nullptr) != SQLITE_OK) return -1;
+        while (sqlite3_step(st) == SQLITE_ROW) have.emplace_back((const char *)sqlite3_column_text(st, 1));
+        sqlite3_finalize(st);
+    }
+    for (uint32_t i = 0; i < f->field_count; ++i) {
+        bool found = false;
+        for (auto &h : have) found = found || h == f->fields[i].name;
+        if (found) continue;
+        std::string sql = "ALTER TABLE " + quoted(f->name) + " ADD COLUMN " + quoted(f->fields[i].name) +
+                          " " + sql_type(f->fields[i].type);
+        if (engine_exec(c, sql.c_str()) != SQLITE_OK) return -1;
+    }
+    return 0;
+}
+
+// "{n}" and "{n+1}" in default texts become the row's @each value.
+std::string expand(const char *text, int n)
+{
+    std::string out;
+    for (const char *p = text; *p;) {
+        if (strncmp(p, "{n}", 3) == 0) {
+            out += std::to_string(n);
+            p += 3;
+        } else if (strncmp(p, "{n+1}", 5) == 0) {
+            out += std::to_string(n + 1);
+            p += 5;
+        } else {
+            out += *p++;
+        }
+    }
+    return out;
+}
+
+int row_from_json(const StoreFamily *f, json_object *row, void *rec, const char *each_field, int n)
+{
+    memset(rec, 0, f->record_size);
+    json_object_object_foreach(row, key, val)
+    {
+        if (key[0] == '@') continue;
+        const StoreField *fd = store_find_field(f, key);
+        if (!fd) {
+            engine_set_error("factory defaults: %s has no field %s", f->name, key);
+            return -1;
+        }
+        if (each_field && fd->type == SF_TEXT && json_object_is_type(val, json_type_string)) {
+            json_object *t = json_object_new_string(expand(json_object_get_string(val), n).c_str());
+            int rc = store_field_from_json(*fd, t, rec);
+            json_object_put(t);
+            if (rc != 0) return -1;
+        } else if (store_field_from_json(*fd, val, rec) != 0) {
+            engine_set_error("factory defaults: %s.%s has a value of the wrong kind", f->name, key);
+            return -1;
+        }
+    }
+    if (each_field) {
+        const StoreField *fd = store_find_field(f, each_field);
+        if (!fd || fd->type != SF_I32) {
+            engine_set_error("factory defaults: %s has no integer field %s", f->name, each_field);
+            return -1;
+        }
+        int32_t v = n;
+        memcpy((char *)rec + fd->offset, &v, 4);
+    }
+    return 0;
+}
+
+// Calls fn(n) for the values of an "@each": ["field", from, to] member, or
+// once with n = 0 when there is none. Returns the field name through *field.
+template <typename Fn> int for_each_value(json_object *obj, const char **field, Fn fn)
+{
+    json_object *each = nullptr;
+    *field = nullptr;
+    if (!json_object_object_get_ex(obj, "@each", &each)) return fn(0);
+    if (!json_object_is_type(each, json_type_array) || json_object_array_length(each) != 3) {
+        engine_set_error("factory defaults: @each must be [field, from, to]");
+        return -1;
+    }
+    *field = json_object_get_string(json_object_array_get_idx(each, 0));
+    int from = json_object_get_int(json_object_array_get_idx(each, 1));
+    int to = json_object_get_int(json_object_array_get_idx(each, 2));
+    for (int n = from; n <= to; ++n)
+        if (fn(n) != 0) return -1;
+    return 0;
+}
+
+int insert_default_rows(EngineConn *c, const StoreFamily *f, json_object *rows)
+{
+    if (!rows) return 0;
+    if (!json_object_is_type(rows, json_type_array)) {
+        engine_set_error("factory defaults: rows of %s must be an array", f->name);
+        return -1;
+    }
+    std::vector<unsigned char> rec(f->record_size);
+    std::string sql = "INSERT OR REPLACE INTO " + quoted(f->name) + "(";
+    std::string marks;
+    for (uint32_t i = 0; i < f->field_count; ++i) {
+        sql += (i ? "," : "") + quoted(f->fields[i].name);
+        marks += i ? ",?" : "?";
+    }
+    sql += ") VALUES(" + marks + ")";
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(engine_sqlite(c), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return -1;
+    int rc = 0;
+    for (size_t r = 0; rc == 0 && r < json_object_array_length(rows); ++r) {
+        json_object *row = json_object_array_get_idx(rows, r);
+        if (!json_object_is_type(row, json_type_object)) {
+            engine_set_error("factory defaults: a row of %s is not an object", f->name);
+            rc = -1;
+            break;
+        }
+        const char *each = nullptr;
+        rc = for_each_value(row, &each, [&](int n) {
+            if (row_from_json(f, row, rec.data(), each, n) != 0) return -1;
+            sqlite3_reset(st);
+            for (uint32_t i = 0; i < f->field_count; ++i) store_bind_field(st, (int)i + 1, f->fields[i], rec.data());
+            return engine_step(st) == SQLITE_DONE ? 0 : -1;
+        });
+    }
+    sqlite3_finalize(st);
+    return rc;
+}
+
+int insert_default_params(EngineConn *c, json_object *params)
+{
+    if (!params) return 0;
+    sqlite3_stmt *st = engine_prepare(c, "INSERT OR IGNORE INTO params(key,value) VALUES(?,?)");
+    if (!st) return -1;
+    StmtScope scope(st);
+    json_object_object_foreach(params, key, val)
+    {
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, key, -1, SQLITE_TRANSIENT);
+        const char *text = json_object_is_type(val, json_type_null) ? "" : json_object_get_string(val);
+        sqlite3_bind_text(st, 2, text, -1, SQLITE_TRANSIENT);
+        if (engine_step(st) != SQLITE_DONE) return -1;
+    }
+    return 0;
+}
+
+// {"table": name, "@each": ["chn", 0, 63] or "chn": n, "days": [[slot...]...]
+//  or "everyDay": [slot...]}; slot = [start, end, actionType].
+int insert_default_schedules(EngineConn *c, json_object *list)
+{
+    if (!list) return 0;
+    sqlite3_stmt *st = engine_prepare(c, "INSERT OR IGNORE INTO schedule(tbl,chn,data) VALUES(?,?,?)");
+    if (!st) return -1;
+    StmtScope scope(st);
+    for (size_t i = 0; i < json_object_array_length(list); ++i) {
+        json_object *e = json_object_array_get_idx(list, i);
+        json_object *table = nullptr, *days = nullptr, *every = nullptr, *chn = nullptr;
+        json_object_object_get_ex(e, "table", &table);
+        json_object_object_get_ex(e, "days", &days);
+        json_object_object_get_ex(e, "everyDay", &every);
+        json_object_object_get_ex(e, "chn", &chn);
+        if (!table || (!days && !every)) {
+            engine_set_error("factory defaults: a schedule needs table and days or everyDay");
+            return -1;
+        }
+        auto *s = (week_schedule *)calloc(1, sizeof(week_schedule));
+        if (!s) return -1;
+        for (int d = 0; d < 8; ++d) {
+            json_object *slots = every ? every : json_object_array_get_idx(days, (size_t)d);
+            if (!slots) continue;
+            s->day[d].day_set = 1;
+            for (size_t k = 0; k < json_object_array_length(slots) && k < 48; ++k) {
+                json_object *slot = json_object_array_get_idx(slots, k);
+                snprintf(s->day[d].slot[k].start_time, 32, "%s",
+                         json_object_get_string(json_object_array_get_idx(slot, 0)));
+                snprintf(s->day[d].slot[k].end_time, 32, "%s",
+                         json_object_get_string(json_object_array_get_idx(slot, 1)));
+                s->day[d].slot[k].action_type = json_object_get_int(json_object_array_get_idx(slot, 2));
+            }
+        }
+        std::string data = schedule_encode(s);
+        free(s);
+        const char *each = nullptr;
+        int rc = for_each_value(e, &each, [&](int n) {
+            sqlite3_reset(st);
+            sqlite3_bind_text(st, 1, json_object_get_string(table), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(st, 2, each ? n : json_object_get_int(chn));
+            sqlite3_bind_text(st, 3, data.c_str(), -1, SQLITE_TRANSIENT);
+            return engine_step(st) == SQLITE_DONE ? 0 : -1;
+        });
+        if (rc != 0) return -1;
+    }
+    return 0;
+}
+
+int bring_up_to_date(EngineConn *c, int stamp)
+{
+    json_object *defaults = json_tokener_parse(nvr_factory_defaults);
+    if (!defaults) {
+        engine_set_error("factory defaults do not parse");
+        return -1;
+    }
+    json_object *rows = nullptr, *params = nullptr, *schedules = nullptr;
+    json_object_object_get_ex(defaults, "rows", &rows);
+    json_object_object_get_ex(defaults, "params", &params);
+    json_object_object_get_ex(defaults, "schedules", &schedules);
+
+    int rc = 0;
+    if (engine_exec(c, "CREATE TABLE IF NOT EXISTS params(key TEXT PRIMARY KEY, value TEXT NOT NULL DEFAULT '')") ||
+        engine_exec(c, "CREATE TABLE IF NOT EXISTS schedule(tbl TEXT NOT NULL, chn INTEGER NOT NULL, "
+                       "data TEXT NOT NULL, PRIMARY KEY(tbl, chn))"))
+        rc = -1;
+    for (int i = 0; rc == 0 && i < store_family_count(); ++i) {
+        const StoreFamily *f = store_family_at(i);
+        if (table_exists(c, f->name)) {
+            rc = add_missing_columns(c, f);
+            continue;
+        }
+        // Default rows go only into a table made now: rows a user deleted
+        // from an older table must not come back with a new build.
+        json_object *fam_rows = nullptr;
+        if (rows) json_object_object_get_ex(rows, f->name, &fam_rows);
+        rc = create_family_table(c, f);
+        if (rc == 0) rc = insert_default_rows(c, f, fam_rows);
+    }
+    if (rc == 0) rc = insert_default_params(c, params);
+    if (rc == 0) rc = insert_default_schedules(c, schedules);
+    if (rc == 0) {
+        std::string sql = "PRAGMA user_version=" + std::to_string(stamp);
+        rc = engine_exec(c, sql.c_str()) == SQLITE_OK ? 0 : -1;
+    }
+    json_object_put(defaults);
+    return rc;
+}
+
+int ensure_schema(EngineConn *c, const char *device_path)
+{
+    int stamp = schema_stamp();
+    if (read_user_version(c) == stamp) return 0;
+    // Two first requests may race here: the write lock makes one of them do
+    // the work, the other sees the stamp afterwards.
+    EngineTxn t(c);
+    if (!t.ok) return -1;
+    if (read_user_version(c) == stamp) return t.commit();
+    if (bring_up_to_date(c, stamp) != 0) {
+        std::string why = engine_last_error();
+        engine_set_error("%s: cannot set up the store: %s", device_path, why.c_str());
+        return -1;
+    }
+    return t.commit();
+}
+
+} // namespace
+
+EngineConn *store_conn(const char *db) { return engine_get(db, 0, ensure_schema); }
+
+int store_init(const char *db) { return store_conn(db) ? 0 : -1; }
+void store_close(const char *db) { engine_close(db); }
+const char *store_last_error() { return engine_last_error(); }
+
+// ---------------------------------------------------------------------------
+
+StoreTransaction::StoreTransaction(const char *db) : conn_(store_conn(db)), ok_(false), done_(false)
+{
+    ok_ = conn_ && engine_begin((EngineConn *)conn_) == 0;
+}
+
+StoreTransaction::~StoreTransaction()
+{
+    if (ok_ && !done_) engine_commit((EngineConn *)conn_);
+}
+
+int StoreTransaction::commit()
+{
+    if (!ok_ || done_) return -1;
+    done_ = true;
+    return engine_commit((EngineConn *)conn_);
+}
+
+void StoreTransaction::rollback()
+{
+    if (!ok_ || done_) return;
+    done_ = true;
+    engine_rollback((EngineConn *)conn_);
+}
+
+// ---------------------------------------------------------------------------
+
+int store_field_from_json(const StoreField &fd, json_object *v, void *rec)
+{
+    char *p = (char *)rec + fd.offset;
+    switch (fd.type) {
+    case SF_I32:
+    case SF_U32:
+    case SF_I64:
+    case SF_U64: {
+        if (!json_object_is_type(v, json_type_int) && !json_object_is_type(v, json_type_boolean) &&
+            !json_object_is_type(v, json_type_double))
+            return -1;
+        int64_t x = json_object_get_int64(v);
+        if (fd.type == SF_I32 || fd.type == SF_U32) {
+            uint32_t w = (uint32_t)x;
+            memcpy(p, &w, 4);
+        } else {
+            memcpy(p, &x, 8);
+        }
+        return 0;
+    }
+    case SF_TEXT:
+        if (!json_object_is_type(v, json_type_string)) return -1;
+        memset(p, 0, fd.size);
+        snprintf(p, fd.size, "%s", json_object_get_string(v));
+        return 0;
+    case SF_I32S: {
+        if (!json_object_is_type(v, json_type_array)) return -1;
+        memset(p, 0, fd.size);
+        size_t n = json_object_array_length(v);
+        for (size_t i = 0; i < n && i < fd.size / 4; ++i) {
+            int32_t x = json_object_get_int(json_object_array_get_idx(v, i));
+            memcpy(p + i * 4, &x, 4);
+        }
+        return 0;
+    }
+    case SF_BYTES: {
+        if (!json_object_is_type(v, json_type_string)) return -1;
+        const char *h = json_object_get_string(v);
+        memset(p, 0, fd.size);
+        for (size_t i = 0; i < fd.size && h[2 * i] && h[2 * i + 1]; ++i) {
+            unsigned x;
+            if (sscanf(h + 2 * i, "%2x", &x) != 1) return -1;
+            p[i] = (char)x;
+        }
+        return 0;
+    }
+    }
+    return -1;
+}
+
+json_object *store_field_to_json(const StoreField &fd, const void *rec)
+{
+    const char *p = (const char *)rec + fd.offset;
+    switch (fd.type) {
+    case SF_I32: { int32_t v; memcpy(&v, p, 4); return json_object_new_int(v); }
+    case SF_U32: { uint32_t v; memcpy(&v, p, 4); return json_object_new_int64(v); }
+    case SF_I64: { int64_t v; memcpy(&v, p, 8); return json_object_new_int64(v); }
+    case SF_U64: { uint64_t v; memcpy(&v, p, 8); return json_object_new_uint64(v); }
+    case SF_TEXT: return json_object_new_string_len(p, (int)strnlen(p, fd.size));
+    case SF_I32S: {
+        json_object *a = json_object_new_array();
+        for (size_t i = 0; i < fd.size / 4; ++i) {
+            int32_t v;
+            memcpy(&v, p + i * 4, 4);
+            json_object_array_add(a, json_object_new_int(v));
+        }
+        return a;
+    }
+    case SF_BYTES: {
+        std::string hex;
+        char b[3];
+        for (size_t i = 0; i < fd.size; ++i) {
+            snprintf(b, sizeof b, "%02x", (unsigned char)p[i]);
+            hex += b;
+        }
+        return json_object_new_string(hex.c_str());
+    }
+    }
+    return nullptr;
+}
+
+json_object *store_dump(const char *db)
+{
+    EngineConn *c = store_conn(db);
+    if (!c) return nullptr;
+    EngineLock lk(c);
+    json_object *out = json_object_new_object();
+
+    json_object *params = json_object_new_object();
+    if (sqlite3_stmt *st = engine_prepare(c, "SELECT key,value FROM params ORDER BY key")) {
+        StmtScope scope(st);
+        while (engine_step(st) == SQLITE_ROW)
+            json_object_object_add(params, (const char *)sqlite3_column_text(st, 0),
+                                   json_object_new_string((const char *)sqlite3_column_text(st, 1)));
+    }
+    json_object_object_add(out, "params", params);
+
+    json_object *families = json_object_new_object();
+    for (int i = 0; i < store_family_count(); ++i) {
+        const StoreFamily *f = store_family_at(i);
+        int n = store_count_rows(db, f, nullptr, 0);
+        std::vector<unsigned char> recs((size_t)(n > 0 ? n : 0) * f->record_size);
+        int got = 0;
+        json_object *rows = json_object_new_array();
+        if (n > 0 && store_read_rows(db, f, nullptr, 0, recs.data(), n, &got) == 0) {
+            for (int r = 0; r < got; ++r) {
+                json_object *row = json_object_new_object();
+                for (uint32_t k = 0; k < f->field_count; ++k)
+                    json_object_object_add(row, f->fields[k].name,
+                                           store_field_to_json(f->fields[k], recs.data() + (size_t)r * f->record_size));
+                json_object_array_add(rows, row);
+            }
+        }
+        json_object_object_add(families, f->name, rows);
+    }
+    json_object_object_add(out, "rows", families);
+
+    json_object *scheds = json_object_new_array();
+    if (sqlite3_stmt *st = engine_prepare(c, "SELECT tbl,chn,data FROM schedule ORDER BY tbl,chn")) {
+        StmtScope scope(st);
+        while (engine_step(st) == SQLITE_ROW) {
+            json_object *e = json_object_new_object();
+            json_object_object_add(e, "table", json_object_new_string((const char *)sqlite3_column_text(st, 0)));
+            json_object_object_add(e, "chn", json_object_new_int(sqlite3_column_int(st, 1)));
+            json_object *data = json_tokener_parse((const char *)sqlite3_column_text(st, 2));
+            json_object_object_add(e, "days", data ? data : json_object_new_null());
+            json_object_array_add(scheds, e);
+        }
+    }
+    json_object_object_add(out, "schedules", scheds);
+    return out;
+}
