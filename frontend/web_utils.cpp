@@ -50,11 +50,13 @@ int cgi_error_to_webserver(int kind)
 
 int cgi_log(const char *file, int line, const char *func, const char *fmt, ...)
 {
-    char message[2048];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(message, sizeof message, fmt ? fmt : "", ap);
-    va_end(ap);
+    char message[2048] = "";
+    if (fmt) {
+        va_list ap;
+        va_start(ap, fmt);
+        vsnprintf(message, sizeof message, fmt, ap);
+        va_end(ap);
+    }
 
     time_t now = time(nullptr);
     struct tm lt;
