@@ -275,7 +275,10 @@ int walk(const char *name, env_walk *w) {
 bool valid_name(const char *name) { return name && *name && !strchr(name, '='); }
 
 // Sets one variable in memory only. Nothing changes on failure.
-int set_in_memory(const char *name, const char *value) {
+int set_in_memory(const char *name, const char *value_in) {
+  // The value may point into the image itself (a value just read back).
+  const std::string value_copy(value_in);
+  const char *value = value_copy.c_str();
   env_walk w;
   if (walk(name, &w) != 0) return ENV_ERR_DAMAGED;
   size_t removed = w.var_end ? w.var_end - w.var_start : 0;

@@ -354,3 +354,61 @@ TEST_F(EnvTest, PowerCutDuringBankSwitchKeepsKernelAndFilesysTogether) {
 }
 
 }  // namespace
+
+namespace {
+
+class EnvReportTest : public EnvTest {};
+
+TEST_F(EnvReportTest, PartitionAndVersionReports) {
+  write_file("/proc/mtd", "dev:    size   erasesize  name\nmtd1: 00020000 00010000 \"env\"\n");
+  open_env({{"bootargs", "ubi.mtd=fs1 rw"},
+            {"bootcmd", "load ker1"},
+            {"ker1", "name:ker1\tver:0x4801000a\tsize:4096\tdate:0x07e70307 "},
+            {"fs2", "name:fs2\tver:0x48090012\tsize:0\tdate:0x07e70307 "},
+            {"logo", "name:logo\tver:0x00000000\tsize:2048\tdate:0x07e70102 "}});
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(display_info(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Quorvex update version: 1.0.1 \n"
+            "logo:\n\tversion = 0.0.0.0\n\tsize    = 0x00000800 (2 K)\n\tdate    = 2023/1/2\n"
+            "ker1:(current)\n\tversion = 72.1.0.10\n\tsize    = 0x00001000 (4 K)\n\tdate    = 2023/3/7\n"
+            "\nMore details:\nMtd information: \n"
+            "dev:    size   erasesize  name\nmtd1: 00020000 00010000 \"env\"\n"
+            "bootargs=ubi.mtd=fs1 rw\nbootcmd=load ker1\n"
+            "ker1=name:ker1\tver:0x4801000a\tsize:4096\tdate:0x07e70307 \n"
+            "fs2=name:fs2\tver:0x48090012\tsize:0\tdate:0x07e70307 \n"
+            "logo=name:logo\tver:0x00000000\tsize:2048\tdate:0x07e70102 \n");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(display_version(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Quorvex update version: 0.1.0.1\n"
+            "ker1:(current)\n\tversion = 72.1.0.10\n\tsize    = 4 K\n\tdate    = 2023/3/7\n"
+            "fs2:\n\tversion = 72.9.0.18\n\tsize    = 0 K\n\tdate    = 2023/3/7\n");
+}
+
+TEST_F(EnvReportTest, ValueReadBackFromTheEnvironmentCanBeStoredAgain) {
+  open_env({{"a", "first"}, {"b", "second"}});
+  ASSERT_EQ(hs_setenv("c", hs_getenv("a")), 0);
+  ASSERT_EQ(hs_setenv("a", hs_getenv("a")), 0);
+  EXPECT_EQ(printenv(), "b=second\nc=first\na=first\n");
+}
+
+TEST_F(EnvReportTest, SwitchAndRestartRunsRebootAfterSwitching) {
+  fs::create_directories(root_ / "bin");
+  write_file("/bin/reboot", "#!/bin/sh\necho called > \"$NVR_ROOT/rebooted\"\n");
+  fs::permissions(root_ / "bin/reboot", fs::perms::owner_all);
+  std::string old_path = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (root_.string() + "/bin:/usr/bin:/bin").c_str(), 1);
+  open_env({{"bootargs", "ubi.mtd=fs2"}, {"bootcmd", "load ker2"}});
+  testing::internal::CaptureStdout();
+  int rc = set_switch_filesys(1);
+  testing::internal::GetCapturedStdout();
+  setenv("PATH", old_path.c_str(), 1);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(read_text("/rebooted"), "called\n");
+  reopen();
+  EXPECT_EQ(get("bootargs"), "ubi.mtd=fs1");
+  EXPECT_EQ(get("bootcmd"), "load ker1");
+}
+
+}  // namespace
