@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""End-to-end tests: scripts/demo's simulated device on a free port, driven
+over HTTP as a browser would, checking status, headers and bodies the client
+sees and the daemon simulator's message log. Nothing may be left running."""
+
+import argparse
+import http.client
+import json
+import os
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ARGS = None
+ADMIN = ("admin", "0192023a7bbd73250516f069df18b500")  # admin / admin123
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Device:
+    def __init__(self):
+        self.run = tempfile.mkdtemp(prefix="nvre2e.")
+        self.port = free_port()
+        self.proc = subprocess.Popen(
+            [os.path.join(ARGS.source, "scripts", "demo"), "--no-build", "--quiet",
+             "--build", ARGS.build, "--run", self.run, "--port", str(self.port)],
+            start_new_session=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            if self.proc.poll() is not None:
+                raise RuntimeError("demo ended early:\n" + self.proc.stdout.read().decode())
+            try:
+                if self.request("GET", "/index.html")[0] == 200:
+                    return
+            except OSError:
+                pass
+            time.sleep(0.1)
+        self.stop()
+        raise RuntimeError("demo did not come up")
+
+    @property
+    def root(self):
+        return os.path.join(self.run, "root")
+
+    def request(self, method, path, body=None, headers=None):
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)
+        conn.request(method, path, body=body, headers=headers or {})
+        r = conn.getresponse()
+        data = r.read()
+        conn.close()
+        return r.status, {k.lower(): v for k, v in r.getheaders()}, data
+
+    def cgi(self, name, body=None, ctype="application/json", query="", cookie="userName=admin"):
+        path = "/cgi-bin/webcgi" + name + ("?" + query if query else "")
+        headers = {"Cookie": cookie}
+        if body is not None:
+            headers["Content-Type"] = ctype
+            return self.request("POST", path, body if isinstance(body, bytes) else body.encode(), headers)
+        return self.request("GET", path, None, headers)
+
+    def daemon_log(self):
+        path = os.path.join(self.run, "logs", "coresim.log")
+        with open(path) as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def stop(self):
+        """Ctrl-C, as a user would; then nothing of the group may remain."""
+        pgid = self.proc.pid
+        try:
+            os.killpg(pgid, signal.SIGINT)
+        except ProcessLookupError:
+            return
+        try:
+            self.proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            os.killpg(pgid, signal.SIGKILL)
+            raise
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            try:
+                os.killpg(pgid, 0)
+            except ProcessLookupError:
+                return
+            time.sleep(0.1)
+        os.killpg(pgid, signal.SIGKILL)
+        raise AssertionError("processes of the demo were left running")
+
+
+def multipart(boundary, filename, data):
+    return (b"--" + boundary + b"\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+            filename + b"\"\r\nContent-Type: application/octet-stream\r\n\r\n" + data +
+            b"\r\n--" + boundary + b"--\r\n")
+
+
+class EndToEnd(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dev = Device()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.dev.stop()
+
+    def test_login_with_the_factory_administrator(self):
+        status, headers, body = self.dev.cgi("/1000", json.dumps({"userName": ADMIN[0], "md5": ADMIN[1]}),
+                                             cookie="")
+        self.assertEqual(status, 200)
+        self.assertTrue(headers["content-type"].startswith("text/plain"), headers)
+        answer = json.loads(body)
+        self.assertGreaterEqual(answer["type"], 0, body)
+        self.assertEqual(len(answer["sessionId"]), 32, body)
+        self.assertTrue(answer["sessionId"].isdigit(), body)
+        self.assertIn("remotePermisson", answer)
+
+        status, _, body = self.dev.cgi("/1000", json.dumps({"userName": ADMIN[0], "md5": "0" * 32}))
+        self.assertEqual(json.loads(body), {"type": -1})
+
+    def test_add_a_user_and_list_it(self):
+        user = {"name": "e2e_op", "password": "5f4dcc3b5aa765d61d8327deb882cf99", "type": 1,
+                "permission": 0, "remotePermission": 0, "localliveview": "1011",
+                "localplayback": "1", "remoteliveview": "1", "remoteplayback": "1"}
+        status, headers, body = self.dev.cgi("/6071", json.dumps(user))
+        self.assertEqual(status, 200)
+        self.assertTrue(body.startswith(b"id="), body)
+        status, headers, body = self.dev.cgi("/6070")
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["content-type"], "application/json")
+        names = [u["name"] for u in json.loads(body)]
+        self.assertIn("e2e_op", names)
+        self.assertIn(ADMIN[0], names)
+        # The change reached the daemon: users-changed notice and log record.
+        codes = [m["code"] for m in self.dev.daemon_log()]
+        self.assertIn(3505, codes)
+        self.assertIn(3485, codes)
+
+    def test_multipart_upload_is_placed_for_the_handler(self):
+        data = bytes(range(256)) * 40 + b"\r\n--not-the-boundary\r\n"
+        status, _, _ = self.dev.cgi("/1008", multipart(b"e2eBoundary", b"C:\\cfg\\e2e.cfg", data),
+                                    ctype="multipart/form-data; boundary=e2eBoundary")
+        with open(os.path.join(self.dev.root, "tmp", "e2e.cfg"), "rb") as f:
+            self.assertEqual(f.read(), data)
+        # The web server's own store of a firmware upload, before webcgi runs.
+        self.dev.cgi("/1010", multipart(b"B", b"fw.bin", b"FIRMWARE"), ctype="multipart/form-data; boundary=B")
+        with open(os.path.join(self.dev.root, "dev", "shm", "updateFM.bin"), "rb") as f:
+            self.assertEqual(f.read(), b"FIRMWARE")
+
+    def test_unknown_request_name(self):
+        # webcgi writes nothing at all for a name no module registered; the
+        # web server turns an empty CGI answer into its own error page.
+        for name in ("/9999", "/JSON", "/6070x"):
+            status, headers, body = self.dev.cgi(name)
+            self.assertEqual(status, 500, name)
+            self.assertEqual(headers.get("content-type"), "text/html", name)
+
+    def test_waited_exchange_answered_by_the_simulator(self):
+        before = len(self.dev.daemon_log())
+        status, headers, body = self.dev.cgi("/6075", "{}")
+        self.assertEqual(status, 200)
+        self.assertTrue(headers["content-type"].startswith("text/plain"), headers)
+        self.assertRegex(body.decode(), r"^-?\d+$")
+        codes = [m["code"] for m in self.dev.daemon_log()[before:]]
+        self.assertIn(3265, codes)
+
+
+def main():
+    global ARGS
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--source", required=True)
+    ap.add_argument("--build", required=True)
+    ARGS, rest = ap.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
