@@ -94,13 +94,13 @@ int read_range(flash_dev *d, const flash_info &info, uint32_t off, uint8_t *buf,
   while (done < len) {
     if (pos >= range_end) {
       fprintf(stderr, "Too few good blocks within range\n");
-      return ENV_ERR_READ;
+      return ENV_ERR_RANGE;
     }
     uint64_t block = pos - pos % es;
     int bad = flash_is_bad(d, block);
     if (bad < 0) {
       perror("Cannot read bad block mark");
-      return ENV_ERR_READ;
+      return ENV_ERR_BAD_BLOCK;
     }
     if (bad) {
       pos = block + es;
@@ -122,23 +122,23 @@ int read_copy(int idx, env_copy *out, uint32_t *type) {
   flash_dev *d = flash_open(kEnvDevice, O_RDONLY);
   if (!d) {
     fprintf(stderr, "Can't open %s: %s\n", kEnvDevice, strerror(errno));
-    return ENV_ERR_READ;
+    return ENV_ERR_OPEN_DEV;
   }
   flash_info info{};
   int rc = 0;
   if (flash_get_info(d, &info) != 0) {
     perror("Cannot get MTD information");
-    rc = ENV_ERR_READ;
+    rc = ENV_ERR_MTD_INFO;
   } else if (info.type != FLASH_TYPE_NOR && info.type != FLASH_TYPE_NAND) {
     fprintf(stderr, "Unsupported flash type %u\n", info.type);
-    rc = ENV_ERR_READ;
+    rc = ENV_ERR_FLASH_TYPE;
   } else {
     *type = info.type;
     rc = read_range(d, info, kEnvOffset[idx], reinterpret_cast<uint8_t *>(out), kEnvSize);
   }
   if (flash_close(d) != 0) {
     fprintf(stderr, "I/O error on %s: %s\n", kEnvDevice, strerror(errno));
-    if (rc == 0) rc = ENV_ERR_READ;
+    if (rc == 0) rc = ENV_ERR_CLOSE;
   }
   return rc;
 }
@@ -150,7 +150,7 @@ int write_copy(flash_dev *d, uint32_t off, const env_copy &img) {
   flash_info info{};
   if (flash_get_info(d, &info) != 0) {
     perror("Cannot get MTD information");
-    return ENV_ERR_WRITE;
+    return ENV_ERR_MTD_INFO;
   }
   uint32_t es = info.erasesize ? info.erasesize : (uint32_t)kEnvSize;
   uint32_t block_start = off - off % es;
@@ -163,7 +163,7 @@ int write_copy(flash_dev *d, uint32_t off, const env_copy &img) {
       fprintf(stderr, "Cannot malloc %u bytes: %s\n", blocks_len, strerror(ENOMEM));
       return ENV_ERR_NOMEM;
     }
-    if (read_range(d, info, block_start, merged.get(), blocks_len) != 0) return ENV_ERR_WRITE;
+    if (int rc = read_range(d, info, block_start, merged.get(), blocks_len)) return rc;
     memcpy(merged.get() + off % es, data, kEnvSize);
     data = merged.get();
   }
@@ -173,13 +173,13 @@ int write_copy(flash_dev *d, uint32_t off, const env_copy &img) {
   while (done < blocks_len) {
     if (pos >= range_end) {
       fprintf(stderr, "End of range reached, aborting\n");
-      return ENV_ERR_WRITE;
+      return ENV_ERR_RANGE;
     }
     if (info.type == FLASH_TYPE_NAND) {
       int bad = flash_is_bad(d, pos);
       if (bad < 0) {
         perror("Cannot read bad block mark");
-        return ENV_ERR_WRITE;
+        return ENV_ERR_BAD_BLOCK;
       }
       if (bad) {
         pos += es;
@@ -189,7 +189,7 @@ int write_copy(flash_dev *d, uint32_t off, const env_copy &img) {
     flash_unlock(d, (uint32_t)pos, es);  // unlocking is optional on most parts
     if (flash_erase(d, (uint32_t)pos, es) != 0) {
       fprintf(stderr, "MTD erase error on %s: %s\n", name, strerror(errno));
-      return ENV_ERR_WRITE;
+      return ENV_ERR_ERASE;
     }
     ssize_t n = flash_pwrite(d, data + done, es, pos);
     if (n != (ssize_t)es) {
@@ -211,13 +211,13 @@ int flush_env() {
   flash_dev *dc = flash_open(kEnvDevice, O_RDWR);
   if (!dc) {
     fprintf(stderr, "Can't open %s: %s\n", kEnvDevice, strerror(errno));
-    return ENV_ERR_WRITE;
+    return ENV_ERR_OPEN_DEV;
   }
   flash_dev *dother = flash_open(kEnvDevice, O_RDWR);
   if (!dother) {
     fprintf(stderr, "Can't open %s: %s\n", kEnvDevice, strerror(errno));
     flash_close(dc);
-    return ENV_ERR_WRITE;
+    return ENV_ERR_OPEN_DEV;
   }
   env_copy &img = *g_env.img;
   img.flag = (uint8_t)(img.flag + 1);
@@ -232,11 +232,11 @@ int flush_env() {
   }
   if (flash_close(dother) != 0) {
     fprintf(stderr, "I/O error on %s: %s\n", kEnvDevice, strerror(errno));
-    rc = ENV_ERR_WRITE;
+    if (rc == 0) rc = ENV_ERR_CLOSE;
   }
   if (flash_close(dc) != 0) {
     fprintf(stderr, "I/O error on %s: %s\n", kEnvDevice, strerror(errno));
-    rc = ENV_ERR_WRITE;
+    if (rc == 0) rc = ENV_ERR_CLOSE;
   }
   return rc;
 }

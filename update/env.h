@@ -23,18 +23,25 @@
 enum : int {
   ENV_ERR_ACCESS = -2,       // "/dev/mtd1" cannot be accessed
   ENV_ERR_NOMEM = -3,        // no memory for the in-memory copies
-  ENV_ERR_READ = -4,         // a copy could not be read
+  ENV_ERR_READ = -4,         // reading a copy came up short
   ENV_ERR_TYPES = -5,        // the copies are on different kinds of flash
   ENV_ERR_NOT_OPEN = -6,     // env_init() has not succeeded
   ENV_ERR_DAMAGED = -7,      // variable list not terminated within the copy
   ENV_ERR_OVERFLOW = -8,     // the new definition does not fit
-  ENV_ERR_WRITE = -9,        // writing a copy to flash failed
+  ENV_ERR_WRITE = -9,        // programming a copy came up short
   ENV_ERR_INVALID = -10,     // bad name, value or argument
   ENV_ERR_NO_KERNEL = -11,   // bootcmd names no kernel bank ("ker1"/"ker2")
   ENV_ERR_NO_FILESYS = -12,  // bootargs names no file-system bank
   ENV_ERR_BANK = -13,        // bank number out of range
   ENV_ERR_VERSION = -14,     // version text not of the form xx.xx.xx.xx
   ENV_ERR_REBOOT = -15,      // the reboot command could not be run or failed
+  ENV_ERR_OPEN_DEV = -16,    // "/dev/mtd1" cannot be opened
+  ENV_ERR_MTD_INFO = -17,    // MEMGETINFO failed
+  ENV_ERR_FLASH_TYPE = -18,  // neither NOR nor NAND
+  ENV_ERR_BAD_BLOCK = -19,   // the bad-block query failed
+  ENV_ERR_RANGE = -20,       // bad blocks leave no room for the copy
+  ENV_ERR_ERASE = -21,       // erasing a block of a copy failed
+  ENV_ERR_CLOSE = -22,       // closing the device reported an error
 };
 
 // The eleven partitions, in the order every partition table is indexed.

@@ -137,26 +137,26 @@ int nand_flash_write_file(const char *image_path, const part_task *task) {
   const uint32_t page = info.writesize, block_size = info.erasesize;
   // Wider than the task's signed count so that no size can wrap it.
   int64_t remaining = task->size;
-  bool failed = false;
+  int fail = 0;  // the first failure, if any
   uint32_t crc = 0;
   fd_holder img;
   img.fd = image_path ? open(upd_root_path(image_path).c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (img.fd < 0) {
     if (!image_path) errno = EINVAL;
     perror("open input file");
-    failed = true;
+    fail = MTD_ERR_OPEN_IMAGE;
   } else if (!task->pad && task->size % page) {
     fprintf(stderr, "Input file is not page aligned\n");
-    failed = true;
+    fail = MTD_ERR_UNALIGNED;
   } else if ((uint64_t)(task->size / page) * page > info.size) {
     fprintf(stderr, "Image %d bytes, NAND page %d bytes, OOB area %u bytes, device size %u bytes\n",
             (int)task->size, (int)page, page, info.size);
     errno = ENOSPC;
     perror("Input file does not fit into device");
-    failed = true;
+    fail = MTD_ERR_TOO_BIG;
   } else if (erase_partition(dev.dev, info) != 0) {
     fprintf(stderr, "Fail on erase mtd device!\n");
-    failed = true;
+    fail = MTD_ERR_ERASE;
   } else {
     uint8_t wbuf[kNandPageMax], rbuf[kNandPageMax];
     uint64_t off = 0, pos = task->offset;
@@ -169,7 +169,7 @@ int nand_flash_write_file(const char *image_path, const part_task *task) {
         int bad = flash_is_bad(dev.dev, block);
         if (bad < 0) {
           perror("ioctl(MEMGETBADBLOCK)");
-          failed = true;
+          fail = MTD_ERR_BAD_BLOCK;
           break;
         }
         if (bad) {
@@ -188,23 +188,23 @@ int nand_flash_write_file(const char *image_path, const part_task *task) {
       ssize_t n = read_full(img.fd, wbuf, len, (off_t)pos);
       if (n == 0) {
         fprintf(stderr, "read file return 0 size!\n");
-        failed = true;
+        fail = MTD_ERR_READ_IMAGE;
         break;
       }
       if (n != (ssize_t)len) {
         if (n >= 0) errno = EIO;
         perror("File I/O error on input file");
-        failed = true;
+        fail = MTD_ERR_READ_IMAGE;
         break;
       }
       if (flash_pwrite(dev.dev, wbuf, page, off) != (ssize_t)page) {
         perror("pwrite");
-        failed = true;
+        fail = MTD_ERR_WRITE;
         break;
       }
       if (flash_pread(dev.dev, rbuf, page, off) != (ssize_t)page) {
         perror("pread");
-        failed = true;
+        fail = MTD_ERR_READ_FLASH;
         break;
       }
       if (!memcmp(wbuf, rbuf, len)) {
@@ -218,7 +218,7 @@ int nand_flash_write_file(const char *image_path, const part_task *task) {
       // again, in order, into the next good block.
       if (flash_mark_bad(dev.dev, block) != 0) {
         perror("ioctl(MEMSETBADBLOCK)");
-        failed = true;
+        fail = MTD_ERR_MARK_BAD;
         break;
       }
       pos -= off - block;
@@ -227,9 +227,9 @@ int nand_flash_write_file(const char *image_path, const part_task *task) {
       off = block + block_size;
     }
   }
-  if (failed || remaining > 0) {
+  if (fail || remaining > 0) {
     fprintf(stderr, "Data was only partially written due to error\n");
-    return MTD_ERR_PARTIAL;
+    return fail ? fail : MTD_ERR_PARTIAL;
   }
   printf("image_length = 0x%08x\n", task->size);
   printf("image_crc = 0x%08x\n", crc);
@@ -261,47 +261,47 @@ int spi_flash_write_file(const char *image_path, const part_task *task) {
     return MTD_ERR_ERASE;
   }
   static uint8_t a[kSpiChunk], b[kSpiChunk];
-  bool complete = true;
+  int fail = 0;  // the first failure, if any
   for (uint32_t done = 0; done < task->size;) {
     size_t len = std::min<size_t>(kSpiChunk, task->size - done);
     ssize_t n = read_full(img.fd, a, len, (off_t)task->offset + done);
     if (n != (ssize_t)len) {
       printf("Read image count error, result = [0x%x] ! \n", (unsigned)n);
-      complete = false;
+      fail = MTD_ERR_READ_IMAGE;
       break;
     }
     n = flash_pwrite(dev.dev, a, len, done);
     if (n != (ssize_t)len) {
       printf("Write image count error, reault = [0x%x] ! \n", (unsigned)n);
-      complete = false;
+      fail = MTD_ERR_WRITE;
       break;
     }
     done += (uint32_t)len;
   }
-  for (uint32_t done = 0; complete && done < task->size;) {
+  for (uint32_t done = 0; !fail && done < task->size;) {
     size_t len = std::min<size_t>(kSpiChunk, task->size - done);
     ssize_t n = read_full(img.fd, a, len, (off_t)task->offset + done);
     if (n != (ssize_t)len) {
       printf(" Verify that flash, read image count error, result = [0x%x] ! \n", (unsigned)n);
-      complete = false;
+      fail = MTD_ERR_READ_IMAGE;
       break;
     }
     n = flash_pread(dev.dev, b, len, done);
     if (n != (ssize_t)len) {
       printf(" Verify that flash, write image count error, result = [0x%x] ! \n", (unsigned)n);
-      complete = false;
+      fail = MTD_ERR_READ_FLASH;
       break;
     }
     if (memcmp(a, b, len)) {
       puts("File does not seem to match flash data. ");
-      complete = false;
+      fail = MTD_ERR_PARTIAL;
       break;
     }
     done += (uint32_t)len;
   }
-  if (!complete) {
+  if (fail) {
     fprintf(stderr, "Data was only partially written due to error\n");
-    return MTD_ERR_PARTIAL;
+    return fail;
   }
   return update_ptb(task, "flprog_get_part_table faild!\n", "flprog_set_part_table faild!\n");
 }

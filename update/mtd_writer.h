@@ -21,17 +21,23 @@
 #include "update/env.h"
 
 enum : int {
-  MTD_ERR_PROC = -1,        // /proc/mtd cannot be read
-  MTD_ERR_OPEN_DEV = -20,   // the device cannot be opened
-  MTD_ERR_GEOMETRY = -21,   // MEMGETINFO failed or the device is not usable
-  MTD_ERR_PARTIAL = -22,    // the data were only partially written
-  MTD_ERR_OPEN_IMAGE = -23, // the image cannot be opened (SPI writer)
-  MTD_ERR_TOO_BIG = -24,    // the part does not fit into the partition
-  MTD_ERR_ERASE = -25,      // erasing failed (SPI writer)
-  MTD_ERR_PART_NAME = -26,  // written, but the name is none of the eleven
-  MTD_ERR_GET_PTB = -27,    // written, but the partition table cannot be read
-  MTD_ERR_SET_PTB = -28,    // written, but the record cannot be stored
-  MTD_ERR_CACHE = -29,      // dropping the page cache failed
+  MTD_ERR_PROC = -1,           // /proc/mtd cannot be read
+  MTD_ERR_OPEN_DEV = -40,      // the device cannot be opened
+  MTD_ERR_GEOMETRY = -41,      // MEMGETINFO failed or the geometry is not usable
+  MTD_ERR_PARTIAL = -42,       // good blocks ran out before the data, or verify differed
+  MTD_ERR_OPEN_IMAGE = -43,    // the image cannot be opened
+  MTD_ERR_TOO_BIG = -44,       // the part does not fit into the partition
+  MTD_ERR_ERASE = -45,         // erasing failed
+  MTD_ERR_PART_NAME = -46,     // written, but the name is none of the eleven
+  MTD_ERR_GET_PTB = -47,       // written, but the partition table cannot be read
+  MTD_ERR_SET_PTB = -48,       // written, but the record cannot be stored
+  MTD_ERR_CACHE = -49,         // dropping the page cache failed
+  MTD_ERR_UNALIGNED = -50,     // no padding asked for and the size is not whole pages
+  MTD_ERR_BAD_BLOCK = -51,     // the bad-block query failed
+  MTD_ERR_READ_IMAGE = -52,    // the image ended early or could not be read
+  MTD_ERR_WRITE = -53,         // programming the flash failed
+  MTD_ERR_READ_FLASH = -54,    // reading the flash back failed
+  MTD_ERR_MARK_BAD = -55,      // a failing block could not be marked bad
 };
 
 // One MTD table entry per partition, in g_part_str order.

@@ -158,7 +158,7 @@ TEST_F(EnvTest, NandCopyInABadBlockIsSkipped) {
   make_env(env_copy({{"who", "0"}}, 1), env_copy({{"who", "1"}}, 2), true);
   write_file("/dev/mtd1.cfg", "type=nand\nerasesize=65536\nbad=1\n");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(env_init(), ENV_ERR_READ);
+  EXPECT_EQ(env_init(), ENV_ERR_RANGE);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Too few good blocks within range\n");
 }
 

@@ -140,12 +140,12 @@ TEST_F(WriterTest, RefusesUnknownGeometryUnalignedAndOversizedParts) {
   part_task t = task("/dev/mtd4", "ker1", 2049);
   t.pad = 0;
   r = nand(t);
-  EXPECT_EQ(r.rc, MTD_ERR_PARTIAL);
+  EXPECT_EQ(r.rc, MTD_ERR_UNALIGNED);
   EXPECT_EQ(r.err, "Input file is not page aligned\nData was only partially written due to error\n");
 
   make_image(7 * kBlock);
   r = nand(task("/dev/mtd4", "ker1", 7 * kBlock));
-  EXPECT_EQ(r.rc, MTD_ERR_PARTIAL);
+  EXPECT_EQ(r.rc, MTD_ERR_TOO_BIG);
   EXPECT_EQ(r.err,
             "Image 114688 bytes, NAND page 2048 bytes, OOB area 2048 bytes, device size 98304 bytes\n"
             "Input file does not fit into device: No space left on device\n"
