@@ -12,6 +12,7 @@ pay for what a device's request pays for."""
 import argparse
 import os
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
@@ -45,10 +46,73 @@ def answers(program, env):
                           stdout=subprocess.PIPE).stdout
 
 
+def wrk_path():
+    path = shutil.which("wrk")
+    if not path and os.geteuid() == 0:
+        subprocess.run(["apt-get", "install", "-y", "-qq", "wrk"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
+        path = shutil.which("wrk")
+    return path
+
+
+def http_table(root, base_env, webcgi, minimal, seconds):
+    """Requests per second through lighttpd, 2 and 8 clients, for the same
+    two programs and the store-reading request."""
+    lighttpd = shutil.which("lighttpd") or "/usr/sbin/lighttpd"
+    wrk = wrk_path()
+    if not os.access(lighttpd, os.X_OK) or not wrk:
+        print("\n(lighttpd or wrk missing: HTTP table skipped)")
+        return
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    www = os.path.join(root, "www")
+    os.makedirs(www, exist_ok=True)
+    conf = os.path.join(root, "lighttpd.conf")
+    with open(conf, "w") as f:
+        f.write(f"""server.modules = ("mod_alias", "mod_cgi", "mod_setenv")
+server.bind = "127.0.0.1"
+server.port = {port}
+server.document-root = "{www}"
+server.errorlog = "{root}/lighttpd-error.log"
+setenv.add-environment = ("NVR_ROOT" => "{root}", "PATH" => "/usr/bin:/bin")
+alias.url = ("/cgi-bin/webcgi" => "{webcgi}", "/cgi-bin/minimal" => "{minimal}")
+$HTTP["url"] =~ "^/cgi-bin/" {{ cgi.assign = ("" => "") }}
+""")
+    server = subprocess.Popen([lighttpd, "-D", "-f", conf])
+    try:
+        for _ in range(100):
+            try:
+                with socket.create_connection(("127.0.0.1", port), timeout=1):
+                    break
+            except OSError:
+                time.sleep(0.05)
+        targets = [("minimal C CGI", "/cgi-bin/minimal/x"),
+                   ("webcgi /6070 (store + JSON)", "/cgi-bin/webcgi/6070")]
+        results = {}
+        for label, path in targets:
+            for clients in (2, 8):
+                out = subprocess.run([wrk, f"-t{clients}", f"-c{clients}", f"-d{seconds}s",
+                                      f"http://127.0.0.1:{port}{path}"],
+                                     stdout=subprocess.PIPE, text=True).stdout
+                rps = 0.0
+                for line in out.splitlines():
+                    if line.startswith("Requests/sec:"):
+                        rps = float(line.split()[1])
+                results[(label, clients)] = rps
+        print(f"\n{'through lighttpd':44} {'2 clients':>10} {'8 clients':>10}  (requests/s)")
+        for label, _ in targets:
+            print(f"{label:44} {results[(label, 2)]:10.0f} {results[(label, 8)]:10.0f}")
+    finally:
+        server.terminate()
+        server.wait()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build")
     ap.add_argument("--runs", type=int, default=400)
+    ap.add_argument("--seconds", type=int, default=5, help="length of each HTTP load run")
     args = ap.parse_args()
     webcgi = os.path.abspath(os.path.join(args.build, "bin", "webcgi"))
     minimal = os.path.abspath(os.path.join(args.build, "bench", "minimal_cgi"))
@@ -89,6 +153,7 @@ def main():
         for label, r in rows:
             print(f"{label:44} {r['median']:10.0f} {r['p90']:10.0f} {r['rss']:9.0f} "
                   f"{r['median'] / base['median']:7.2f} {r['rss'] / base['rss']:6.2f}")
+        http_table(root, base_env, webcgi, minimal, args.seconds)
         size = os.path.getsize(webcgi)
         stripped = os.path.join(root, "webcgi.stripped")
         if shutil.which("strip"):
