@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -26,12 +27,33 @@ struct FamilySql {
 
 std::string quoted(const char *name) { return std::string("\"") + name + "\""; }
 
+} // namespace
+
+const std::string &store_column(const StoreFamily *f, uint32_t i)
+{
+    static std::mutex mu;
+    static std::unordered_map<const StoreFamily *, std::vector<std::string>> cache;
+    std::lock_guard<std::mutex> g(mu);
+    auto &cols = cache[f];
+    if (cols.empty()) {
+        for (uint32_t k = 0; k < f->field_count; ++k) {
+            std::string name = f->fields[k].name;
+            for (uint32_t j = 0; j < k; ++j)
+                if (strcasecmp(f->fields[j].name, f->fields[k].name) == 0) name += "_" + std::to_string(k);
+            cols.push_back("\"" + name + "\"");
+        }
+    }
+    return cols[i];
+}
+
+namespace {
+
 std::string where_keys(const StoreFamily *f, int n)
 {
     std::string w;
     for (int i = 0; i < n; ++i) {
         w += i ? " AND " : " WHERE ";
-        w += quoted(f->fields[i].name) + "=?";
+        w += store_column(f, (uint32_t)i) + "=?";
     }
     return w;
 }
@@ -39,7 +61,7 @@ std::string where_keys(const StoreFamily *f, int n)
 std::string order_keys(const StoreFamily *f)
 {
     std::string o;
-    for (uint32_t i = 0; i < f->key_count; ++i) o += (i ? "," : " ORDER BY ") + quoted(f->fields[i].name);
+    for (uint32_t i = 0; i < f->key_count; ++i) o += (i ? "," : " ORDER BY ") + store_column(f, (uint32_t)i);
     return o;
 }
 
@@ -54,7 +76,7 @@ const FamilySql &family_sql(const StoreFamily *f)
     FamilySql s;
     std::string cols, marks, all;
     for (uint32_t i = 0; i < f->field_count; ++i) {
-        cols += (i ? "," : "") + quoted(f->fields[i].name);
+        cols += (i ? "," : "") + store_column(f, (uint32_t)i);
         marks += i ? ",?" : "?";
     }
     s.insert = "INSERT OR REPLACE INTO " + quoted(f->name) + "(" + cols + ") VALUES(" + marks + ")";
@@ -330,8 +352,8 @@ int copy_table_column_int(const char *db, const char *table, const char *column,
         return -1;
     EngineConn *c = store_conn(db);
     if (!c) return -1;
-    std::string sql = "UPDATE " + quoted(f->name) + " SET " + quoted(col->name) + "=? WHERE " +
-                      quoted(id->name) + "=?";
+    std::string sql = "UPDATE " + quoted(f->name) + " SET " + store_column(f, (uint32_t)(col - f->fields)) +
+                      "=? WHERE " + store_column(f, (uint32_t)(id - f->fields)) + "=?";
     EngineTxn t(c);
     if (!t.ok) return -1;
     sqlite3_stmt *st = engine_prepare(c, sql.c_str());

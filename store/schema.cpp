@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -77,9 +78,9 @@ int create_family_table(EngineConn *c, const StoreFamily *f)
 {
     std::string sql = "CREATE TABLE " + quoted(f->name) + "(";
     for (uint32_t i = 0; i < f->field_count; ++i)
-        sql += quoted(f->fields[i].name) + " " + sql_type(f->fields[i].type) + ",";
+        sql += store_column(f, i) + " " + sql_type(f->fields[i].type) + ",";
     sql += "PRIMARY KEY(";
-    for (uint32_t i = 0; i < f->key_count; ++i) sql += (i ? "," : "") + quoted(f->fields[i].name);
+    for (uint32_t i = 0; i < f->key_count; ++i) sql += (i ? "," : "") + store_column(f, i);
     sql += "))";
     return engine_exec(c, sql.c_str()) == SQLITE_OK ? 0 : -1;
 }
@@ -96,10 +97,11 @@ int add_missing_columns(EngineConn *c, const StoreFamily *f)
         sqlite3_finalize(st);
     }
     for (uint32_t i = 0; i < f->field_count; ++i) {
+        const std::string &col = store_column(f, i);
         bool found = false;
-        for (auto &h : have) found = found || h == f->fields[i].name;
+        for (auto &h : have) found = found || strcasecmp(("\"" + h + "\"").c_str(), col.c_str()) == 0;
         if (found) continue;
-        std::string sql = "ALTER TABLE " + quoted(f->name) + " ADD COLUMN " + quoted(f->fields[i].name) +
+        std::string sql = "ALTER TABLE " + quoted(f->name) + " ADD COLUMN " + col +
                           " " + sql_type(f->fields[i].type);
         if (engine_exec(c, sql.c_str()) != SQLITE_OK) return -1;
     }
@@ -187,7 +189,7 @@ int insert_default_rows(EngineConn *c, const StoreFamily *f, json_object *rows)
     std::string sql = "INSERT OR REPLACE INTO " + quoted(f->name) + "(";
     std::string marks;
     for (uint32_t i = 0; i < f->field_count; ++i) {
-        sql += (i ? "," : "") + quoted(f->fields[i].name);
+        sql += (i ? "," : "") + store_column(f, i);
         marks += i ? ",?" : "?";
     }
     sql += ") VALUES(" + marks + ")";

@@ -7,6 +7,7 @@
 #include <json-c/json.h>
 
 #include <cstdint>
+#include <string>
 
 // The connection of db with its schema up to date; nullptr on failure.
 EngineConn *store_conn(const char *db);
@@ -17,6 +18,11 @@ void store_column_to_field(sqlite3_stmt *st, int col, const StoreField &fd, void
 void store_bind_field(sqlite3_stmt *st, int idx, const StoreField &fd, const void *rec);
 
 const StoreField *store_find_field(const StoreFamily *f, const char *name);
+
+// The SQL column of field i, quoted. SQL names ignore case, so a field whose
+// name equals an earlier one but for case ("localliveview" after
+// "localLiveView") gets its index appended.
+const std::string &store_column(const StoreFamily *f, uint32_t i);
 
 // Sets a field from a JSON value (defaults and tools): 0, or -1 when the
 // value does not fit the field's type.

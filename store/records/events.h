@@ -121,10 +121,11 @@ int read_peoplecnt_ptz_params(const char *db, ptz_action_param *out, int channel
 // Stores entries[0..15] of the group (people counting keeps at most 16).
 int write_peoplecnt_ptz_params_ex(const char *db, const ptz_action_param *entries, int channel);
 
-// Alarm audio file entry.
+// Alarm audio file entry as the store keeps it: the presence flag comes
+// first (the daemon's entry puts the id first).
 struct alarm_audio_file {
-    int32_t id;
     int32_t enable; // 1 present
+    int32_t id;     // 0..9
     char name[128];
 };
 static_assert(sizeof(alarm_audio_file) == 136);

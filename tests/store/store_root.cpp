@@ -1,0 +1,60 @@
+#include "store_root.h"
+
+#include "platform/paths.h"
+#include "store/store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string g_root;
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+    remove(path);
+    return 0;
+}
+
+void remove_root()
+{
+    if (!g_root.empty()) nftw(g_root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+} // namespace
+
+const std::string &store_test_root()
+{
+    if (g_root.empty()) {
+        char tmpl[] = "/tmp/nvr-store-test-XXXXXX";
+        if (!mkdtemp(tmpl)) abort();
+        g_root = tmpl;
+        setenv("NVR_ROOT", g_root.c_str(), 1);
+        mkdir((g_root + "/tmp").c_str(), 0755);
+        atexit(remove_root);
+    }
+    return g_root;
+}
+
+std::string fresh_db(const char *tag)
+{
+    store_test_root();
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("/mnt/nand/app/") + (info ? info->test_suite_name() : "x") + "." +
+                       (info ? info->name() : "x") + tag + ".db";
+    drop_db(name.c_str());
+    return name;
+}
+
+void drop_db(const char *db)
+{
+    store_close(db);
+    std::string p = dev_path(db);
+    unlink(p.c_str());
+    unlink((p + "-wal").c_str());
+    unlink((p + "-shm").c_str());
+}
