@@ -118,6 +118,14 @@ TEST_F(EnvTest, OverflowFailsAndLeavesMemoryAndFlashUnchanged) {
             "Error: environment overflow, \"big\" deleted\n");
   EXPECT_EQ(read_bytes("/dev/mtd1"), before);
   EXPECT_TRUE(get("big") == big);  // a refused replacement keeps the old value
+  // Several variables in one write: all or none.
+  std::string longer = big + "y";
+  const char *names[] = {"a", "big"}, *values[] = {"changed", longer.c_str()};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(env_set_many(names, values, 2), ENV_ERR_OVERFLOW);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get("a"), "keep");
+  EXPECT_EQ(read_bytes("/dev/mtd1"), before);
   // Replacing with a value of the same length fits exactly.
   std::string same(big.size(), 'z');
   EXPECT_EQ(hs_setenv("big", same.c_str()), 0);
@@ -160,6 +168,18 @@ TEST_F(EnvTest, NandCopyInABadBlockIsSkipped) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(env_init(), ENV_ERR_RANGE);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Too few good blocks within range\n");
+}
+
+TEST_F(EnvTest, FailedWriteOfTheOtherCopyLeavesTheCurrentCopyAlone) {
+  make_env(env_copy({{"a", "1"}}, 3), env_copy({{"a", "0"}}, 2), true);
+  ASSERT_EQ(env_init(), 0);  // copy 0 current
+  write_file("/dev/mtd1.cfg", "type=nand\nerasesize=65536\nbad=1\n");
+  Bytes before = read_bytes("/dev/mtd1");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(hs_setenv("a", "2"), ENV_ERR_RANGE);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "End of range reached, aborting\nError: can't write fw_env to flash\n");
+  EXPECT_EQ(read_bytes("/dev/mtd1"), before);
 }
 
 TEST_F(EnvTest, PartitionRecordsRoundTrip) {
