@@ -25,11 +25,18 @@ std::atomic<qx_sock_callback> g_module_callback{nullptr};
 std::mutex g_wait_mu;
 std::condition_variable g_wait_cv;
 
+// Held while a module callback runs, so a handler whose wait ran out can
+// make sure no late reply writes a second answer after its error answer.
+std::mutex g_deliver_mu;
+
 void deliver(void *context, const QxMsgHeader *header, const void *payload)
 {
-    qx_sock_callback cb = g_module_callback.load();
-    if (cb)
-        cb(context, header, payload);
+    {
+        std::lock_guard<std::mutex> running(g_deliver_mu);
+        qx_sock_callback cb = g_module_callback.load();
+        if (cb)
+            cb(context, header, payload);
+    }
     // Taking the lock orders this notify after the waiter's flag check.
     std::lock_guard<std::mutex> lock(g_wait_mu);
     g_wait_cv.notify_all();
@@ -87,10 +94,21 @@ int cgi_start_ipc(qx_sock_callback callback, int code, int length, const void *p
     // The budget counts 40 ms steps as before; a step ends early when the
     // callback has set the flag.
     const int budget = cgi_ipc_wait_budget(code);
-    std::unique_lock<std::mutex> lock(g_wait_mu);
-    for (int waits = 0; waits < budget && g_callback_done.load() == 0; ++waits)
-        g_wait_cv.wait_for(lock, std::chrono::milliseconds(CGI_IPC_WAIT_STEP_MS),
-                           [] { return g_callback_done.load() != 0; });
+    {
+        // Steps end on a fixed grid from the start, so a long budget does not
+        // stretch by the scheduling delay of each of its steps.
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_lock<std::mutex> lock(g_wait_mu);
+        for (int waits = 0; waits < budget && g_callback_done.load() == 0; ++waits)
+            g_wait_cv.wait_until(lock, start + std::chrono::milliseconds(CGI_IPC_WAIT_STEP_MS) * (waits + 1),
+                                 [] { return g_callback_done.load() != 0; });
+    }
+    // Out of budget: the handler answers its error next. A callback still
+    // running may finish (and then the flag counts); later replies are not
+    // delivered any more.
+    std::lock_guard<std::mutex> running(g_deliver_mu);
+    if (g_callback_done.load() == 0)
+        g_module_callback = nullptr;
     return 0;
 }
 

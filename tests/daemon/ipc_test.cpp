@@ -155,6 +155,29 @@ TEST_F(IpcTest, RepliesWithoutARecordDoNotEndTheWait)
     EXPECT_EQ(answer.text(), "Content-type: application/json\r\n\r\n{ \"status\": 0 }");
 }
 
+// The one slow test: the smallest budget (1000 x 40 ms) run out in full,
+// for a code outside the table; a reply just after it is not delivered.
+TEST_F(IpcTest, NoReplyWaitsOutTheBudgetThenLateRepliesAreDropped)
+{
+    FakeDaemon daemon(test_socket_path());
+    int32_t ok = 0;
+    daemon.reply(3486, nvrtest::bytes_of(ok), 40500ms);
+    auto late_cb = [](void *, const QxMsgHeader *h, const void *payload) {
+        if (payload && h->code == 8486)
+            on_cgi_common_json_cb(ipc_record_count(h, 4), payload);
+    };
+    Answer answer;
+    auto t0 = Clock::now();
+    cgi_start_ipc(late_cb, 3486, 0, nullptr, 0);
+    double ms = ms_since(t0);
+    EXPECT_EQ(g_callback_done.load(), 0);
+    EXPECT_GE(ms, 40000.0);
+    EXPECT_LT(ms, 40400.0);
+    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(g_callback_done.load(), 0);
+    EXPECT_EQ(answer.text(), "") << "the handler's own error answer must stay the only one";
+}
+
 TEST_F(IpcTest, SendsAreRetriedUntilTheDaemonListens)
 {
     unlink(test_socket_path().c_str());
