@@ -95,21 +95,26 @@ int env_set_many(const char *const names[], const char *const values[], int coun
 
 int hs_printenv(void);   // every variable as one line name=value on stdout
 
-int get_env_mtd_table(part_table *table);  // fills the table; 0
+// Fills the table; 0, or ENV_ERR_NOT_OPEN (table cleared) before env_init().
+// A "ver" variable naming a 72.x boot loader gives a "uboot" record without
+// a memory variant its version, and stores that record.
+int get_env_mtd_table(part_table *table);
 // Formats the record and stores it under record->name (one of the eleven).
 int set_env_partition(const part_record *record);
 // Stores the table's bootargs and bootcmd (each when not empty) in one write.
 int set_env_cmdline(const part_table *table);
 
-// Bank switching: bank 1 or 2 selects ker1/fs1 or ker2/fs2; bank 0 toggles.
+// Bank switching: bank 1 or 2 selects ker1/fs1 or ker2/fs2; bank 0 toggles
+// each digit. bootcmd must name "ker1"/"ker2"; bootargs without "=fs" is
+// replaced by the standard kernel command line. One flash write for both.
 int set_env_boot(int bank);
 // Switches the bank, waits 3 s and runs "reboot"; bank above 2 is refused.
 int set_switch_filesys(int bank);
 // "bootState": done non-zero turns "None" into "Done", zero the reverse.
 int set_boot_state(int done);
 
-// Version text "xx.xx.xx.xx" (one or two digits each) as a version word;
-// 0 and a printed complaint when the text has another form.
+// Version text "xx.xx.xx.xx" (one or two digits each, anything may follow)
+// as a version word; 0 and a printed complaint when the text has another form.
 uint32_t env_parse_version(const char *text);
 
 int set_ptb_sn(const char *sn);
@@ -125,6 +130,8 @@ int set_ptb_wifi_mac(const char *mac);
 int set_ptb_wifi_ip(const char *ip);
 int set_ptb_wifi_netmask(const char *mask);
 int set_ptb_wifi_gateway(const char *gw);
+// Sets the "uboot" record's version from "xx.xx.xx.xx"; malformed text is
+// refused (ENV_ERR_VERSION) and the record left alone.
 int set_ptb_uboot_version(const char *version);
 int set_ptb_autoboot(unsigned int value);   // no effect, 0
 int set_ptb_autodownload(unsigned int value);  // no effect, 0
