@@ -292,6 +292,12 @@ flash_dev *flash_open(const char *device_path, int oflags) {
   return d;
 }
 
+flash_dev *flash_open_num(unsigned num, int oflags) {
+  char path[32];
+  snprintf(path, sizeof path, "/dev/mtd%u", num);
+  return flash_open(path, oflags);
+}
+
 int flash_close(flash_dev *dev) {
   if (!dev) return 0;
   int rc = close(dev->fd);

@@ -37,6 +37,8 @@ struct flash_dev;  // opaque; one per open device
 // Opens the device named by its device path (rooted inside, under NVR_ROOT):
 // `oflags` are open(2) flags (O_RDONLY, O_RDWR, O_SYNC). Null with errno.
 flash_dev *flash_open(const char *device_path, int oflags);
+// The same for MTD device number `num` ("/dev/mtdN").
+flash_dev *flash_open_num(unsigned num, int oflags);
 // Closes and frees; -1 with errno when the close failed (the handle is freed
 // either way). A null handle is accepted.
 int flash_close(flash_dev *dev);

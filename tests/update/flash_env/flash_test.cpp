@@ -32,7 +32,9 @@ TEST_F(FlashTest, GeometryFromCfgAndProcMtd) {
   EXPECT_TRUE(flash_is_emulated(d));
   flash_close(d);
 
-  d = open_dev("/dev/mtd4");
+  d = flash_open_num(4, O_RDONLY);
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(flash_name(d), "/dev/mtd4");
   ASSERT_EQ(flash_get_info(d, &info), 0);
   EXPECT_EQ(info.type, FLASH_TYPE_NOR);
   EXPECT_EQ(info.erasesize, 4096u);

@@ -1,7 +1,6 @@
 // Runs one flash or environment operation in a process of its own, so that
 // tests can cut it short with NVR_FLASH_CUT_AFTER and look at what is left.
 //   set NAME VALUE [NAME VALUE ...]   one write for all variables
-//   cmdline BOOTARGS BOOTCMD          set_env_cmdline
 //   boot BANK                         set_env_boot
 //   fill DEVICE BLOCKS                erase and program the first page of each block
 #include <cstdio>
@@ -36,12 +35,6 @@ int main(int argc, char **argv) {
       values.push_back(argv[i + 1]);
     }
     rc = env_set_many(names.data(), values.data(), (int)names.size());
-  } else if (!strcmp(cmd, "cmdline") && argc == 4) {
-    part_table t;
-    get_env_mtd_table(&t);
-    snprintf(t.bootargs, sizeof t.bootargs, "%s", argv[2]);
-    snprintf(t.bootcmd, sizeof t.bootcmd, "%s", argv[3]);
-    rc = set_env_cmdline(&t);
   } else if (!strcmp(cmd, "boot") && argc == 3) {
     rc = set_env_boot(atoi(argv[2]));
   }
