@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/qxsocket.h"
@@ -253,5 +254,33 @@ TEST_F(SocketTest, ClientDropsBadLinkAndReconnects)
         qx_sock_uninit();
         close(lfd);
         unlink(path.c_str());
+    }
+}
+
+// What request tests rely on: once a client process has ended, everything
+// it wrote is in messages(), without waiting for a count.
+TEST(FakeDaemonFixture, MessagesOfAnEndedProcessAreAllThere)
+{
+    FakeDaemon daemon(test_socket_path());
+    for (int round = 0; round < 5; ++round) {
+        daemon.clear();
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // Plain frames on a fresh socket: the child must not touch the
+            // parent's library state.
+            int fd = raw_connect(daemon.path());
+            unsigned char payload[672] = {};
+            for (int i = 0; i < 40; ++i)
+                if (fd < 0 || qx_write_frame(fd, 3485, payload, sizeof payload, 0) != 0)
+                    _exit(1);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        auto got = daemon.messages(3485);
+        ASSERT_EQ(got.size(), 40u) << "round " << round;
+        EXPECT_EQ(got.back().payload.size(), 672u);
     }
 }
