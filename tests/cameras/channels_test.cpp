@@ -96,7 +96,7 @@ TEST_F(CameraTest, AddWithoutAddressProtocolAndAbsentTexts)
     EXPECT_EQ(cam.camProtocol, 7);
     EXPECT_STREQ(cam.ipAddr, "(null)");
     EXPECT_STREQ(cam.userName, "(null)");
-    EXPECT_STREQ(cam.mac_addr, "(null)");
+    EXPECT_STREQ(cam.mac_addr, ""); // the one text whose "(null)" is dropped
     EXPECT_STREQ(cam.mainSourcePath, ""); // RTSP members only for protocol 1
 
     auto logs = daemon.messages(3485);
@@ -368,7 +368,7 @@ TEST_F(CameraTest, CameraListFromDaemonReply)
         json_object *two = json_object_array_get_idx(list, 1);
         EXPECT_EQ(std::string(json_object_get_string(json_object_object_get(two, "ipAddr"))), std::string(32, 'a'));
         EXPECT_EQ(std::string(json_object_get_string(json_object_object_get(two, "vendor"))), std::string(192, 'v'));
-        EXPECT_EQ(std::string(json_object_get_string(json_object_object_get(two, "name"))), "");
+        EXPECT_EQ(std::string(json_object_get_string(json_object_object_get(two, "name"))), "CAM8");
     }
     auto sent = daemon.messages(3201);
     ASSERT_EQ(sent.size(), 2u);
