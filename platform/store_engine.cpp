@@ -26,7 +26,9 @@ struct EngineConn {
 namespace {
 
 std::mutex g_cache_mu;
-std::vector<EngineConn *> g_conns;
+// Connections live as long as the process (another thread may still use
+// one while it exits); kept reachable so leak checkers do not count them.
+std::vector<EngineConn *> &g_conns = *new std::vector<EngineConn *>;
 thread_local char g_error[512];
 
 // How long a writer waits for another process's write transaction. Long
