@@ -29,9 +29,8 @@ class WriterTest : public RootFixture {
   Bytes make_image(size_t size) {
     Bytes part(size);
     for (size_t i = 0; i < size; i++) part[i] = (uint8_t)(i * 7 + i / 2048);
-    Bytes img(512, 0xEE);
-    img.insert(img.end(), part.begin(), part.end());
-    img.insert(img.end(), 300, 0xEE);
+    Bytes img(512 + size + 300, 0xEE);
+    std::copy(part.begin(), part.end(), img.begin() + 512);
     write_bytes("/dev/shm/img.bin", img);
     return part;
   }
