@@ -66,7 +66,8 @@ struct Builder {
         if (!json_object_is_type(f, json_type_object))
             return fail("a field is not an object");
         json_object *off = member(f, "offset");
-        if (!off || !json_object_is_type(off, json_type_int) || json_object_get_int64(off) < 0)
+        if (!off || !json_object_is_type(off, json_type_int) || json_object_get_int64(off) < 0 ||
+            static_cast<uint64_t>(json_object_get_int64(off)) >= record_size)
             return fail("field without a valid offset");
         size_t offset = static_cast<size_t>(json_object_get_int64(off));
         size_t first = 0, last = count;
@@ -93,8 +94,8 @@ struct Builder {
         }
         if (json_object *t = member(f, "text")) {
             json_object *w = member(f, "width");
-            if (!w || json_object_get_int64(w) <= 0)
-                return fail("text field without a width");
+            if (!w || json_object_get_int64(w) <= 0 || static_cast<uint64_t>(json_object_get_int64(w)) > record_size)
+                return fail("text field without a width that fits the record");
             bytes.assign(static_cast<size_t>(json_object_get_int64(w)), 0);
             const char *s = json_object_get_string(t);
             size_t n = std::min(std::strlen(s), bytes.size() - 1);
@@ -138,7 +139,8 @@ struct Builder {
         int64_t rs = json_object_get_int64(size);
         json_object *c = member(e, "count");
         int64_t count = c ? json_object_get_int64(c) : 1;
-        if (rs <= 0 || count < 0 || rs * count > 16 * 1024 * 1024)
+        const int64_t limit = 16 * 1024 * 1024;
+        if (rs <= 0 || count < 0 || rs > limit || count > limit || rs * count > limit)
             return fail("record_size or count out of range");
         out->payload.assign(static_cast<size_t>(rs * count), 0);
         if (json_object *fields = member(e, "fields")) {
