@@ -112,6 +112,9 @@ TEST(CoresimTable, BadTablesAreRefusedWhole)
         R"({"codes": {"1": {"record_size": 4, "fields": [{"offset": 0, "text": "x"}]}}})",
         R"({"codes": {"1": {"record_size": 0}}})",
         R"({"codes": {"1": {"record_size": 1048576, "count": 17}}})",
+        R"({"codes": {"1": {"record_size": 9223372036854775807, "count": 2}}})",
+        R"({"codes": {"1": {"record_size": 4, "fields": [{"offset": 0, "text": "x", "width": 99999999999}]}}})",
+        R"({"codes": {"1": {"record_size": 4, "fields": [{"offset": 9223372036854775807, "u8": 1}]}}})",
         R"({"codes": {"2": {"payload_hex": "00"}, "1": {"delay_ms": -1, "payload_hex": "00"}}})",
     };
     for (const char *text : bad) {
