@@ -35,8 +35,11 @@ protected:
 
     nvrtest::CgiResult post(const std::string &path_info, const std::string &body)
     {
-        return nvrtest::cgi_post_json(dev, path_info, body,
-                                      {{"HTTP_COOKIE", "userName=admin"}, {"REMOTE_ADDR", "10.1.2.3"}});
+        auto r = nvrtest::cgi_post_json(dev, path_info, body,
+                                        {{"HTTP_COOKIE", "userName=admin"}, {"REMOTE_ADDR", "10.1.2.3"}});
+        // A sanitizer report or a crash in the program fails the request.
+        EXPECT_EQ(r.status, 0) << path_info << " " << r.stderr_text;
+        return r;
     }
 
     camera camera_row(int channel)

@@ -411,3 +411,23 @@ TEST_F(CameraTest, AudioSetBuildsTheChannelMask)
     daemon.reply(3372, nvrtest::bytes_of(int32_t{1}));
     EXPECT_EQ(post("/2064", R"({"chnid":3})").body, "ERROR");
 }
+
+TEST_F(CameraTest, OlderRelaysStaySilentOnBadBodiesAndRefuseShortReplies)
+{
+    for (const char *path : {"/2019", "/2020", "/2021", "/2022", "/2023", "/2024", "/2025"}) {
+        EXPECT_EQ(post(path, "").output, "") << path;
+        EXPECT_EQ(post(path, "[1,2]").output, "") << path;
+    }
+    EXPECT_TRUE(daemon.messages().empty());
+
+    // Replies shorter than one record: the text error at once, nothing read past them.
+    const std::pair<const char *, int32_t> shorts[] = {
+        {"/2019", 3221}, {"/2021", 3223}, {"/2022", 3224}, {"/2023", 3225}, {"/2024", 3226}, {"/2025", 2503},
+    };
+    for (const auto &[path, code] : shorts) {
+        daemon.reply(code, Bytes(3, 0x41));
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(post(path, R"({"id":1})").body, TEXT_ERROR) << path;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << path;
+    }
+}
