@@ -52,12 +52,18 @@ void print_task(const part_task &t)
            int(ver_minor(t.version)), int(ver_patch(t.version)));
 }
 
-void select(slot_task &st, const mtd_table &mtd, int part)
+void select_task(slot_task &st, const mtd_table &mtd, int part)
 {
     st.selected = true;
     snprintf(st.task.dev, sizeof st.task.dev, "%s", mtd.part[part].dev);
     snprintf(st.task.name, sizeof st.task.name, "%s", mtd.part[part].name);
     st.task.pad = 1;
+}
+
+std::string whole_var(const char *name, const char *table_copy)
+{
+    const char *v = hs_getenv(name);
+    return v ? v : table_copy;
 }
 
 // Boot loader: only the same memory variant, and only a newer one.
@@ -99,17 +105,20 @@ int UPFW_run_update(const char *path)
         return UPFW_ERR_PTB;
     }
 
-    char *fs = strstr(tab.bootargs, "=fs");
-    if (fs == nullptr) {
-        fprintf(stderr, "cmdline: %s \n", tab.bootargs);
+    // Whole values: the table keeps only their first 511 characters, and
+    // storing those back would cut a longer kernel command line.
+    std::string bootargs = whole_var("bootargs", tab.bootargs), bootcmd = whole_var("bootcmd", tab.bootcmd);
+    size_t fs = bootargs.find("=fs");
+    if (fs == std::string::npos) {
+        fprintf(stderr, "cmdline: %s \n", bootargs.c_str());
         fputs("bootargs not find fs, maybe NFS!\n", stderr);
         return UPFW_ERR_PTB;
     }
     int running;
-    if (fs[3] == '2') {
+    if (bootargs[fs + 3] == '2') {
         running = 2;
         puts("  current is fs2 ");
-    } else if (fs[3] == '1') {
+    } else if (bootargs[fs + 3] == '1') {
         running = 1;
         puts("  current is fs1 ");
     } else {
@@ -117,14 +126,14 @@ int UPFW_run_update(const char *path)
         return UPFW_ERR_PTB;
     }
     const char target = running == 1 ? '2' : '1';
-    char *ker = strstr(tab.bootcmd, "ker");
-    if (ker == nullptr) {
+    size_t ker = bootcmd.find("ker");
+    if (ker == std::string::npos) {
         fputs(" bootcmd is null!\n", stderr);
         return UPFW_ERR_PTB;
     }
-    if (ker[3] == '2') {
+    if (bootcmd[ker + 3] == '2') {
         puts("  current is ker2 ");
-    } else if (ker[3] == '1') {
+    } else if (bootcmd[ker + 3] == '1') {
         puts("  current is ker1 ");
     } else {
         fputs("  unknow bootcmd!\n", stderr);
@@ -132,29 +141,29 @@ int UPFW_run_update(const char *path)
     }
     // Both markers name the bank just written, even when they disagreed
     // before: the kernel goes to the same bank as the file system.
-    fs[3] = target;
-    ker[3] = target;
+    bootargs[fs + 3] = target;
+    bootcmd[ker + 3] = target;
 
     slot_task tasks[UPFW_SLOTS] = {};
     const uint32_t uboot = tab.part[PART_UBOOT].version;
     if (newer_same_variant(hdr.part[SLOT_BLD], uboot))
-        select(tasks[SLOT_BLD], mtd, PART_UBOOT);
+        select_task(tasks[SLOT_BLD], mtd, PART_UBOOT);
     if (newer_same_variant(hdr.part[SLOT_BLD2], uboot))
-        select(tasks[SLOT_BLD2], mtd, PART_UBOOT);
+        select_task(tasks[SLOT_BLD2], mtd, PART_UBOOT);
     if (differs_same_variant(hdr.part[SLOT_PARAM], tab.part[PART_BASEPARAM].version))
-        select(tasks[SLOT_PARAM], mtd, PART_BASEPARAM);
+        select_task(tasks[SLOT_PARAM], mtd, PART_BASEPARAM);
     if (differs_same_variant(hdr.part[SLOT_JPG], tab.part[PART_LOGO].version))
-        select(tasks[SLOT_JPG], mtd, PART_LOGO);
+        select_task(tasks[SLOT_JPG], mtd, PART_LOGO);
     if (!upfw_has_data(hdr.part[SLOT_FS])) {
         fputs("No filesys image!\n", stderr);
         return UPFW_ERR_FILESYS;
     }
-    select(tasks[SLOT_FS], mtd, running == 1 ? PART_FS2 : PART_FS1);
+    select_task(tasks[SLOT_FS], mtd, running == 1 ? PART_FS2 : PART_FS1);
     if (!upfw_has_data(hdr.part[SLOT_KER])) {
         fputs("No filesys image!\n", stderr);
         return UPFW_ERR_KERNEL;
     }
-    select(tasks[SLOT_KER], mtd, running == 1 ? PART_KER2 : PART_KER1);
+    select_task(tasks[SLOT_KER], mtd, running == 1 ? PART_KER2 : PART_KER1);
 
     for (int slot = 0; slot < UPFW_SLOTS; slot++) {
         if (!tasks[slot].selected)
@@ -184,7 +193,11 @@ int UPFW_run_update(const char *path)
         clean_memory_and_sync();
     }
 
-    if (set_env_cmdline(&tab) != 0) {
+    // One environment write switches both, so no power cut can leave them
+    // naming different banks.
+    const char *const names[] = {"bootargs", "bootcmd"};
+    const char *const values[] = {bootargs.c_str(), bootcmd.c_str()};
+    if (env_set_many(names, values, 2) != 0) {
         fputs("set_env_cmdline faild!\n", stderr);
         return UPFW_ERR_PTB;
     }

@@ -120,6 +120,19 @@ TEST_F(UpdateRunTest, DisagreeingMarkersStillBootTheWrittenBank)
     EXPECT_NE(var("bootargs").find("ubi.mtd=fs2 "), std::string::npos);
 }
 
+TEST_F(UpdateRunTest, LongKernelCommandLineSurvivesTheSwitch)
+{
+    auto env = standard_env(1);
+    env[1].second += " " + std::string(600, 'x') + " end";
+    dev.write_env(env);
+    dev.build_image({{"ker", ker}, {"fs", fs}});
+    RunResult r = dev.run({"-u"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string want = env[1].second;
+    want.replace(want.find("=fs1"), 4, "=fs2");
+    EXPECT_EQ(var("bootargs"), want);
+}
+
 TEST_F(UpdateRunTest, ImageWithoutFileSystemFails)
 {
     dev.write_env(standard_env(1));
