@@ -32,7 +32,8 @@ inline uint32_t le32(const unsigned char *p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-uint32_t raw_portable(uint32_t crc, const unsigned char *p, size_t len)
+// Slicing by 16 bytes: one table lookup per byte, folded 16 bytes a step.
+uint32_t raw_slice16(uint32_t crc, const unsigned char *p, size_t len)
 {
     while (len >= 16) {
         uint32_t a = le32(p) ^ crc, b = le32(p + 4), c = le32(p + 8), d = le32(p + 12);
@@ -46,6 +47,72 @@ uint32_t raw_portable(uint32_t crc, const unsigned char *p, size_t len)
     while (len--)
         crc = (crc >> 8) ^ kTab[0][(crc ^ *p++) & 0xFF];
     return crc;
+}
+
+// Three lanes of kLane bytes run side by side so that their table lookups
+// overlap instead of waiting on one register; the lanes are then joined by
+// multiplying by x^(8 kLane) modulo the polynomial, done with four tables.
+// 3 kLane fits the 1024-byte chunks that image reads use.
+constexpr size_t kLane = 336;
+
+// a * b modulo the polynomial, both in the reflected bit order.
+constexpr uint32_t multmodp(uint32_t a, uint32_t b)
+{
+    uint32_t m = 1u << 31, p = 0;
+    for (;;) {
+        if (a & m) {
+            p ^= b;
+            if ((a & (m - 1)) == 0)
+                break;
+        }
+        m >>= 1;
+        b = (b & 1) ? (b >> 1) ^ 0xEDB88320u : b >> 1;
+    }
+    return p;
+}
+
+using ShiftTables = std::array<std::array<uint32_t, 256>, 4>;
+
+constexpr ShiftTables make_shift_tables()
+{
+    uint32_t k = 1u << 31; // x^0
+    for (size_t i = 0; i < kLane; i++)
+        k = (k >> 8) ^ kTab[0][k & 0xFF];
+    ShiftTables s{};
+    for (int byte = 0; byte < 4; byte++)
+        for (uint32_t v = 0; v < 256; v++)
+            s[byte][v] = multmodp(k, v << (8 * byte));
+    return s;
+}
+
+constexpr ShiftTables kShift = make_shift_tables();
+
+inline uint32_t shift_lane(uint32_t c)
+{
+    return kShift[0][c & 0xFF] ^ kShift[1][(c >> 8) & 0xFF] ^ kShift[2][(c >> 16) & 0xFF] ^ kShift[3][c >> 24];
+}
+
+inline uint32_t step8(uint32_t crc, const unsigned char *p)
+{
+    uint32_t a = le32(p) ^ crc, b = le32(p + 4);
+    return kTab[7][a & 0xFF] ^ kTab[6][(a >> 8) & 0xFF] ^ kTab[5][(a >> 16) & 0xFF] ^ kTab[4][a >> 24] ^
+           kTab[3][b & 0xFF] ^ kTab[2][(b >> 8) & 0xFF] ^ kTab[1][(b >> 16) & 0xFF] ^ kTab[0][b >> 24];
+}
+
+uint32_t raw_portable(uint32_t crc, const unsigned char *p, size_t len)
+{
+    while (len >= 3 * kLane) {
+        uint32_t c0 = crc, c1 = 0, c2 = 0;
+        for (size_t i = 0; i < kLane; i += 8) {
+            c0 = step8(c0, p + i);
+            c1 = step8(c1, p + kLane + i);
+            c2 = step8(c2, p + 2 * kLane + i);
+        }
+        crc = shift_lane(shift_lane(c0) ^ c1) ^ c2;
+        p += 3 * kLane;
+        len -= 3 * kLane;
+    }
+    return raw_slice16(crc, p, len);
 }
 
 } // namespace
