@@ -8,16 +8,13 @@
 namespace cameras {
 namespace {
 
-int on_2001(const char *param) { return on_get_cameras(param); }
-int on_2007(const char *param) { return on_get_cameras(param); }
-
 const WebReqRow kCameraRequests[] = {
     {"/2000", on_get_camera},
-    {"/2001", on_2001},
+    {"/2001", on_get_cameras},
     {"/2003", on_set_camera},
     {"/2004", on_add_camera},
     {"/2005", on_delete_camera},
-    {"/2007", on_2007},
+    {"/2007", on_get_cameras},
     {"/2008", on_get_ipc_protocols},
     {"/2012", on_get_channel_names},
     {"/2016", on_get_poe_password},
