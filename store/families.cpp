@@ -39,8 +39,14 @@ const std::string &store_column(const StoreFamily *f, uint32_t i)
         for (uint32_t k = 0; k < f->field_count; ++k) {
             std::string name = f->fields[k].name;
             for (uint32_t j = 0; j < k; ++j)
-                if (strcasecmp(f->fields[j].name, f->fields[k].name) == 0) name += "_" + std::to_string(k);
-            cols.push_back("\"" + name + "\"");
+                if (strcasecmp(f->fields[j].name, f->fields[k].name) == 0) {
+                    name += '_';
+                    name += std::to_string(k);
+                }
+            std::string q(1, '"');
+            q += name;
+            q += '"';
+            cols.push_back(std::move(q));
         }
     }
     return cols[i];
