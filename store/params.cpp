@@ -58,7 +58,7 @@ int get_param_int(const char *db, const char *key, int def)
     if (lookup(db, key, &v) != 0) return def;
     errno = 0;
     char *end = nullptr;
-    long long x = strtoll(v.c_str(), &end, 0);
+    long long x = strtoll(v.c_str(), &end, 10);
     if (end == v.c_str() || errno == ERANGE || x < INT_MIN || x > INT_MAX) return def;
     return (int)x;
 }

@@ -186,7 +186,7 @@ int insert_default_rows(EngineConn *c, const StoreFamily *f, json_object *rows)
         return -1;
     }
     std::vector<unsigned char> rec(f->record_size);
-    std::string sql = "INSERT OR REPLACE INTO " + quoted(f->name) + "(";
+    std::string sql = "INSERT OR IGNORE INTO " + quoted(f->name) + "(";
     std::string marks;
     for (uint32_t i = 0; i < f->field_count; ++i) {
         sql += (i ? "," : "") + store_column(f, i);
@@ -281,6 +281,26 @@ int insert_default_schedules(EngineConn *c, json_object *list)
     return 0;
 }
 
+std::string stored_defaults_hash(EngineConn *c, const char *family)
+{
+    sqlite3_stmt *st = engine_prepare(c, "SELECT hash FROM store_defaults WHERE family=?");
+    if (!st) return std::string();
+    StmtScope scope(st);
+    sqlite3_bind_text(st, 1, family, -1, SQLITE_TRANSIENT);
+    if (engine_step(st) != SQLITE_ROW) return std::string();
+    return (const char *)sqlite3_column_text(st, 0);
+}
+
+int set_defaults_hash(EngineConn *c, const char *family, const std::string &hash)
+{
+    sqlite3_stmt *st = engine_prepare(c, "INSERT OR REPLACE INTO store_defaults(family,hash) VALUES(?,?)");
+    if (!st) return -1;
+    StmtScope scope(st);
+    sqlite3_bind_text(st, 1, family, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, hash.c_str(), -1, SQLITE_TRANSIENT);
+    return engine_step(st) == SQLITE_DONE ? 0 : -1;
+}
+
 int bring_up_to_date(EngineConn *c, int stamp)
 {
     json_object *defaults = json_tokener_parse(nvr_factory_defaults);
@@ -298,18 +318,34 @@ int bring_up_to_date(EngineConn *c, int stamp)
         engine_exec(c, "CREATE TABLE IF NOT EXISTS schedule(tbl TEXT NOT NULL, chn INTEGER NOT NULL, "
                        "data TEXT NOT NULL, PRIMARY KEY(tbl, chn))"))
         rc = -1;
+    if (rc == 0 && engine_exec(c, "CREATE TABLE IF NOT EXISTS store_defaults(family TEXT PRIMARY KEY, "
+                                  "hash TEXT NOT NULL)") != SQLITE_OK)
+        rc = -1;
+    if (rc == 0 && rows) {
+        // A typo in the defaults file would otherwise drop its rows silently.
+        json_object_object_foreach(rows, name, val)
+        {
+            (void)val;
+            if (!store_find_family(name)) {
+                engine_set_error("factory defaults: no record family %s", name);
+                rc = -1;
+                break;
+            }
+        }
+    }
     for (int i = 0; rc == 0 && i < store_family_count(); ++i) {
         const StoreFamily *f = store_family_at(i);
-        if (table_exists(c, f->name)) {
-            rc = add_missing_columns(c, f);
-            continue;
-        }
-        // Default rows go only into a table made now: rows a user deleted
-        // from an older table must not come back with a new build.
+        rc = table_exists(c, f->name) ? add_missing_columns(c, f) : create_family_table(c, f);
         json_object *fam_rows = nullptr;
-        if (rows) json_object_object_get_ex(rows, f->name, &fam_rows);
-        rc = create_family_table(c, f);
-        if (rc == 0) rc = insert_default_rows(c, f, fam_rows);
+        if (rc != 0 || !rows || !json_object_object_get_ex(rows, f->name, &fam_rows)) continue;
+        // Default rows are added when the family's defaults are new to this
+        // store (new table, or the defaults changed in a newer build), and
+        // never over a row the store holds. Rows a user deleted come back
+        // only when the family's defaults themselves change.
+        std::string hash = std::to_string(fnv_str(2166136261u, json_object_to_json_string_ext(fam_rows, JSON_C_TO_STRING_PLAIN)));
+        if (stored_defaults_hash(c, f->name) == hash) continue;
+        rc = insert_default_rows(c, f, fam_rows);
+        if (rc == 0) rc = set_defaults_hash(c, f->name, hash);
     }
     if (rc == 0) rc = insert_default_params(c, params);
     if (rc == 0) rc = insert_default_schedules(c, schedules);

@@ -246,6 +246,18 @@ TEST(StoreSchema, OlderStoreGetsMissingTablesColumnsAndKeysButKeepsItsData)
     ASSERT_EQ(read_alarm_audio_file(db.c_str(), files), 0);
     EXPECT_STREQ(files[2].name, ""); // the added column reads empty
     EXPECT_EQ(store_count_rows(db.c_str(), &alarm_audio_file_family, nullptr, 0), ALARM_AUDIO_FILE_NUM - 1);
+    store_close(db.c_str());
+
+    // When a build changes a family's defaults, missing default rows are
+    // added and rows the store holds are left as they are.
+    ASSERT_EQ(exec_sql(db, "UPDATE store_defaults SET hash='older' WHERE family='alarm_audio_file';"
+                           "UPDATE alarm_audio_file SET name='mine' WHERE id=2;"
+                           "PRAGMA user_version=1;"),
+              SQLITE_OK);
+    EXPECT_EQ(store_init(db.c_str()), 0) << store_last_error();
+    EXPECT_EQ(store_count_rows(db.c_str(), &alarm_audio_file_family, nullptr, 0), ALARM_AUDIO_FILE_NUM);
+    ASSERT_EQ(read_alarm_audio_file(db.c_str(), files), 0);
+    EXPECT_STREQ(files[2].name, "mine");
 }
 
 TEST(StoreSchema, DumpHoldsParamsRowsAndSchedules)

@@ -28,6 +28,8 @@ TEST(StoreParams, GetSetCheckAdd)
     EXPECT_EQ(get_param_int(d, "k", 0), 17);
     ASSERT_EQ(set_param_int(d, "k", -5), 0);
     EXPECT_EQ(get_param_int(d, "k", 0), -5);
+    ASSERT_EQ(set_param_value(d, "k", "010"), 0);
+    EXPECT_EQ(get_param_int(d, "k", 0), 10); // decimal, never octal
     ASSERT_EQ(set_param_value(d, "k", "not a number"), 0);
     EXPECT_EQ(get_param_int(d, "k", 3), 3);
     ASSERT_EQ(add_param_value(d, "k", "x"), 0);
