@@ -383,14 +383,14 @@ int copy_part_file(int out, const char *file)
 
 } // namespace
 
-int upfw_build_image(const upfw_build_spec &spec, const char *out_path)
+int upfw_build_image(const upfw_build_input &build, const char *out_path)
 {
     upfw_header hdr;
     memset(&hdr, 0, sizeof hdr);
     uint64_t next = UPFW_HEADER_SIZE;
     for (int slot = 0; slot < UPFW_SLOTS; slot++) {
         upfw_part_entry &e = hdr.part[slot];
-        const char *file = spec.files[slot];
+        const char *file = build.files[slot];
         if (file != nullptr && file[0] != '\0') {
             long long size = pad_part_file(file);
             if (size < 0)
@@ -405,18 +405,18 @@ int upfw_build_image(const upfw_build_spec &spec, const char *out_path)
             next += uint64_t(size);
             e.flag = upfw_load_flag[slot];
             e.load_addr = upfw_load_addr[slot];
-            e.date = spec.date ? spec.date : kBuildDate;
+            e.date = build.date ? build.date : kBuildDate;
             if (file_crc(file, &e.crc32) != 0)
                 return -1;
         }
-        e.version = spec.version[slot] ? spec.version[slot] : upfw_ver_hex[slot];
+        e.version = build.version[slot] ? build.version[slot] : upfw_ver_hex[slot];
         snprintf(e.name, sizeof e.name, "%s", upfw_img_name[slot]);
     }
     time_t now = time(nullptr);
     struct tm tm;
     localtime_r(&now, &tm);
     strftime(hdr.build_time, sizeof hdr.build_time, "%Y-%m-%d %H:%M:%S", &tm);
-    snprintf(hdr.release, sizeof hdr.release, "%s", spec.release ? spec.release : kRelease);
+    snprintf(hdr.release, sizeof hdr.release, "%s", build.release ? build.release : kRelease);
 
     Fd out(::open(out_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (out.fd < 0) {
@@ -430,7 +430,7 @@ int upfw_build_image(const upfw_build_spec &spec, const char *out_path)
     }
     puts("Copy data to image!!!");
     for (int slot = 0; slot < UPFW_SLOTS; slot++) {
-        const char *file = spec.files[slot];
+        const char *file = build.files[slot];
         if (file == nullptr || file[0] == '\0')
             continue;
         if (copy_part_file(out.fd, file) != 0) {
@@ -451,13 +451,13 @@ int UPFW_creat_img()
 {
     // The build host's fixed tree, rooted like every other absolute path.
     std::string files[UPFW_SLOTS];
-    upfw_build_spec spec{};
+    upfw_build_input build{};
     for (int slot = 0; slot < UPFW_SLOTS; slot++) {
         if (kImgFile[slot][0] != '\0')
             files[slot] = upd_root_path(kImgFile[slot]);
-        spec.files[slot] = files[slot].c_str();
+        build.files[slot] = files[slot].c_str();
     }
-    return upfw_build_image(spec, upd_root_path(kBuilderOutput).c_str());
+    return upfw_build_image(build, upd_root_path(kBuilderOutput).c_str());
 }
 
 namespace {

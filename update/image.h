@@ -65,14 +65,14 @@ int UPFW_creat_img();
 // Builder core. files[slot] is a host path or null/"" for a slot without a
 // file; part files are padded in place to a multiple of 2048 bytes with 0xFF.
 // The output is created or truncated at out_path (a host path).
-struct upfw_build_spec {
+struct upfw_build_input {
     const char *files[UPFW_SLOTS];
     const char *release;   // "9.0.18-r2-t1" when null
     // Overrides of the release's fixed tables; a zero entry keeps the table's value.
     uint32_t version[UPFW_SLOTS];
     uint32_t date;         // 0x07E70307 when 0
 };
-int upfw_build_image(const upfw_build_spec &spec, const char *out_path);
+int upfw_build_image(const upfw_build_input &build, const char *out_path);
 
 // The release's fixed tables, by slot.
 extern const char *const upfw_img_name[UPFW_SLOTS];

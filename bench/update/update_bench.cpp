@@ -141,11 +141,11 @@ int main(int argc, char **argv)
     write_file(root + "/parts/ker", fs.substr(0, 600000));
     fs.clear();
     fs.shrink_to_fit();
-    upfw_build_spec spec{};
+    upfw_build_input build{};
     const std::string kf = root + "/parts/ker", ff = root + "/parts/fs";
-    spec.files[SLOT_KER] = kf.c_str();
-    spec.files[SLOT_FS] = ff.c_str();
-    if (upfw_build_image(spec, (root + "/dev/shm/updateFM.bin").c_str()) != 0)
+    build.files[SLOT_KER] = kf.c_str();
+    build.files[SLOT_FS] = ff.c_str();
+    if (upfw_build_image(build, (root + "/dev/shm/updateFM.bin").c_str()) != 0)
         return 1;
 
     const double t_update = run({UPDATE_PROGRAM, "-u"}, true);

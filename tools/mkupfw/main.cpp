@@ -58,7 +58,7 @@ int split(const char *arg, std::string *value)
 
 int main(int argc, char **argv)
 {
-    upfw_build_spec spec{};
+    upfw_build_input build{};
     std::string files[UPFW_SLOTS];
     const char *out = nullptr;
     for (int i = 1; i < argc; i++) {
@@ -66,15 +66,15 @@ int main(int argc, char **argv)
         if ((a == "--release" || a == "--date" || a == "--version") && i + 1 < argc) {
             const char *v = argv[++i];
             if (a == "--release") {
-                spec.release = v;
+                build.release = v;
             } else if (a == "--date") {
-                if (!parse_word(v, &spec.date)) {
+                if (!parse_word(v, &build.date)) {
                     fprintf(stderr, "mkupfw: bad date word \"%s\"\n", v);
                     return 2;
                 }
             } else {
                 int slot = split(v, &value);
-                if (slot < 0 || !parse_word(value.c_str(), &spec.version[slot])) {
+                if (slot < 0 || !parse_word(value.c_str(), &build.version[slot])) {
                     fprintf(stderr, "mkupfw: bad version \"%s\"\n", v);
                     return 2;
                 }
@@ -101,6 +101,6 @@ int main(int argc, char **argv)
         return 2;
     }
     for (int i = 0; i < UPFW_SLOTS; i++)
-        spec.files[i] = files[i].c_str();
-    return upfw_build_image(spec, out) == 0 ? 0 : 1;
+        build.files[i] = files[i].c_str();
+    return upfw_build_image(build, out) == 0 ? 0 : 1;
 }

@@ -258,7 +258,7 @@ std::string Device::build_image(const std::map<std::string, std::string> &parts,
                                 const std::map<std::string, uint32_t> &versions,
                                 const std::string &device_path) const
 {
-    upfw_build_spec spec{};
+    upfw_build_input build{};
     std::string files[UPFW_SLOTS];
     for (int slot = 0; slot < UPFW_SLOTS; slot++) {
         auto it = parts.find(upfw_img_name[slot]);
@@ -266,13 +266,13 @@ std::string Device::build_image(const std::map<std::string, std::string> &parts,
             files[slot] = dir_ + "/parts/" + upfw_img_name[slot];
             spit(files[slot], it->second);
         }
-        spec.files[slot] = files[slot].c_str();
+        build.files[slot] = files[slot].c_str();
         auto v = versions.find(upfw_img_name[slot]);
         if (v != versions.end())
-            spec.version[slot] = v->second;
+            build.version[slot] = v->second;
     }
     fs::create_directories(fs::path(path(device_path)).parent_path());
-    if (upfw_build_image(spec, path(device_path).c_str()) != 0)
+    if (upfw_build_image(build, path(device_path).c_str()) != 0)
         throw std::runtime_error("image build failed");
     return device_path;
 }
