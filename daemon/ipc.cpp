@@ -76,7 +76,8 @@ int cgi_ipc_reply_code(int code)
 
 int cgi_start_ipc(qx_sock_callback callback, int code, int length, const void *payload, int nowait)
 {
-    if (!callback || length < 0 || (length > 0 && !payload))
+    // A frame the link can never carry would only be retried for 30 s.
+    if (!callback || length < 0 || (length > 0 && !payload) || static_cast<uint32_t>(length) > QX_MAX_PAYLOAD)
         return -1;
     g_module_callback = callback;
     qx_sock_init(deliver, 0, 3, QX_SOCKET_PATH);

@@ -27,8 +27,9 @@ enum {
 
 // Sends one message and, unless nowait is 1, waits up to the code's budget
 // for a reply callback to set g_callback_done. -1 (nothing sent) when the
-// callback is missing or the payload arguments are inconsistent (negative
-// length, or a length without payload); otherwise 0, whatever happened.
+// callback is missing or the payload arguments are unusable (negative
+// length, a length without payload, more than 16 MiB); otherwise 0,
+// whatever happened.
 int cgi_start_ipc(qx_sock_callback callback, int code, int length, const void *payload, int nowait);
 
 // Closes the link to the daemon. Always 0.

@@ -107,6 +107,9 @@ TEST_F(IpcTest, MissingCallbackOrInconsistentPayloadSendsNothing)
     EXPECT_EQ(cgi_start_ipc(nullptr, 3485, 4, b, 1), -1);
     EXPECT_EQ(cgi_start_ipc(status_cb, 3485, 4, nullptr, 1), -1);
     EXPECT_EQ(cgi_start_ipc(status_cb, 3485, -1, b, 1), -1);
+    auto t0 = Clock::now();
+    EXPECT_EQ(cgi_start_ipc(status_cb, 3485, QX_MAX_PAYLOAD + 1, b, 1), -1);
+    EXPECT_LT(ms_since(t0), 5.0) << "refused at once, not retried";
     EXPECT_TRUE(daemon.messages().empty());
 }
 
