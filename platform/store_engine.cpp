@@ -100,6 +100,17 @@ int set_wal(sqlite3 *db)
     }
 }
 
+// Request processes never close their connection, so the first opener of
+// each request recovers the WAL by reading all of it. Folding the WAL back
+// into the database after each write keeps that read short. Only when no
+// reader is busy: a writer never waits for this.
+void fold_wal(EngineConn *c)
+{
+    sqlite3_busy_timeout(c->db, 0);
+    sqlite3_wal_checkpoint_v2(c->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
+}
+
 } // namespace
 
 void engine_set_error(const char *fmt, ...)
@@ -271,6 +282,8 @@ int engine_commit(EngineConn *conn)
             if (!st || engine_step(st) != SQLITE_DONE) {
                 engine_exec(conn, "ROLLBACK");
                 result = -1;
+            } else {
+                fold_wal(conn);
             }
         }
         conn->failed = false;
