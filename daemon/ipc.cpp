@@ -29,13 +29,18 @@ std::condition_variable g_wait_cv;
 // make sure no late reply writes a second answer after its error answer.
 std::mutex g_deliver_mu;
 
+// True on the delivery thread while it runs a module callback.
+thread_local bool t_in_callback = false;
+
 void deliver(void *context, const QxMsgHeader *header, const void *payload)
 {
     {
         std::lock_guard<std::mutex> running(g_deliver_mu);
+        t_in_callback = true;
         qx_sock_callback cb = g_module_callback.load();
         if (cb)
             cb(context, header, payload);
+        t_in_callback = false;
     }
     // Taking the lock orders this notify after the waiter's flag check.
     std::lock_guard<std::mutex> lock(g_wait_mu);
@@ -89,11 +94,12 @@ int cgi_start_ipc(qx_sock_callback callback, int code, int length, const void *p
         if (r == 0)
             break;
     }
-    if (nowait == 1)
+    // A callback that sends cannot wait: its own thread would deliver the reply.
+    if (nowait == 1 || t_in_callback)
         return 0;
 
-    // The budget counts 40 ms steps as before; a step ends early when the
-    // callback has set the flag.
+    // The budget counts 40 ms steps; a step ends early when the callback
+    // has set the flag.
     const int budget = cgi_ipc_wait_budget(code);
     {
         // Steps end on a fixed grid from the start, so a long budget does not

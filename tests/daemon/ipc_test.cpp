@@ -181,6 +181,24 @@ TEST_F(IpcTest, NoReplyWaitsOutTheBudgetThenLateRepliesAreDropped)
     EXPECT_EQ(answer.text(), "") << "the handler's own error answer must stay the only one";
 }
 
+TEST_F(IpcTest, ACallbackThatSendsDoesNotWaitOnItself)
+{
+    FakeDaemon daemon(test_socket_path());
+    int32_t ok = 0;
+    daemon.reply(3400, nvrtest::bytes_of(ok));
+    auto chaining_cb = [](void *, const QxMsgHeader *h, const void *payload) {
+        if (!payload || h->code != 8400)
+            return;
+        cgi_start_ipc(cgi_ipc_ignore_cb, 3023, 0, nullptr, 0);
+        g_callback_done = 1;
+    };
+    auto t0 = Clock::now();
+    cgi_start_ipc(chaining_cb, 3400, 0, nullptr, 0);
+    EXPECT_LT(ms_since(t0), 200.0);
+    EXPECT_EQ(g_callback_done.load(), 1);
+    EXPECT_EQ(daemon.codes(), (std::vector<int32_t>{3400, 3023}));
+}
+
 TEST_F(IpcTest, SendsAreRetriedUntilTheDaemonListens)
 {
     unlink(test_socket_path().c_str());
