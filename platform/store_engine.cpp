@@ -214,9 +214,12 @@ sqlite3_stmt *engine_prepare(EngineConn *conn, const char *sql)
 int engine_step(sqlite3_stmt *stmt)
 {
     long long deadline = 0;
+    // A statement already returning rows cannot be restarted without
+    // handing its first rows out twice: only a fresh one is retried.
+    bool fresh = !sqlite3_stmt_busy(stmt);
     for (;;) {
         int rc = sqlite3_step(stmt);
-        if (!busy_code(rc)) {
+        if (!busy_code(rc) || !fresh) {
             if (rc != SQLITE_ROW && rc != SQLITE_DONE)
                 engine_set_error("%s", sqlite3_errmsg(sqlite3_db_handle(stmt)));
             return rc;

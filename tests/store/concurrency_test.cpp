@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -143,6 +144,25 @@ TEST(StoreConcurrency, FirstOpensRacingFillTheStoreOnce)
     }
     EXPECT_EQ(racers, kWriters);
     EXPECT_EQ(store_count_rows(d, store_find_family("alarm_audio_file"), nullptr, 0), 10);
+}
+
+// The handler's thread and the socket library's delivery thread share the
+// process's connection: their transactions take turns.
+TEST(StoreConcurrency, ThreadsOfOneProcessTakeTurns)
+{
+    std::string db = fresh_db();
+    const char *d = db.c_str();
+    ASSERT_EQ(add_param_value(d, "n", "0"), 0);
+    auto bump = [d] {
+        for (int i = 0; i < 200; ++i) {
+            StoreTransaction t(d);
+            set_param_int(d, "n", get_param_int(d, "n", -100000) + 1);
+        }
+    };
+    std::thread a(bump), b(bump);
+    a.join();
+    b.join();
+    EXPECT_EQ(get_param_int(d, "n", -1), 400);
 }
 
 } // namespace

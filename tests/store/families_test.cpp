@@ -279,3 +279,20 @@ TEST(StoreSchema, DumpHoldsParamsRowsAndSchedules)
 }
 
 } // namespace
+
+// Typed schedule calls of one kind, as module code declares them.
+STORE_SCHEDULE_DECL(test_kind);
+STORE_SCHEDULE_OPS(test_kind, "test_kind_schedule")
+
+TEST(StoreSchedules, TypedCallsOfAKind)
+{
+    std::string db = fresh_db();
+    week_schedule s{};
+    strcpy(s.day[2].slot[3].end_time, "10:30");
+    ASSERT_EQ(write_test_kind_schedule(db.c_str(), &s, 7), 0);
+    ASSERT_EQ(copy_test_kind_schedules(db.c_str(), &s, 1ull << 8), 0);
+    week_schedule back{};
+    ASSERT_EQ(read_test_kind_schedule(db.c_str(), &back, 8), 0);
+    EXPECT_STREQ(back.day[2].slot[3].end_time, "10:30");
+    EXPECT_EQ(read_schedule(db.c_str(), "test_kind_schedule", 7, &back), 0);
+}
