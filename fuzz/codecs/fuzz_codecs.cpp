@@ -7,15 +7,26 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+static char g_root[] = "/tmp/fuzzcodecs.XXXXXX";
+
+static int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+    remove(path);
+    return 0;
+}
+
+static void remove_root() { nftw(g_root, remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    static char root[] = "/tmp/fuzzcodecs.XXXXXX";
-    if (!mkdtemp(root)) abort();
-    setenv("NVR_ROOT", root, 1);
+    if (!mkdtemp(g_root)) abort();
+    setenv("NVR_ROOT", g_root, 1);
+    atexit(remove_root);
     return 0;
 }
 
