@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/paths.h"
@@ -15,6 +16,9 @@ std::string make_root()
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     setenv("NVR_ROOT", pattern.c_str(), 1);
+    // The socket's folder, for tests that listen without the fake daemon.
+    mkdir((pattern + "/var").c_str(), 0755);
+    mkdir((pattern + "/var/run").c_str(), 0755);
     return pattern;
 }
 
