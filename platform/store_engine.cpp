@@ -155,7 +155,8 @@ EngineConn *engine_get(const char *device_path, int flags, EngineSetup setup)
         return nullptr;
     }
     sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
-    if (set_wal(c->db) != 0) {
+    // A database made elsewhere keeps the journal mode it came with.
+    if (!(flags & ENGINE_NO_CREATE) && set_wal(c->db) != 0) {
         engine_set_error("%s: cannot use WAL mode: %s", device_path, sqlite3_errmsg(c->db));
         close_conn(c);
         delete c;

@@ -17,7 +17,9 @@ struct EngineConn;
 typedef int (*EngineSetup)(EngineConn *conn, const char *device_path);
 
 enum {
-    ENGINE_NO_CREATE = 1, // fail when the file does not exist
+    // A database made elsewhere: fail when the file does not exist, and
+    // leave its journal mode as it is.
+    ENGINE_NO_CREATE = 1,
 };
 
 // The connection for a device path (mapped under NVR_ROOT), opening it when

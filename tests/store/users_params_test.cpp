@@ -125,28 +125,37 @@ TEST(StoreUsers, OemUsersAreReadButTheirDatabaseIsNeverCreated)
     EXPECT_EQ(n, 0);
     EXPECT_NE(access(dev_path(oem.c_str()).c_str(), F_OK), 0);
 
-    // The OEM file is made elsewhere with the user table's schema.
-    std::string main = fresh_db("-main");
-    user_info u = make_user("oemadmin");
-    u.type = 2;
-    u.remotePermission = 5;
-    ASSERT_GE(add_user(main.c_str(), &u), 0);
-    store_close(main.c_str());
-    ASSERT_EQ(rename(dev_path(main.c_str()).c_str(), dev_path(oem.c_str()).c_str()), 0);
-    unlink((dev_path(main.c_str()) + "-wal").c_str());
-    unlink((dev_path(main.c_str()) + "-shm").c_str());
+    // The OEM file is made elsewhere, with the user table's columns, and
+    // must come out of the read unchanged (journal mode included).
+    sqlite3 *h = nullptr;
+    ASSERT_EQ(sqlite3_open(dev_path(oem.c_str()).c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h,
+                           "CREATE TABLE user(id INTEGER PRIMARY KEY, enable INTEGER, name TEXT, password TEXT,"
+                           " type INTEGER, permission INTEGER, remotePermission INTEGER);"
+                           "INSERT INTO user VALUES(0,1,'oemadmin','abc',2,-1,5);"
+                           "INSERT INTO user VALUES(1,0,'','',0,0,0);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(h);
     ASSERT_EQ(read_users_oem(oem.c_str(), out, 4, &n), 0) << store_last_error();
-    ASSERT_GE(n, 1);
-    bool seen = false;
-    for (int i = 0; i < n; ++i)
-        if (strcmp(out[i].name, "oemadmin") == 0) {
-            seen = true;
-            EXPECT_EQ(out[i].type, 2);
-            EXPECT_EQ(out[i].remotePermission, 5);
-            EXPECT_EQ(out[i].permission, -1);
-            EXPECT_EQ(out[i].enable, 1);
-        }
-    EXPECT_TRUE(seen);
+    ASSERT_EQ(n, 2);
+    EXPECT_STREQ(out[0].name, "oemadmin");
+    EXPECT_STREQ(out[0].password, "abc");
+    EXPECT_EQ(out[0].type, 2);
+    EXPECT_EQ(out[0].permission, -1);
+    EXPECT_EQ(out[0].remotePermission, 5);
+    EXPECT_EQ(out[1].enable, 0);
+    EXPECT_EQ(read_users_oem(oem.c_str(), out, 1, &n), 0);
+    EXPECT_EQ(n, 1);
+    store_close(oem.c_str());
+    EXPECT_NE(access((dev_path(oem.c_str()) + "-wal").c_str(), F_OK), 0);
+    ASSERT_EQ(sqlite3_open(dev_path(oem.c_str()).c_str(), &h), SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, "PRAGMA journal_mode", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ((const char *)sqlite3_column_text(st, 0), "delete");
+    sqlite3_finalize(st);
+    sqlite3_close(h);
 }
 
 TEST(StoreTransactionTest, RollbackDropsAndScopeEndCommits)
