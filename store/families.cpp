@@ -343,6 +343,24 @@ int store_copy_rows(const char *db, const StoreFamily *f, const void *key_rec, i
     return t.commit();
 }
 
+int store_copy_record(const char *db, const StoreFamily *f, const void *rec, const char *chan_field,
+                      uint64_t mask)
+{
+    const StoreField *cf = store_find_field(f, chan_field);
+    if (!f || !rec || !cf || cf->type != SF_I32 || (uint32_t)(cf - f->fields) >= f->key_count) return -1;
+    EngineConn *c = store_conn(db);
+    if (!c) return -1;
+    std::vector<unsigned char> copy((const unsigned char *)rec, (const unsigned char *)rec + f->record_size);
+    EngineTxn t(c);
+    if (!t.ok) return -1;
+    for (int32_t ch = 0; ch < 64; ++ch) {
+        if (!(mask >> ch & 1)) continue;
+        memcpy(copy.data() + cf->offset, &ch, 4);
+        if (insert_row(c, f, copy.data()) != 0) return -1;
+    }
+    return t.commit();
+}
+
 int copy_table_column_int(const char *db, const char *table, const char *column, int value,
                           uint64_t mask, const char *id_column)
 {

@@ -118,6 +118,10 @@ int store_delete_rows(const char *db, const StoreFamily *f, const void *key_rec,
 // copied; the target's matching rows are replaced. One transaction.
 int store_copy_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys,
                     const char *chan_field, uint64_t mask);
+// Writes rec once for every channel n whose bit is set in mask (0..63), with
+// its integer key field chan_field set to n. One transaction.
+int store_copy_record(const char *db, const StoreFamily *f, const void *rec, const char *chan_field,
+                      uint64_t mask);
 // Number of rows matching key_rec's first match_keys keys; -1 on failure.
 int store_count_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys);
 
@@ -125,6 +129,33 @@ int store_count_rows(const char *db, const StoreFamily *f, const void *key_rec, 
 // set in mask. table and column must name a registered family and field.
 int copy_table_column_int(const char *db, const char *table, const char *column, int value,
                           uint64_t mask, const char *id_column);
+
+// Typed calls of a family keyed by one int32 member (a channel or an id):
+//     STORE_RECORD_OPS(motion, motion_family, motion, chn, 64)
+// gives read_motion(db, out, key) (0 found, 1 none: out untouched, -1),
+// write_motion(db, rec), read_motions(db, out, count) (at most 64, key
+// order), write_motions(db, recs, count) and copy_motions(db, rec, mask)
+// (rec stored under every channel of mask). Declare with STORE_RECORD_DECL.
+#define STORE_RECORD_DECL(X, T)                                                               \
+    int read_##X(const char *db, T *out, int key);                                            \
+    int write_##X(const char *db, const T *rec);                                              \
+    int read_##X##s(const char *db, T *out, int *count);                                      \
+    int write_##X##s(const char *db, const T *recs, int count);                               \
+    int copy_##X##s(const char *db, const T *rec, uint64_t mask)
+#define STORE_RECORD_OPS(X, family, T, key_member, max)                                       \
+    int read_##X(const char *db, T *out, int key)                                             \
+    {                                                                                         \
+        T k{};                                                                                \
+        k.key_member = key;                                                                   \
+        return out ? store_read_row(db, &family, &k, out) : -1;                               \
+    }                                                                                         \
+    int write_##X(const char *db, const T *rec) { return store_write_row(db, &family, rec); } \
+    int read_##X##s(const char *db, T *out, int *count)                                       \
+    { return store_read_rows(db, &family, nullptr, 0, out, max, count); }                     \
+    int write_##X##s(const char *db, const T *recs, int count)                                \
+    { return store_write_rows(db, &family, recs, count); }                                    \
+    int copy_##X##s(const char *db, const T *rec, uint64_t mask)                              \
+    { return store_copy_record(db, &family, rec, #key_member, mask); }
 
 // ---------------------------------------------------------------------------
 // Week schedules: 8 days of 48 slots. Stored per (schedule table name,

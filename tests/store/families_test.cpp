@@ -296,3 +296,43 @@ TEST(StoreSchedules, TypedCallsOfAKind)
     EXPECT_STREQ(back.day[2].slot[3].end_time, "10:30");
     EXPECT_EQ(read_schedule(db.c_str(), "test_kind_schedule", 7, &back), 0);
 }
+
+namespace {
+struct keyed_rec {
+    int32_t chn;
+    int32_t level;
+    char label[16];
+};
+const StoreField keyed_fields[] = {STORE_FIELD(keyed_rec, chn), STORE_FIELD(keyed_rec, level),
+                                   STORE_FIELD(keyed_rec, label)};
+} // namespace
+STORE_FAMILY(keyed_family, "test_keyed", keyed_rec, keyed_fields, 1, 4);
+STORE_RECORD_DECL(keyed, keyed_rec);
+STORE_RECORD_OPS(keyed, keyed_family, keyed_rec, chn, 4)
+
+TEST(StoreFamilies, TypedRecordCallsOfAChannelFamily)
+{
+    std::string db = fresh_db();
+    const char *d = db.c_str();
+    keyed_rec r{2, 7, "two"};
+    keyed_rec first[] = {{1, 1, "one"}, {2, 0, "old"}};
+    ASSERT_EQ(write_keyeds(d, first, 2), 0);
+    ASSERT_EQ(write_keyed(d, &r), 0);
+    keyed_rec out{};
+    out.level = 99;
+    EXPECT_EQ(read_keyed(d, &out, 3), 1);
+    EXPECT_EQ(out.level, 99);
+    ASSERT_EQ(read_keyed(d, &out, 2), 0);
+    EXPECT_STREQ(out.label, "two");
+
+    ASSERT_EQ(copy_keyeds(d, &r, (1ull << 0) | (1ull << 5) | (1ull << 6) | (1ull << 9)), 0);
+    keyed_rec all[4];
+    int n = 0;
+    ASSERT_EQ(read_keyeds(d, all, &n), 0);
+    ASSERT_EQ(n, 4); // six rows held, the family's array holds four
+    EXPECT_EQ(all[0].chn, 0);
+    EXPECT_STREQ(all[1].label, "one");
+    EXPECT_EQ(all[2].level, 7); // replaced by write_keyed
+    EXPECT_EQ(all[3].chn, 5);
+    EXPECT_EQ(all[3].level, 7);
+}
