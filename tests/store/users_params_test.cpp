@@ -64,7 +64,9 @@ TEST(StoreUsers, AddTakesLowestFreeRowUntilFull)
     int base = read_user_count(d);
     ASSERT_GE(base, 0);
     for (int i = base; i < MAX_USER_NUM; ++i) {
-        user_info u = make_user(("u" + std::to_string(i)).c_str());
+        char name[16];
+        snprintf(name, sizeof name, "u%d", i);
+        user_info u = make_user(name);
         ASSERT_GE(add_user(d, &u), 0) << i << store_last_error();
     }
     EXPECT_EQ(read_user_count(d), MAX_USER_NUM);
