@@ -313,7 +313,9 @@ int read_users_oem(const char *db, oem_user_info *out, int max, int *count);
 // the process's connection to db), so a read-modify-write of a record loses
 // no concurrent change. Commits when it goes out of scope unless rollback()
 // was called. Nested scopes join the outer one. Other threads of the process
-// wait for the scope to end before using the same database.
+// wait for the scope to end before using the same database. Other processes
+// (the core daemon) see the writes only once the scope has ended: end it
+// before sending the daemon the message that makes it read them.
 struct StoreTransaction {
     explicit StoreTransaction(const char *db);
     ~StoreTransaction();
