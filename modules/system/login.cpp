@@ -151,7 +151,9 @@ int on_user_login(const char *param)
     cgi_init_log_info(&record);
     record.sub_type = 201;
     record.param_type = 900;
-    snprintf(record.user_name, sizeof record.user_name, "%s", name);
+    size_t len = strnlen(name, sizeof record.user_name - 1);
+    memcpy(record.user_name, name, len);
+    record.user_name[len] = '\0';
     cgi_send_log_info(&record, on_system_ipc_callback);
     cgi_stop_ipc();
 
