@@ -3,6 +3,7 @@
 #include "tests/system/system_fixture.h"
 
 #include <cstring>
+#include <sqlite3.h>
 
 using namespace systest;
 using nvrtest::bytes_of;
@@ -327,4 +328,21 @@ TEST_F(SystemTest, PermissionNoticeClearsTheFlag)
 TEST_F(SystemTest, OemUsersAreListedOnlyWhenTheirStoreExists)
 {
     EXPECT_EQ(nvrtest::cgi_get(dev, "/6074").output, "");
+    EXPECT_FALSE(dev.exists(QXDB_OEM_PATH)); // never created by a look
+
+    sqlite3 *oem = nullptr;
+    ASSERT_EQ(sqlite3_open(dev.path(QXDB_OEM_PATH).c_str(), &oem), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(oem,
+                           "CREATE TABLE user(id INTEGER, enable INTEGER, name TEXT, password TEXT, type INTEGER,"
+                           " permission INTEGER, remotePermission INTEGER);"
+                           "INSERT INTO user VALUES(0, 1, 'oemadmin', 'abc', 0, -1, 3);"
+                           "INSERT INTO user VALUES(1, 0, 'gone', 'x', 1, 0, 0);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(oem);
+
+    auto r = nvrtest::cgi_get(dev, "/6074");
+    EXPECT_EQ(r.output, std::string(JSON_HEADER) +
+                            R"([ { "id": 0, "enable": 1, "name": "oemadmin", "password": "abc", "type": 0,)"
+                            R"( "permission": -1, "remotePermission": 3 } ])");
 }
