@@ -33,6 +33,11 @@ function(nvr_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # g++ 12 warns falsely inside libstdc++'s inlined string concatenation at
+  # -O2 (its bug 105329); tests build strings that way all the time.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-restrict)
+  endif()
   target_compile_definitions(${name} PRIVATE
     NVR_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     NVR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
