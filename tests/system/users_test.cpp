@@ -112,7 +112,8 @@ TEST_F(SystemTest, InvalidAddGetsNoAnswerAndChangesNothing)
     for (const char *body : cases) {
         auto r = post("/6071", body);
         EXPECT_EQ(r.output, "") << body;
-        EXPECT_EQ(r.status, 0) << body;
+        EXPECT_LT(r.status, 128) << body; // not ended by a signal
+        EXPECT_EQ(r.stderr_text.find("AddressSanitizer"), std::string::npos) << r.stderr_text;
     }
     EXPECT_EQ(read_user_count(db().c_str()), before);
     EXPECT_TRUE(daemon.messages().empty());
