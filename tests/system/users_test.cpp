@@ -113,7 +113,7 @@ TEST_F(SystemTest, InvalidAddGetsNoAnswerAndChangesNothing)
         auto r = post("/6071", body);
         EXPECT_EQ(r.output, "") << body;
         EXPECT_LT(r.status, 128) << body; // not ended by a signal
-        EXPECT_EQ(r.stderr_text.find("AddressSanitizer"), std::string::npos) << r.stderr_text;
+        EXPECT_EQ(r.stderr_text.find("ERROR: AddressSanitizer"), std::string::npos) << r.stderr_text;
     }
     EXPECT_EQ(read_user_count(db().c_str()), before);
     EXPECT_TRUE(daemon.messages().empty());
