@@ -40,7 +40,7 @@ void on_system_ipc_callback(void *context, const QxMsgHeader *header, const void
 // later callers must write nothing.
 bool system_claim_answer();
 
-// Payloads of the users-changed notice.
+// Daemon messages of the user and log-in requests.
 enum {
     SYS_USERS_CHANGED_CODE = 3505,
     SYS_POE_PASSWORD_CODE = 3265,
