@@ -78,15 +78,29 @@ void ensure_dir(const char *device_path)
         CGI_LOG("mkdir %s: %s", device_path, strerror(errno));
 }
 
+// The user a log-in names: the whole name as far as the record keeps it.
+// The store's name lookup goes by the first 31 characters only, which would
+// let one user's password open another account with a similar long name.
+bool find_login_user(const char *name, user_info *out)
+{
+    static user_info users[MAX_USER_NUM];
+    int count = 0;
+    if (read_users(QXDB_PATH, users, MAX_USER_NUM, &count) != 0)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        if (users[i].enable && strncmp(users[i].name, name, sizeof users[i].name - 1) == 0) {
+            *out = users[i];
+            return true;
+        }
+    }
+    return false;
+}
+
 // The log-in's result type: -1 unknown user or wrong digest, -2 a user type
 // that may not log in, else the user's type.
 int login_type(const char *name, const char *digest, user_info *user)
 {
-    // The store finds names by their first 31 characters; a log-in must name
-    // the user in full (as far as the record keeps it).
-    if (read_user_by_name(QXDB_PATH, user, name) != 0 ||
-        strncmp(user->name, name, sizeof user->name - 1) != 0 ||
-        (strlen(name) < sizeof user->name - 1 && strlen(user->name) != strlen(name)))
+    if (!find_login_user(name, user))
         return -1;
     if (user->type == 3)
         return -2;

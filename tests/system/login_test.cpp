@@ -100,9 +100,12 @@ TEST_F(SystemTest, LoginRefusals)
 {
     seed_user("viewer", "5f4dcc3b5aa765d61d8327deb882cf99", 1);
     seed_user("locked", "abcdef", 3);
+    const std::string long_name = std::string(31, 'a') + "long";
+    seed_user(long_name, "d2", 1);
+    seed_user(std::string(70, 'z'), "d3", 2); // kept as its first 63 characters
     struct Case {
         std::string body;
-        std::string answer; // whole body
+        std::string answer; // whole body, or the type of a log-in that succeeds ("": 1)
     } cases[] = {
         {login_body("viewer", "5F4DCC3B5AA765D61D8327DEB882CF99"), ""}, // upper case matches
         {login_body("viewer", "5f4dcc3b5aa765d61d8327deb882cf98"), "{ \"type\": -1 }"},
@@ -111,13 +114,16 @@ TEST_F(SystemTest, LoginRefusals)
         {login_body("viewe", "5f4dcc3b5aa765d61d8327deb882cf99"), "{ \"type\": -1 }"},
         {login_body("locked", "abcdef"), "{ \"type\": -2 }"},
         {login_body("locked", "wrong"), "{ \"type\": -2 }"},
+        {login_body(long_name, "d2"), ""},
+        {login_body(std::string(31, 'a') + "other", "d2"), "{ \"type\": -1 }"}, // same first 31 only
+        {login_body(std::string(70, 'z'), "d3"), "2"},
     };
     for (const Case &c : cases) {
         daemon.clear();
         auto r = post("/1000", c.body);
         EXPECT_EQ(r.header, TEXT_HEADER) << c.body;
-        if (c.answer.empty()) {
-            EXPECT_EQ(member(r.body, "type"), "1") << c.body;
+        if (c.answer.size() <= 1 || c.answer[0] != '{') {
+            EXPECT_EQ(member(r.body, "type"), c.answer.empty() ? "1" : c.answer) << c.body;
             EXPECT_EQ(daemon.messages(3485).size(), 1u) << c.body;
         } else {
             EXPECT_EQ(r.body, c.answer) << c.body;
