@@ -34,7 +34,8 @@ const std::string &store_test_root()
         if (!mkdtemp(tmpl)) abort();
         g_root = tmpl;
         setenv("NVR_ROOT", g_root.c_str(), 1);
-        mkdir((g_root + "/tmp").c_str(), 0755);
+        for (const char *d : {"/tmp", "/mnt", "/mnt/nand", "/mnt/nand/app"})
+            mkdir((g_root + d).c_str(), 0755);
         atexit(remove_root);
     }
     return g_root;
