@@ -207,7 +207,7 @@ void on_user_login_from_mail_cb(int count, const void *payload, uint32_t length)
         cgiHeaderLocation("../../html/home.html");
     } else {
         char domain[50];
-        cookie_domain(getenv("HTTP_HOST"), domain);
+        cookie_domain(cgiServerAddr, domain);
         static const struct {
             const char *name;
             const char *value;
