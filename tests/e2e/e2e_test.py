@@ -7,6 +7,7 @@ import argparse
 import http.client
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -73,6 +74,12 @@ class Device:
 
     def stop(self):
         """Ctrl-C, as a user would; then nothing of the group may remain."""
+        try:
+            self._stop()
+        finally:
+            shutil.rmtree(self.run, ignore_errors=True)
+
+    def _stop(self):
         pgid = self.proc.pid
         try:
             os.killpg(pgid, signal.SIGINT)
