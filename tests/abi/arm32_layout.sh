@@ -1,0 +1,97 @@
+#!/bin/sh
+# Compiles, for 32-bit ARM (the recorder's own processor), every source and
+# header that pins a layout with static_assert: daemon payloads, the
+# operation-log record, image headers, environment copies, camera payloads,
+# stored records. The asserts hold the byte layout the x86-64 build has, so a
+# field whose size or alignment differs on ARM (long, pointers, bool, padding
+# around 64-bit members) stops this check. Syntax only: nothing is linked, so
+# no ARM build of json-c or SQLite is needed.
+#
+#   arm32_layout.sh SOURCE_DIR [HOST_CXX]
+#
+# Exit 0: every file compiles for ARM; 1: a file does not (the compiler's
+# message names the assert); 77: no ARM cross compiler (the test is skipped).
+# NVR_ARM_CXX names another cross compiler.
+set -u
+
+src=${1:?usage: arm32_layout.sh SOURCE_DIR [HOST_CXX]}
+host_cxx=${2:-c++}
+arm_cxx=${NVR_ARM_CXX:-arm-linux-gnueabihf-g++}
+
+if ! command -v "$arm_cxx" >/dev/null 2>&1; then
+    echo "SKIP: no 32-bit ARM cross compiler ($arm_cxx); install g++-arm-linux-gnueabihf"
+    exit 77
+fi
+# The cross compiler's own target must really be 32-bit ARM, or the check
+# proves nothing.
+if ! printf '#if !defined(__arm__) || __SIZEOF_POINTER__ != 4\n#error not 32-bit ARM\n#endif\n' |
+    "$arm_cxx" -x c++ -fsyntax-only - 2>/dev/null; then
+    echo "FAIL: $arm_cxx does not target 32-bit ARM" >&2
+    exit 1
+fi
+
+cd "$src" || exit 1
+
+# Every file that carries a static_assert, so a wire struct added later is
+# covered without touching this script.
+files=$(grep -rlE 'static_assert' --include='*.h' --include='*.cpp' \
+    daemon modules store update platform frontend tools 2>/dev/null | LC_ALL=C sort)
+# Guard against a silent pass when the tree moves: the framing header, the
+# operation-log record and the image header must always be among them.
+for must in platform/qxsocket.h daemon/ipc.h update/image.h; do
+    case "
+$files
+" in
+    *"
+$must
+"*) ;;
+    *)
+        echo "FAIL: $must carries no layout asserts any more (or moved); update this check" >&2
+        exit 1
+        ;;
+    esac
+done
+
+tmp=$(mktemp -d) || exit 1
+trap 'rm -rf "$tmp"' EXIT INT TERM
+
+# json-c and SQLite headers are the same on every architecture (no sizes or
+# target macros in them), so the host's copies serve. Only those two are put
+# on the include path: the host's C library headers must not mix with ARM's.
+mkdir "$tmp/inc"
+for h in json-c/json.h sqlite3.h; do
+    path=$(printf '#include <%s>\n' "$h" | "$host_cxx" -x c++ -M - 2>/dev/null |
+        tr ' \\' '\n\n' | grep -m1 "/$h\$")
+    [ -n "$path" ] || continue
+    case $h in
+    json-c/*) ln -s "$(dirname "$path")" "$tmp/inc/json-c" ;;
+    *) ln -s "$path" "$tmp/inc/$h" ;;
+    esac
+done
+
+fail=0
+count=0
+for f in $files; do
+    count=$((count + 1))
+    case $f in
+    # A header goes through a one-line unit so that it is compiled as an
+    # include, the way every user sees it.
+    *.h) unit=$(printf '#include "%s"\n' "$f") ;;
+    *) unit=$(printf '#include "%s/%s"\n' "$PWD" "$f") ;;
+    esac
+    if ! printf '%s\n' "$unit" |
+        "$arm_cxx" -std=c++20 -fsyntax-only -Wall -Wextra -I. -isystem "$tmp/inc" -x c++ - \
+            >"$tmp/out" 2>&1; then
+        echo "FAIL: $f does not hold its layout on 32-bit ARM:" >&2
+        cat "$tmp/out" >&2
+        fail=1
+    elif [ -s "$tmp/out" ]; then
+        echo "warnings for $f on 32-bit ARM:"
+        cat "$tmp/out"
+    fi
+done
+
+[ "$fail" -eq 0 ] || exit 1
+echo "OK: $count files hold their layouts on 32-bit ARM ($arm_cxx):"
+echo "$files" | sed 's/^/  /'
+exit 0
