@@ -92,6 +92,62 @@ for f in $files; do
 done
 
 [ "$fail" -eq 0 ] || exit 1
-echo "OK: $count files hold their layouts on 32-bit ARM ($arm_cxx):"
+echo "OK: $count files hold their asserted layouts on 32-bit ARM ($arm_cxx):"
 echo "$files" | sed 's/^/  /'
+
+# The asserts pin sizes and the offsets someone thought to write down. Where
+# clang can target ARM too, the whole layout of every struct whose size is
+# asserted (each member's offset, nested structs included) is compared
+# between the host build and ARM, so an unasserted member that moves is
+# caught as well.
+clang=${NVR_CLANGXX:-clang++}
+if ! command -v "$clang" >/dev/null 2>&1 ||
+    ! printf '#include <cstdint>\n' |
+        "$clang" --target=arm-linux-gnueabihf -std=c++20 -fsyntax-only -x c++ - 2>/dev/null; then
+    echo "note: $clang cannot target 32-bit ARM here; whole-layout comparison left out"
+    exit 0
+fi
+
+grep -h 'static_assert' $files | grep -o 'sizeof *( *[A-Za-z_][A-Za-z0-9_:]* *)' |
+    sed 's/sizeof *( *//; s/ *)$//; s/.*:://' | LC_ALL=C sort -u >"$tmp/wanted"
+
+# Prints the layout dumps of the wanted records, each once.
+dump_layouts() {
+    target=$1
+    for f in $files; do
+        case $f in
+        *.h) unit=$(printf '#include "%s"\n' "$f") ;;
+        *) unit=$(printf '#include "%s/%s"\n' "$PWD" "$f") ;;
+        esac
+        printf '%s\n' "$unit" |
+            "$clang" $target -std=c++20 -fsyntax-only -w -I. -isystem "$tmp/inc" -x c++ - \
+                -Xclang -fdump-record-layouts 2>/dev/null || return 1
+    done | awk -v wanted="$tmp/wanted" '
+        BEGIN { while ((getline w < wanted) > 0) want[w] = 1 }
+        /^\*\*\* Dumping AST Record Layout/ { inrec = 1; head = 1; out = 0; next }
+        inrec && head {
+            head = 0
+            name = $0; sub(/.*\| (struct|class|union) /, "", name)
+            short = name; sub(/.*::/, "", short)
+            if ((short in want) && !(name in seen)) { seen[name] = 1; out = 1 }
+        }
+        inrec && /^$/ { if (out) print ""; inrec = 0; out = 0; next }
+        out { print }'
+}
+
+if ! dump_layouts "" >"$tmp/host" || ! dump_layouts --target=arm-linux-gnueabihf >"$tmp/arm"; then
+    echo "FAIL: $clang could not compile the files for the layout comparison" >&2
+    exit 1
+fi
+records=$(grep -c '^ *0 | \(struct\|class\|union\) ' "$tmp/host")
+if [ "$records" -eq 0 ]; then
+    echo "FAIL: no struct layouts found to compare" >&2
+    exit 1
+fi
+if ! diff -u "$tmp/host" "$tmp/arm" >"$tmp/diff"; then
+    echo "FAIL: layouts differ between the host build (-) and 32-bit ARM (+):" >&2
+    cat "$tmp/diff" >&2
+    exit 1
+fi
+echo "OK: $records struct layouts are the same on the host and on 32-bit ARM"
 exit 0
