@@ -9,9 +9,12 @@
 #
 #   arm32_layout.sh SOURCE_DIR [HOST_CXX]
 #
-# Exit 0: every file compiles for ARM; 1: a file does not (the compiler's
-# message names the assert); 77: no ARM cross compiler (the test is skipped).
-# NVR_ARM_CXX names another cross compiler.
+# Where clang can target ARM as well, the whole layout of every struct whose
+# size is asserted is then compared between the host and ARM (see below).
+#
+# Exit 0: the layouts hold; 1: they do not (the compiler's message names the
+# assert, or a diff shows the moved member); 77: no ARM cross compiler (the
+# test is skipped). NVR_ARM_CXX and NVR_CLANGXX name other compilers.
 set -u
 
 src=${1:?usage: arm32_layout.sh SOURCE_DIR [HOST_CXX]}
@@ -102,7 +105,7 @@ echo "$files" | sed 's/^/  /'
 # caught as well.
 clang=${NVR_CLANGXX:-clang++}
 if ! command -v "$clang" >/dev/null 2>&1 ||
-    ! printf '#include <cstdint>\n' |
+    ! printf '#include <cstdint>\n#if !defined(__arm__) || __SIZEOF_POINTER__ != 4\n#error\n#endif\n' |
         "$clang" --target=arm-linux-gnueabihf -std=c++20 -fsyntax-only -x c++ - 2>/dev/null; then
     echo "note: $clang cannot target 32-bit ARM here; whole-layout comparison left out"
     exit 0
