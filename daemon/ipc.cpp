@@ -12,6 +12,7 @@
 #include <json-c/json.h>
 
 #include "frontend/cgi.h"
+#include "frontend/json_util.h"
 #include "frontend/web_utils.h"
 
 std::atomic<int32_t> g_callback_done{0};
@@ -137,7 +138,7 @@ void on_cgi_common_json_cb(int count, const void *payload)
     std::memcpy(&status, payload, sizeof status);
     json_object *obj = json_object_new_object();
     json_object_object_add(obj, "status", json_object_new_int(status));
-    cgi_writeback_webserver(CGI_JSON, json_object_to_json_string(obj));
+    webjson::answer_json(obj);
     json_object_put(obj);
     g_callback_done = 1;
 }

@@ -5,8 +5,8 @@
 #include "modules/cameras/cameras.h"
 
 #include "daemon/ipc.h"
+#include "frontend/json_util.h"
 #include "frontend/web_utils.h"
-#include "modules/cameras/json_util.h"
 #include "modules/cameras/wire.h"
 #include "store/records/cameras.h"
 #include "store/records/osd.h"
@@ -16,6 +16,8 @@
 #include <cstring>
 
 namespace cameras {
+
+using namespace webjson;
 namespace {
 
 enum {
@@ -34,12 +36,6 @@ enum {
 
 // Channel requests of the older pages only know the first 16 channels.
 bool valid_legacy_channel(int32_t channel) { return channel >= 0 && channel < 16; }
-
-// Text members copied as the system always did: absent reads "(null)".
-void copy_member(char *field, size_t size, json_object *body, const char *key)
-{
-    copy_text(field, size, get_text(body, key, "(null)"));
-}
 
 void notice(int code, const void *payload, int length)
 {
@@ -137,39 +133,39 @@ int store_camera(const char *param, CameraChange change)
         StoreTransaction tx(QXDB_PATH);
         osd name;
         read_osd(QXDB_PATH, &name, channel);
-        copy_member(name.camName, sizeof name.camName, o, "name");
+        copy_member_text(name.camName, o, "name");
         write_osd(QXDB_PATH, &name);
 
         read_camera(QXDB_PATH, &rec, channel);
         rec.minorid = get_int(o, "minorid");
         rec.enable = get_int(o, "enable");
-        copy_member(rec.ipAddr, sizeof rec.ipAddr, o, "ipAddr");
+        copy_member_text(rec.ipAddr, o, "ipAddr");
         rec.managePort = get_int(o, "managePort");
         rec.camProtocol = get_int(o, "camProtocol");
         // An edit with a non-zero "type" keeps the stored log-in.
         if (add || get_int(o, "type") == 0) {
-            copy_member(rec.userName, sizeof rec.userName, o, "userName");
-            copy_member(rec.password, sizeof rec.password, o, "password");
+            copy_member_text(rec.userName, o, "userName");
+            copy_member_text(rec.password, o, "password");
         }
         rec.transmitProtocol = get_int(o, "transmitProtocol");
         rec.subRtspEnable = get_int(o, "enableSubStream");
         rec.syncTime = get_int(o, "syncTime");
         if (rec.camProtocol == PROTOCOL_RTSP) {
             rec.mainRtspPort = get_int(o, "mainRtspPort");
-            copy_member(rec.mainSourcePath, sizeof rec.mainSourcePath, o, "mainSourcePath");
+            copy_member_text(rec.mainSourcePath, o, "mainSourcePath");
             rec.subRtspPort = get_int(o, "subRtspPort");
-            copy_member(rec.subSourcePath, sizeof rec.subSourcePath, o, "subSourcePath");
-            copy_member(rec.mainRtspUrl, sizeof rec.mainRtspUrl, o, "mainrtspurl");
-            copy_member(rec.subRtspUrl, sizeof rec.subRtspUrl, o, "subrtspurl");
+            copy_member_text(rec.subSourcePath, o, "subSourcePath");
+            copy_member_text(rec.mainRtspUrl, o, "mainrtspurl");
+            copy_member_text(rec.subRtspUrl, o, "subrtspurl");
         }
         if (add) {
-            copy_member(rec.mac_addr, sizeof rec.mac_addr, o, "mac_addr");
+            copy_member_text(rec.mac_addr, o, "mac_addr");
             if (strcmp(rec.mac_addr, "(null)") == 0)
                 rec.mac_addr[0] = '\0';
             rec.poechannel = get_int(o, "poechannel");
             rec.physicalport = get_int(o, "physicalport");
         }
-        copy_member(rec.ddns, sizeof rec.ddns, o, "ddns");
+        copy_member_text(rec.ddns, o, "ddns");
         write_camera(QXDB_PATH, &rec);
     }
 

@@ -5,8 +5,8 @@
 #include "modules/cameras/cameras.h"
 
 #include "daemon/ipc.h"
+#include "frontend/json_util.h"
 #include "frontend/web_utils.h"
-#include "modules/cameras/json_util.h"
 #include "modules/cameras/wire.h"
 #include "modules/cameras/wire_fields.h"
 
@@ -15,6 +15,8 @@
 #include <memory>
 
 namespace cameras {
+
+using namespace webjson;
 namespace {
 
 // The older handlers answer the text error, the newer (named) ones the JSON

@@ -1,11 +1,13 @@
 #include "modules/cameras/wire_fields.h"
 
-#include "modules/cameras/json_util.h"
+#include "frontend/json_util.h"
 #include "modules/cameras/wire.h"
 
 #include <cstring>
 
 namespace cameras {
+
+using namespace webjson;
 
 void fields_to_json(json_object *out, const uint8_t *rec, size_t base, const WireField *fields, size_t n)
 {

@@ -1,8 +1,8 @@
 // The list of interface languages the browser offers.
 
-#include "modules/system/json_member.h"
 #include "modules/system/system.h"
 
+#include "frontend/json_util.h"
 #include "frontend/web_utils.h"
 #include "platform/paths.h"
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <unistd.h>
 
-using namespace sysmod;
+using namespace webjson;
 
 #define LANGUAGE_LOCK "/tmp/cgilockfile"
 #define LANGUAGE_DIR "/opt/app/www/webfile/json"

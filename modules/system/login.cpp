@@ -1,9 +1,9 @@
 // Log-in, log-out and the log-in that starts from a link sent by e-mail.
 
-#include "modules/system/json_member.h"
 #include "modules/system/system.h"
 
 #include "frontend/cgi.h"
+#include "frontend/json_util.h"
 #include "frontend/web_utils.h"
 #include "platform/paths.h"
 
@@ -18,7 +18,7 @@
 #include <strings.h>
 #include <unistd.h>
 
-using namespace sysmod;
+using namespace webjson;
 
 namespace {
 

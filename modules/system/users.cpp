@@ -1,15 +1,15 @@
 // User accounts: the list, adding, changing and deleting users, the OEM
 // accounts and the notices that tell the daemon the table changed.
 
-#include "modules/system/json_member.h"
 #include "modules/system/system.h"
 
+#include "frontend/json_util.h"
 #include "frontend/web_utils.h"
 
 #include <cstdio>
 #include <cstring>
 
-using namespace sysmod;
+using namespace webjson;
 
 namespace {
 
@@ -76,24 +76,24 @@ void add_flags(json_object *obj, const user_info *user, const FlagField (&flags)
 void set_present_flags(user_info *user, json_object *req, const FlagField (&flags)[10])
 {
     for (const FlagField &f : flags)
-        if (has_member(req, f.key))
-            user->*f.field = member_int(req, f.key);
+        if (has(req, f.key))
+            user->*f.field = get_int(req, f.key);
 }
 
 // A user id the table can hold.
 bool valid_user_id(json_object *req, int *id)
 {
-    if (!has_member(req, "id"))
+    if (!has(req, "id"))
         return false;
-    *id = member_int(req, "id");
+    *id = get_int(req, "id");
     return *id >= 0 && *id < MAX_USER_NUM;
 }
 
 bool valid_user_type(json_object *req)
 {
-    if (!has_member(req, "type"))
+    if (!has(req, "type"))
         return false;
-    int type = member_int(req, "type");
+    int type = get_int(req, "type");
     return type >= 0 && type <= 3;
 }
 
@@ -105,11 +105,6 @@ void send_users_changed(int id)
         cgi_start_ipc(on_system_ipc_callback, SYS_USERS_CHANGED_CODE, 0, nullptr, 1);
     else
         cgi_start_ipc(on_system_ipc_callback, SYS_USERS_CHANGED_CODE, sizeof payload, &payload, 1);
-}
-
-void answer_json(json_object *obj)
-{
-    cgi_writeback_webserver(CGI_JSON, json_object_to_json_string(obj));
 }
 
 } // namespace
@@ -164,17 +159,17 @@ int on_add_new_user(const char *param)
     if (!req)
         return -1;
     json_object *r = req.get();
-    if (!valid_user_type(r) || !has_member(r, "permission") || member_int(r, "permission") < -1 ||
-        !has_member(r, "remotePermission") || member_int(r, "remotePermission") < -1)
+    if (!valid_user_type(r) || !has(r, "permission") || get_int(r, "permission") < -1 ||
+        !has(r, "remotePermission") || get_int(r, "remotePermission") < -1)
         return -1;
 
     user_info user{};
     user.enable = 1;
     copy_member_text(user.name, r, "name");
     copy_member_text(user.password, r, "password");
-    user.type = member_int(r, "type");
-    user.permission = member_int(r, "permission");
-    user.remotePermission = member_int(r, "remotePermission");
+    user.type = get_int(r, "type");
+    user.permission = get_int(r, "permission");
+    user.remotePermission = get_int(r, "remotePermission");
     for (const ChannelField &c : channel_fields) {
         copy_member_text(user.*c.text, r, c.key);
         user.*c.mask = channel_mask_of(user.*c.text);
@@ -238,23 +233,23 @@ int on_set_user_info(const char *param)
         }
         user.id = id;
         user.enable = 1;
-        if (has_member(r, "name")) {
+        if (has(r, "name")) {
             user_info same{};
-            if (read_user_by_name(QXDB_PATH, &same, member_text(r, "name")) == 0 && same.id != id) {
+            if (read_user_by_name(QXDB_PATH, &same, get_text(r, "name", "(null)")) == 0 && same.id != id) {
                 tx.rollback();
                 return cgi_writeback_webserver(CGI_TEXT, "SAMEUSER");
             }
             copy_member_text(user.name, r, "name");
         }
-        if (has_member(r, "password"))
+        if (has(r, "password"))
             copy_member_text(user.password, r, "password");
-        if (has_member(r, "type"))
-            user.type = member_int(r, "type");
+        if (has(r, "type"))
+            user.type = get_int(r, "type");
         set_present_flags(&user, r, local_flags);
         set_present_flags(&user, r, remote_flags);
         // The masks stay as they are: the daemon keeps them in step itself.
         for (const ChannelField &c : channel_fields)
-            if (has_member(r, c.key))
+            if (has(r, c.key))
                 copy_member_text(user.*c.text, r, c.key);
         if (write_user(QXDB_PATH, &user) != 0 || tx.commit() != 0) {
             tx.rollback();

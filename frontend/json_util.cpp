@@ -1,10 +1,10 @@
-#include "modules/cameras/json_util.h"
+#include "frontend/json_util.h"
 
 #include "frontend/web_utils.h"
 
 #include <cstring>
 
-namespace cameras {
+namespace webjson {
 
 JsonPtr parse_object(const char *text)
 {
@@ -19,7 +19,9 @@ JsonPtr parse_object(const char *text)
 json_object *member(json_object *obj, const char *key)
 {
     json_object *value = nullptr;
-    if (obj == nullptr || !json_object_object_get_ex(obj, key, &value))
+    if (obj == nullptr || key == nullptr || !json_object_is_type(obj, json_type_object))
+        return nullptr;
+    if (!json_object_object_get_ex(obj, key, &value))
         return nullptr;
     return value;
 }
@@ -30,10 +32,13 @@ int32_t get_int(json_object *obj, const char *key) { return json_object_get_int(
 
 const char *get_text(json_object *obj, const char *key, const char *fallback)
 {
-    json_object *value = member(obj, key);
-    if (value == nullptr)
-        return fallback;
-    return json_object_get_string(value);
+    const char *text = json_object_get_string(member(obj, key));
+    return text ? text : fallback;
+}
+
+bool is_nonempty_text(json_object *value)
+{
+    return value && json_object_is_type(value, json_type_string) && json_object_get_string_len(value) > 0;
 }
 
 void copy_text(char *field, size_t size, const char *text)
@@ -43,6 +48,11 @@ void copy_text(char *field, size_t size, const char *text)
     size_t n = text ? strnlen(text, size - 1) : 0;
     memcpy(field, text ? text : "", n);
     memset(field + n, 0, size - n);
+}
+
+void copy_member_text(char *field, size_t size, json_object *obj, const char *key)
+{
+    copy_text(field, size, get_text(obj, key, "(null)"));
 }
 
 json_object *text_field(const void *field, size_t width)
@@ -63,4 +73,4 @@ void add_text(json_object *obj, const char *key, const char *text)
 
 void answer_json(json_object *obj) { cgi_writeback_webserver(CGI_JSON, json_object_to_json_string(obj)); }
 
-} // namespace cameras
+} // namespace webjson
