@@ -201,13 +201,20 @@ int cgi_send_log_info_mask(const LogInfo *record, uint64_t channel_mask, qx_sock
     return cgi_start_ipc(callback ? callback : cgi_ipc_ignore_cb, CGI_LOG_MASK_CODE, sizeof m, &m, 1);
 }
 
+int cgi_fill_log_info(LogInfo *record, int64_t sub_type, int32_t param_type, int32_t channel)
+{
+    if (cgi_init_log_info(record) != 0)
+        return -1;
+    record->sub_type = sub_type;
+    record->param_type = param_type;
+    record->channel = channel;
+    return 0;
+}
+
 int cgi_log_operation(int64_t sub_type, int32_t param_type, int32_t channel, qx_sock_callback callback)
 {
     LogInfo record;
-    cgi_init_log_info(&record);
-    record.sub_type = sub_type;
-    record.param_type = param_type;
-    record.channel = channel;
+    cgi_fill_log_info(&record, sub_type, param_type, channel);
     return cgi_send_log_info(&record, callback);
 }
 

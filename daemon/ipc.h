@@ -116,7 +116,11 @@ int cgi_send_log_info(const LogInfo *record, qx_sock_callback callback = nullptr
 int cgi_send_log_info_mask(const LogInfo *record, uint64_t channel_mask,
                            qx_sock_callback callback = nullptr);
 
-// cgi_init_log_info + sub type, parameter type, channel + send (3485).
+// cgi_init_log_info, then sub type, parameter type and channel; not sent.
+// Result as cgi_init_log_info.
+int cgi_fill_log_info(LogInfo *record, int64_t sub_type, int32_t param_type, int32_t channel = 0);
+
+// cgi_fill_log_info + send (3485).
 int cgi_log_operation(int64_t sub_type, int32_t param_type, int32_t channel = 0,
                       qx_sock_callback callback = nullptr);
 

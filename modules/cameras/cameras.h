@@ -12,6 +12,12 @@ namespace cameras {
 // it the record count and the payload.
 void on_camera_ipc_callback(void *context, const QxMsgHeader *header, const void *payload);
 
+// One waited exchange with the daemon; when no reply handler answered in
+// time, the error of kind (CGI_TEXT or CGI_JSON) is answered here.
+void exchange(int code, const void *payload, int length, int kind);
+// A reply handler's error answer of kind; marks the exchange done.
+void reply_error(int kind);
+
 // Reply handlers: count is the number of whole records, length the payload's
 // bytes (for the replies whose text runs to the payload's end).
 typedef void (*ReplyHandler)(int count, const void *payload, uint32_t length);

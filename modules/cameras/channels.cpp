@@ -63,26 +63,63 @@ const char *protocol_log_name(int32_t protocol)
     return "QXSF";
 }
 
-void send_camera_log(int64_t sub_type, int32_t param_type, const camera &rec, bool with_detail)
+// The operation log of an added or changed camera, with its details.
+void send_camera_log(int64_t sub_type, int32_t param_type, const camera &rec)
 {
     LogInfo log;
-    cgi_init_log_info(&log);
-    log.sub_type = sub_type;
-    log.param_type = param_type;
-    log.channel = rec.id + 1;
-    if (with_detail) {
-        CameraLogDetail detail;
-        memset(&detail, 0, sizeof detail);
-        detail.param_type = param_type;
-        copy_text(detail.ipaddr, sizeof detail.ipaddr, rec.ipAddr);
-        detail.manage_port = rec.managePort;
-        detail.channel = rec.id + 1;
-        copy_text(detail.protocol, sizeof detail.protocol, protocol_log_name(rec.camProtocol));
-        copy_text(detail.transport, sizeof detail.transport, rec.transmitProtocol != 0 ? "TCP" : "UDP");
-        detail.sync_time = static_cast<uint8_t>(rec.syncTime & 0xff);
-        qxfs_log_pack_detail(&log, LOG_DETAIL_CAMERA, &detail, sizeof detail);
-    }
+    cgi_fill_log_info(&log, sub_type, param_type, rec.id + 1);
+    CameraLogDetail detail;
+    memset(&detail, 0, sizeof detail);
+    detail.param_type = param_type;
+    copy_text(detail.ipaddr, rec.ipAddr);
+    detail.manage_port = rec.managePort;
+    detail.channel = rec.id + 1;
+    copy_text(detail.protocol, protocol_log_name(rec.camProtocol));
+    copy_text(detail.transport, rec.transmitProtocol != 0 ? "TCP" : "UDP");
+    detail.sync_time = static_cast<uint8_t>(rec.syncTime & 0xff);
+    qxfs_log_pack_detail(&log, LOG_DETAIL_CAMERA, &detail, sizeof detail);
     cgi_send_log_info(&log, on_camera_ipc_callback);
+}
+
+// Every change closes the link to the daemon once its notices are out.
+int answer_ok()
+{
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+// Tells the daemon that the camera of channel changed and logs it.
+int answer_camera_changed(int32_t channel, const camera &rec)
+{
+    channel_notice(1203, channel);
+    send_camera_log(LOG_SUB_SETTINGS, LOG_PARAM_CAMERA_EDIT, rec);
+    return answer_ok();
+}
+
+// Changes the stored camera of channel in one transaction and tells the
+// daemon and the log.
+template <typename Change>
+int change_camera(int32_t channel, Change change)
+{
+    camera rec;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        read_camera(QXDB_PATH, &rec, channel);
+        change(rec);
+        write_camera(QXDB_PATH, &rec);
+    }
+    return answer_camera_changed(channel, rec);
+}
+
+// The stored name of camera id, or "" (names are read terminated by the store).
+const char *camera_name(const osd *names, int named, int32_t id)
+{
+    const char *name = "";
+    for (int k = 0; k < named; ++k)
+        if (names[k].camId == id)
+            name = names[k].camName;
+    return name;
 }
 
 bool int_in(json_object *body, const char *key, int32_t low, int32_t high)
@@ -169,17 +206,12 @@ int store_camera(const char *param, CameraChange change)
         write_camera(QXDB_PATH, &rec);
     }
 
-    if (add) {
-        channel_notice(1201, channel);
-        poe_notice(channel, get_int(o, "otherPoe") == 1 ? 1 : 0);
-        send_camera_log(LOG_SUB_CAMERA_ADD, LOG_PARAM_CAMERA_ADD, rec, true);
-    } else {
-        channel_notice(1203, channel);
-        send_camera_log(LOG_SUB_SETTINGS, LOG_PARAM_CAMERA_EDIT, rec, true);
-    }
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    if (!add)
+        return answer_camera_changed(channel, rec);
+    channel_notice(1201, channel);
+    poe_notice(channel, get_int(o, "otherPoe") == 1 ? 1 : 0);
+    send_camera_log(LOG_SUB_CAMERA_ADD, LOG_PARAM_CAMERA_ADD, rec);
+    return answer_ok();
 }
 
 int max_cameras()
@@ -243,13 +275,8 @@ int on_delete_camera(const char *param)
     }
     channel_notice(1202, channel);
     poe_notice(channel, 0);
-    camera logged;
-    memset(&logged, 0, sizeof logged);
-    logged.id = channel;
-    send_camera_log(LOG_SUB_CAMERA_DELETE, LOG_PARAM_CAMERA_DELETE, logged, false);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    cgi_log_operation(LOG_SUB_CAMERA_DELETE, LOG_PARAM_CAMERA_DELETE, channel + 1, on_camera_ipc_callback);
+    return answer_ok();
 }
 
 int on_set_camera_login(const char *param)
@@ -263,20 +290,10 @@ int on_set_camera_login(const char *param)
     if (!int_in(o, "id", 0, CHANNEL_COUNT - 1) || user == nullptr || *user == '\0' || password == nullptr ||
         *password == '\0')
         return -1;
-    const int32_t channel = get_int(o, "id");
-    camera rec;
-    {
-        StoreTransaction tx(QXDB_PATH);
-        read_camera(QXDB_PATH, &rec, channel);
-        copy_text(rec.userName, sizeof rec.userName, user);
-        copy_text(rec.password, sizeof rec.password, password);
-        write_camera(QXDB_PATH, &rec);
-    }
-    channel_notice(1203, channel);
-    send_camera_log(LOG_SUB_SETTINGS, LOG_PARAM_CAMERA_EDIT, rec, true);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return change_camera(get_int(o, "id"), [&](camera &rec) {
+        copy_text(rec.userName, user);
+        copy_text(rec.password, password);
+    });
 }
 
 int on_set_camera_transport(const char *param)
@@ -289,19 +306,10 @@ int on_set_camera_transport(const char *param)
     // The record exists for channels 0-63 only.
     if (!valid_channel(channel))
         return -1;
-    camera rec;
-    {
-        StoreTransaction tx(QXDB_PATH);
-        read_camera(QXDB_PATH, &rec, channel);
+    return change_camera(channel, [&](camera &rec) {
         rec.transmitProtocol = get_int(o, "transmitProtocol");
         rec.syncTime = get_int(o, "syncTime");
-        write_camera(QXDB_PATH, &rec);
-    }
-    channel_notice(1203, channel);
-    send_camera_log(LOG_SUB_SETTINGS, LOG_PARAM_CAMERA_EDIT, rec, true);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    });
 }
 
 int on_get_camera(const char *param)
@@ -348,10 +356,7 @@ int on_get_camera(const char *param)
 
 int on_get_cameras(const char *)
 {
-    cgi_start_ipc(on_camera_ipc_callback, 3201, 0, nullptr, 0);
-    if (g_callback_done.load() == 0)
-        cgi_error_to_webserver(CGI_JSON);
-    cgi_stop_ipc();
+    exchange(3201, nullptr, 0, CGI_JSON);
     return 0;
 }
 
@@ -369,11 +374,7 @@ void on_get_cameras_cb(int count, const void *payload, uint32_t length)
         json_object *cam = json_object_new_object();
         add_int(cam, "id", r.id);
         add_int(cam, "enable", 1);
-        const char *name = "";
-        for (int k = 0; k < named; ++k)
-            if (names[k].camId == r.id)
-                name = names[k].camName; // read terminated by the store
-        add_text(cam, "name", name);
+        add_text(cam, "name", camera_name(names, named, r.id));
         json_object_object_add(cam, "ipAddr", text_field(r.ipAddr, sizeof r.ipAddr));
         add_int(cam, "managePort", r.managePort);
         add_int(cam, "camProtocol", r.camProtocol);
@@ -459,13 +460,9 @@ int on_get_channel_names(const char *)
     json_object *list = json_object_new_array();
     const int channels = max_cameras();
     for (int ch = 0; ch < channels; ++ch) {
-        const char *name = "";
-        for (int k = 0; k < named; ++k)
-            if (names[k].camId == ch)
-                name = names[k].camName;
         json_object *entry = json_object_new_object();
         add_int(entry, "id", ch);
-        add_text(entry, "name", name);
+        add_text(entry, "name", camera_name(names, named, ch));
         json_object_array_add(list, entry);
     }
     json_object_object_add(out.get(), "IPC", list);
@@ -499,18 +496,14 @@ int on_get_ipc_model_type(const char *param)
     if (!body)
         return -1;
     int32_t id = get_int(body.get(), "id");
-    cgi_start_ipc(on_camera_ipc_callback, 2503, sizeof id, &id, 0);
-    if (g_callback_done.load() == 0)
-        cgi_error_to_webserver(CGI_TEXT);
-    cgi_stop_ipc();
+    exchange(2503, &id, sizeof id, CGI_TEXT);
     return 0;
 }
 
 void on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t length)
 {
     if (count < 1) {
-        cgi_error_to_webserver(CGI_TEXT);
-        g_callback_done.store(1);
+        reply_error(CGI_TEXT);
         return;
     }
     JsonPtr out(json_object_new_object());
@@ -523,18 +516,14 @@ void on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t lengt
 
 int on_get_channels_model(const char *)
 {
-    cgi_start_ipc(on_camera_ipc_callback, 2505, 0, nullptr, 0);
-    if (g_callback_done.load() == 0)
-        cgi_error_to_webserver(CGI_JSON);
-    cgi_stop_ipc();
+    exchange(2505, nullptr, 0, CGI_JSON);
     return 0;
 }
 
 void on_web_get_channels_model_cb(int count, const void *payload, uint32_t length)
 {
     if (count < 1) {
-        cgi_error_to_webserver(CGI_JSON);
-        g_callback_done.store(1);
+        reply_error(CGI_JSON);
         return;
     }
     // One record per channel; a shorter reply is answered as far as it goes.

@@ -2,7 +2,9 @@
 
 #include "modules/cameras/cameras.h"
 
+#include "daemon/ipc.h"
 #include "frontend/dispatchreq.h"
+#include "frontend/web_utils.h"
 #include "modules/cameras/wire.h"
 
 namespace cameras {
@@ -79,6 +81,20 @@ const ReplyRow kReplies[] = {
 };
 
 } // namespace
+
+void exchange(int code, const void *payload, int length, int kind)
+{
+    cgi_start_ipc(on_camera_ipc_callback, code, length, payload, 0);
+    if (g_callback_done.load() == 0)
+        cgi_error_to_webserver(kind);
+    cgi_stop_ipc();
+}
+
+void reply_error(int kind)
+{
+    cgi_error_to_webserver(kind);
+    g_callback_done.store(1);
+}
 
 void on_camera_ipc_callback(void *, const QxMsgHeader *header, const void *payload)
 {

@@ -25,27 +25,11 @@ enum Style { OLDER = CGI_TEXT, NEWER = CGI_JSON };
 
 void mark_done(int value = 1) { g_callback_done.store(value); }
 
-void reply_error(Style style)
-{
-    cgi_error_to_webserver(style);
-    mark_done();
-}
-
 int32_t first_int(const void *payload)
 {
     int32_t value;
     memcpy(&value, payload, sizeof value);
     return value;
-}
-
-// One waited exchange; the handler answers the error itself when no reply
-// handler did in time.
-void exchange(int code, const void *payload, int length, Style style)
-{
-    cgi_start_ipc(on_camera_ipc_callback, code, length, payload, 0);
-    if (g_callback_done.load() == 0)
-        cgi_error_to_webserver(style);
-    cgi_stop_ipc();
 }
 
 // Newer handlers: a JSON body whose "chnid" is a channel, else the error of

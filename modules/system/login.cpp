@@ -162,9 +162,7 @@ int on_user_login(const char *param)
 
     // The browser has no user cookie yet: the record names the user logging in.
     LogInfo record;
-    cgi_init_log_info(&record);
-    record.sub_type = 201;
-    record.param_type = 900;
+    cgi_fill_log_info(&record, 201, 900);
     size_t len = strnlen(name, sizeof record.user_name - 1);
     memcpy(record.user_name, name, len);
     record.user_name[len] = '\0';
