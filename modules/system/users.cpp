@@ -107,6 +107,39 @@ void send_users_changed(int id)
         cgi_start_ipc(on_system_ipc_callback, SYS_USERS_CHANGED_CODE, sizeof payload, &payload, 1);
 }
 
+// After a change of the user table: the daemon's notice, the operation log
+// (log_param 0: none) and the end of the link.
+void finish_user_change(int id, int32_t log_param)
+{
+    send_users_changed(id);
+    if (log_param != 0)
+        cgi_log_operation(204, log_param, 0, on_system_ipc_callback);
+    cgi_stop_ipc();
+}
+
+// The enabled accounts as a JSON list: the members every kind of account
+// has, then those extra adds.
+template <typename Account, typename Extra>
+int answer_accounts(const Account *users, int count, Extra extra)
+{
+    JsonPtr list(json_object_new_array());
+    for (int i = 0; i < count; ++i) {
+        const Account &u = users[i];
+        if (!u.enable)
+            continue;
+        json_object *obj = json_object_new_object();
+        json_object_object_add(obj, "id", json_object_new_int(u.id));
+        json_object_object_add(obj, "enable", json_object_new_int(u.enable));
+        json_object_object_add(obj, "name", json_object_new_string(u.name));
+        json_object_object_add(obj, "password", json_object_new_string(u.password));
+        json_object_object_add(obj, "type", json_object_new_int(u.type));
+        extra(obj, u);
+        json_object_array_add(list.get(), obj);
+    }
+    answer_json(list.get());
+    return 0;
+}
+
 } // namespace
 
 void add_user_permission_members(json_object *obj, const user_info *user, const char *remote_key)
@@ -130,22 +163,9 @@ int on_get_user_list(const char *param)
         CGI_LOG("user table unreadable: %s", store_last_error());
         return cgi_error_to_webserver(CGI_JSON);
     }
-    JsonPtr list(json_object_new_array());
-    for (int i = 0; i < count; ++i) {
-        const user_info &u = users[i];
-        if (!u.enable)
-            continue;
-        json_object *obj = json_object_new_object();
-        json_object_object_add(obj, "id", json_object_new_int(u.id));
-        json_object_object_add(obj, "enable", json_object_new_int(u.enable));
-        json_object_object_add(obj, "name", json_object_new_string(u.name));
-        json_object_object_add(obj, "password", json_object_new_string(u.password));
-        json_object_object_add(obj, "type", json_object_new_int(u.type));
+    return answer_accounts(users, count, [](json_object *obj, const user_info &u) {
         add_user_permission_members(obj, &u, "remotePermission");
-        json_object_array_add(list.get(), obj);
-    }
-    answer_json(list.get());
-    return 0;
+    });
 }
 
 int on_add_new_user(const char *param)
@@ -153,9 +173,8 @@ int on_add_new_user(const char *param)
     // A full table is refused before anything else is looked at.
     if (read_user_count(QXDB_PATH) >= MAX_USER_NUM)
         return cgi_writeback_webserver(CGI_TEXT, "FAILED_FULL");
-    if (!param)
-        return -1;
-    JsonPtr req(json_tokener_parse(param));
+    // Anything but a JSON object lacks the members checked next.
+    JsonPtr req = parse_object(param);
     if (!req)
         return -1;
     json_object *r = req.get();
@@ -201,9 +220,7 @@ int on_add_new_user(const char *param)
         }
     }
 
-    send_users_changed(-1);
-    cgi_log_operation(204, 921, 0, on_system_ipc_callback);
-    cgi_stop_ipc();
+    finish_user_change(-1, 921);
 
     char answer[32];
     snprintf(answer, sizeof answer, "id=%d", user.id);
@@ -212,9 +229,8 @@ int on_add_new_user(const char *param)
 
 int on_set_user_info(const char *param)
 {
-    if (!param)
-        return -1;
-    JsonPtr req(json_tokener_parse(param));
+    // Anything but a JSON object lacks the members checked next.
+    JsonPtr req = parse_object(param);
     if (!req)
         return -1;
     json_object *r = req.get();
@@ -258,16 +274,14 @@ int on_set_user_info(const char *param)
         }
     }
 
-    send_users_changed(id);
-    cgi_stop_ipc();
+    finish_user_change(id, 0);
     return cgi_writeback_webserver(CGI_TEXT, "OK");
 }
 
 int on_del_user_info(const char *param)
 {
-    if (!param)
-        return -1;
-    JsonPtr req(json_tokener_parse(param));
+    // Anything but a JSON object lacks the members checked next.
+    JsonPtr req = parse_object(param);
     if (!req)
         return -1;
     int id = 0;
@@ -277,9 +291,7 @@ int on_del_user_info(const char *param)
         CGI_LOG("user %d not deleted: %s", id, store_last_error());
         return cgi_error_to_webserver(CGI_TEXT);
     }
-    send_users_changed(id);
-    cgi_log_operation(204, 922, 0, on_system_ipc_callback);
-    cgi_stop_ipc();
+    finish_user_change(id, 922);
     return cgi_writeback_webserver(CGI_TEXT, "OK");
 }
 
@@ -294,23 +306,10 @@ int on_get_oem_user_list(const char *param)
         CGI_LOG("OEM users unreadable: %s", store_last_error());
         return cgi_error_to_webserver(CGI_JSON);
     }
-    JsonPtr list(json_object_new_array());
-    for (int i = 0; i < count; ++i) {
-        const oem_user_info &u = users[i];
-        if (!u.enable)
-            continue;
-        json_object *obj = json_object_new_object();
-        json_object_object_add(obj, "id", json_object_new_int(u.id));
-        json_object_object_add(obj, "enable", json_object_new_int(u.enable));
-        json_object_object_add(obj, "name", json_object_new_string(u.name));
-        json_object_object_add(obj, "password", json_object_new_string(u.password));
-        json_object_object_add(obj, "type", json_object_new_int(u.type));
+    return answer_accounts(users, count, [](json_object *obj, const oem_user_info &u) {
         json_object_object_add(obj, "permission", json_object_new_int(u.permission));
         json_object_object_add(obj, "remotePermission", json_object_new_int(u.remotePermission));
-        json_object_array_add(list.get(), obj);
-    }
-    answer_json(list.get());
-    return 0;
+    });
 }
 
 void on_set_poe_password_cb(int count, const void *payload, uint32_t length)
