@@ -1,5 +1,7 @@
 #include "store/records/cameras.h"
 
+#include "store/records/channel_record.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -55,8 +57,6 @@ const StoreField ipc_model_fields[] = {
 // The tables are small (a handful of protocols, some dozens of models).
 enum { MAX_PROTOCOLS = 64, MAX_MODELS = 1024 };
 
-bool valid_channel(int channel) { return channel >= 0 && channel < CAMERA_CHANNEL_NUM; }
-
 } // namespace
 
 STORE_FAMILY(camera_family, "camera", camera, camera_fields, 1, CAMERA_CHANNEL_NUM);
@@ -65,20 +65,12 @@ STORE_FAMILY(ipc_model_family, "ipc_model", ipc_model, ipc_model_fields, 1, MAX_
 
 int read_camera(const char *db, camera *rec, int channel)
 {
-    if (rec == nullptr)
-        return -1;
-    memset(rec, 0, sizeof *rec);
-    rec->id = channel;
-    if (!valid_channel(channel))
-        return 1;
-    return store_read_row(db, &camera_family, rec, rec);
+    return read_channel_record(db, &camera_family, rec, &camera::id, channel, CAMERA_CHANNEL_NUM);
 }
 
 int write_camera(const char *db, const camera *rec)
 {
-    if (rec == nullptr || !valid_channel(rec->id))
-        return -1;
-    return store_write_row(db, &camera_family, rec);
+    return write_channel_record(db, &camera_family, rec, &camera::id, CAMERA_CHANNEL_NUM);
 }
 
 int read_cameras(const char *db, camera out[CAMERA_CHANNEL_NUM], int *count)

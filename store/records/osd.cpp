@@ -1,5 +1,7 @@
 #include "store/records/osd.h"
 
+#include "store/records/channel_record.h"
+
 #include <cstring>
 
 namespace {
@@ -24,8 +26,6 @@ const StoreField privacy_mask_fields[] = {
     STORE_FIELD(privacy_mask, area),
 };
 
-bool valid_channel(int channel) { return channel >= 0 && channel < OSD_CHANNEL_NUM; }
-
 } // namespace
 
 STORE_FAMILY(osd_family, "osd", osd, osd_fields, 1, OSD_CHANNEL_NUM);
@@ -33,20 +33,12 @@ STORE_FAMILY(privacy_mask_family, "privacy_mask", privacy_mask, privacy_mask_fie
 
 int read_osd(const char *db, osd *rec, int channel)
 {
-    if (rec == nullptr)
-        return -1;
-    memset(rec, 0, sizeof *rec);
-    rec->camId = channel;
-    if (!valid_channel(channel))
-        return 1;
-    return store_read_row(db, &osd_family, rec, rec);
+    return read_channel_record(db, &osd_family, rec, &osd::camId, channel, OSD_CHANNEL_NUM);
 }
 
 int write_osd(const char *db, const osd *rec)
 {
-    if (rec == nullptr || !valid_channel(rec->camId))
-        return -1;
-    return store_write_row(db, &osd_family, rec);
+    return write_channel_record(db, &osd_family, rec, &osd::camId, OSD_CHANNEL_NUM);
 }
 
 int read_osd_name(const char *db, int channel, char *name, int size)
@@ -70,18 +62,10 @@ int read_osds(const char *db, osd out[OSD_CHANNEL_NUM], int *count)
 
 int read_privacy_mask(const char *db, privacy_mask *rec, int channel)
 {
-    if (rec == nullptr)
-        return -1;
-    memset(rec, 0, sizeof *rec);
-    rec->id = channel;
-    if (!valid_channel(channel))
-        return 1;
-    return store_read_row(db, &privacy_mask_family, rec, rec);
+    return read_channel_record(db, &privacy_mask_family, rec, &privacy_mask::id, channel, OSD_CHANNEL_NUM);
 }
 
 int write_privacy_mask(const char *db, const privacy_mask *rec)
 {
-    if (rec == nullptr || !valid_channel(rec->id))
-        return -1;
-    return store_write_row(db, &privacy_mask_family, rec);
+    return write_channel_record(db, &privacy_mask_family, rec, &privacy_mask::id, OSD_CHANNEL_NUM);
 }
