@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "update/devroot.h"
+#include "update/fileio.h"
 
 struct flash_dev {
   int fd = -1;
@@ -169,31 +170,16 @@ bool all_ff(const uint8_t *p, size_t n) {
   return true;
 }
 
-ssize_t full_pread(int fd, void *buf, size_t len, off_t off) {
-  size_t done = 0;
-  while (done < len) {
-    ssize_t n = pread(fd, (char *)buf + done, len - done, off + (off_t)done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += (size_t)n;
+// The erase block of an offset on the emulated device; -1 (EINVAL) past its end.
+int emu_block_of(flash_dev *d, uint64_t offset, uint32_t *block) {
+  uint64_t size;
+  if (emu_size(d, &size) != 0) return -1;
+  if (offset >= size) {
+    errno = EINVAL;
+    return -1;
   }
-  return (ssize_t)done;
-}
-
-ssize_t full_pwrite(int fd, const void *buf, size_t len, off_t off) {
-  size_t done = 0;
-  while (done < len) {
-    ssize_t n = pwrite(fd, (const char *)buf + done, len - done, off + (off_t)done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    done += (size_t)n;
-  }
-  return (ssize_t)done;
+  *block = (uint32_t)(offset / d->info.erasesize);
+  return 0;
 }
 
 int emu_erase(flash_dev *d, uint32_t start, uint32_t len) {
@@ -336,13 +322,9 @@ int flash_erase(flash_dev *dev, uint32_t start, uint32_t len) {
 
 int flash_is_bad(flash_dev *dev, uint64_t offset) {
   if (dev->emulated) {
-    uint64_t size;
-    if (emu_size(dev, &size) != 0) return -1;
-    if (offset >= size) {
-      errno = EINVAL;
-      return -1;
-    }
-    return contains(dev->bad, (uint32_t)(offset / dev->info.erasesize)) ? 1 : 0;
+    uint32_t block;
+    if (emu_block_of(dev, offset, &block) != 0) return -1;
+    return contains(dev->bad, block) ? 1 : 0;
   }
   loff_t o = (loff_t)offset;
   return ioctl(dev->fd, MEMGETBADBLOCK, &o);
@@ -350,13 +332,8 @@ int flash_is_bad(flash_dev *dev, uint64_t offset) {
 
 int flash_mark_bad(flash_dev *dev, uint64_t offset) {
   if (dev->emulated) {
-    uint64_t size;
-    if (emu_size(dev, &size) != 0) return -1;
-    if (offset >= size) {
-      errno = EINVAL;
-      return -1;
-    }
-    uint32_t block = (uint32_t)(offset / dev->info.erasesize);
+    uint32_t block;
+    if (emu_block_of(dev, offset, &block) != 0) return -1;
     if (contains(dev->bad, block)) return 0;
     dev->bad.push_back(block);
     if (save_bad_list(dev) != 0) {

@@ -4,6 +4,7 @@
 #include "update/crc32.h"
 #include "update/devroot.h"
 #include "update/env.h"
+#include "update/fileio.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -36,16 +37,6 @@ const char *const kImgFile[UPFW_SLOTS] = {
     "/share/qxtop/targets/hi3798/firmware/logo.img",
     "/share/qxtop/targets/hi3798/firmware/uboot_2048M",
     "",
-};
-
-struct Fd {
-    int fd = -1;
-    Fd() = default;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd() { if (fd >= 0) ::close(fd); }
-    int release() { int f = fd; fd = -1; return f; }
 };
 
 // Reads exactly len bytes unless the file ends or fails first; the count
@@ -113,7 +104,7 @@ int upfw_open_image(const char *path, upfw_header *hdr)
         fputs("Please input datafile\n", stderr);
         return -1;
     }
-    Fd fd(::open(upd_root_path(path).c_str(), O_RDONLY | O_CLOEXEC));
+    unique_fd fd(::open(upd_root_path(path).c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.fd < 0) {
         perror("open output imager");
         return -1;
@@ -169,7 +160,7 @@ int UPFW_list_intfo(const char *path)
 int UPFW_verify(const char *path)
 {
     upfw_header hdr;
-    Fd fd(upfw_open_image(path, &hdr));
+    unique_fd fd(upfw_open_image(path, &hdr));
     if (fd.fd < 0)
         return -1;
     unsigned char buf[UPFW_CHUNK];
@@ -217,7 +208,7 @@ int extract_part(int img, const upfw_part_entry &e, const char *out_path)
 {
     printf("Create file: %s \n", out_path);
     // Truncate so that a longer file from an earlier image leaves no tail behind.
-    Fd out(::open(upd_root_path(out_path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    unique_fd out(::open(upd_root_path(out_path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (out.fd < 0) {
         perror("open output imager");
         return -1;
@@ -264,7 +255,7 @@ int UPFW_analysis_img(const char *path, int all)
     }
     printf("==============name %s=\n", path);
     upfw_header hdr;
-    Fd img(upfw_open_image(path, &hdr));
+    unique_fd img(upfw_open_image(path, &hdr));
     if (img.fd < 0)
         return -1;
     for (int slot = 0; slot < UPFW_SLOTS; slot++) {
@@ -302,7 +293,7 @@ namespace {
 // padded size, or -1.
 long long pad_part_file(const char *file)
 {
-    Fd fd(::open(file, O_RDWR | O_CLOEXEC));
+    unique_fd fd(::open(file, O_RDWR | O_CLOEXEC));
     if (fd.fd < 0) {
         perror(file);
         return -1;
@@ -328,7 +319,7 @@ long long pad_part_file(const char *file)
 
 int file_crc(const char *file, uint32_t *out)
 {
-    Fd fd(::open(file, O_RDONLY | O_CLOEXEC));
+    unique_fd fd(::open(file, O_RDONLY | O_CLOEXEC));
     if (fd.fd < 0) {
         perror("open");
         return -1;
@@ -353,7 +344,7 @@ int file_crc(const char *file, uint32_t *out)
 
 int copy_part_file(int out, const char *file)
 {
-    Fd fd(::open(file, O_RDONLY | O_CLOEXEC));
+    unique_fd fd(::open(file, O_RDONLY | O_CLOEXEC));
     if (fd.fd < 0) {
         perror("open datafile");
         return -1;
@@ -418,7 +409,7 @@ int upfw_build_image(const upfw_build_input &build, const char *out_path)
     strftime(hdr.build_time, sizeof hdr.build_time, "%Y-%m-%d %H:%M:%S", &tm);
     snprintf(hdr.release, sizeof hdr.release, "%s", build.release ? build.release : kRelease);
 
-    Fd out(::open(out_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    unique_fd out(::open(out_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (out.fd < 0) {
         std::string what = std::string("open output imager ") + out_path;
         perror(what.c_str());

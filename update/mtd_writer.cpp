@@ -9,6 +9,7 @@
 
 #include "update/crc32.h"
 #include "update/devroot.h"
+#include "update/fileio.h"
 #include "update/flash.h"
 
 namespace {
@@ -27,31 +28,10 @@ bool nand_geometry_known(const flash_info &info) {
   return false;
 }
 
-// Closes a descriptor when it goes out of scope.
-struct fd_holder {
-  int fd = -1;
-  ~fd_holder() {
-    if (fd >= 0) close(fd);
-  }
-};
 struct flash_holder {
   flash_dev *dev = nullptr;
   ~flash_holder() { flash_close(dev); }
 };
-
-ssize_t read_full(int fd, void *buf, size_t len, off_t off) {
-  size_t done = 0;
-  while (done < len) {
-    ssize_t n = pread(fd, (char *)buf + done, len - done, off + (off_t)done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done ? (ssize_t)done : -1;
-    }
-    if (n == 0) break;
-    done += (size_t)n;
-  }
-  return (ssize_t)done;
-}
 
 // Records what was written in the partition's record of the boot environment.
 int update_ptb(const part_task *task, const char *get_msg, const char *set_msg) {
@@ -139,7 +119,7 @@ int nand_flash_write_file(const char *image_path, const part_task *task) {
   int64_t remaining = task->size;
   int fail = 0;  // the first failure, if any
   uint32_t crc = 0;
-  fd_holder img;
+  unique_fd img;
   img.fd = image_path ? open(upd_root_path(image_path).c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (img.fd < 0) {
     if (!image_path) errno = EINVAL;
@@ -185,7 +165,7 @@ int nand_flash_write_file(const char *image_path, const part_task *task) {
         len = (size_t)remaining;
         memset(wbuf + len, 0xFF, page - len);
       }
-      ssize_t n = read_full(img.fd, wbuf, len, (off_t)pos);
+      ssize_t n = full_pread(img.fd, wbuf, len, (off_t)pos);
       if (n == 0) {
         fprintf(stderr, "read file return 0 size!\n");
         fail = MTD_ERR_READ_IMAGE;
@@ -244,7 +224,7 @@ int spi_flash_write_file(const char *image_path, const part_task *task) {
     fprintf(stderr, "This doesn't seem to be a valid MTD flash device! \n");
     return dev.dev ? MTD_ERR_GEOMETRY : MTD_ERR_OPEN_DEV;
   }
-  fd_holder img;
+  unique_fd img;
   img.fd = image_path ? open(upd_root_path(image_path).c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (img.fd < 0) {
     fprintf(stderr, "Open image failed ! \n");
@@ -264,7 +244,7 @@ int spi_flash_write_file(const char *image_path, const part_task *task) {
   int fail = 0;  // the first failure, if any
   for (uint32_t done = 0; done < task->size;) {
     size_t len = std::min<size_t>(kSpiChunk, task->size - done);
-    ssize_t n = read_full(img.fd, a, len, (off_t)task->offset + done);
+    ssize_t n = full_pread(img.fd, a, len, (off_t)task->offset + done);
     if (n != (ssize_t)len) {
       printf("Read image count error, result = [0x%x] ! \n", (unsigned)n);
       fail = MTD_ERR_READ_IMAGE;
@@ -280,7 +260,7 @@ int spi_flash_write_file(const char *image_path, const part_task *task) {
   }
   for (uint32_t done = 0; !fail && done < task->size;) {
     size_t len = std::min<size_t>(kSpiChunk, task->size - done);
-    ssize_t n = read_full(img.fd, a, len, (off_t)task->offset + done);
+    ssize_t n = full_pread(img.fd, a, len, (off_t)task->offset + done);
     if (n != (ssize_t)len) {
       printf(" Verify that flash, read image count error, result = [0x%x] ! \n", (unsigned)n);
       fail = MTD_ERR_READ_IMAGE;
