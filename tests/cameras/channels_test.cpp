@@ -65,12 +65,7 @@ TEST_F(CameraTest, AddStoresCameraAndNameThenNotifiesAndLogs)
     EXPECT_EQ(msgs[1].payload, nvrtest::bytes_of(std::vector<int32_t>{2, 1}));
 
     LogInfo log = FakeDaemon::log_record(msgs[2]);
-    EXPECT_EQ(log.main_type, 4);
-    EXPECT_EQ(log.sub_type, 210);
-    EXPECT_EQ(log.param_type, 901);
-    EXPECT_EQ(log.channel, 3);
-    EXPECT_STREQ(log.user_name, "admin");
-    EXPECT_STREQ(log.client_addr, "10.1.2.3");
+    EXPECT_EQ(nvrtest::LogFields::of(log), (nvrtest::LogFields{210, 901, 3, "admin", "10.1.2.3"}));
     ASSERT_EQ(log.detail_size, 4 + 176);
     Detail d = detail_of(log);
     EXPECT_EQ(d.kind, 111);

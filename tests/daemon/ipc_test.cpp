@@ -18,6 +18,7 @@
 using namespace std::chrono_literals;
 using nvrtest::Bytes;
 using nvrtest::FakeDaemon;
+using nvrtest::LogFields;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -354,13 +355,7 @@ TEST_F(IpcTest, LogAndNoticeMessagesOnTheWire)
     ASSERT_EQ(msgs.size(), 4u);
     EXPECT_EQ(msgs[0].code, 3485);
     ASSERT_EQ(msgs[0].payload.size(), 672u);
-    LogInfo got = FakeDaemon::log_record(msgs[0]);
-    EXPECT_EQ(got.main_type, 4);
-    EXPECT_EQ(got.sub_type, 204);
-    EXPECT_EQ(got.param_type, 914);
-    EXPECT_EQ(got.channel, 3);
-    EXPECT_STREQ(got.user_name, "op");
-    EXPECT_STREQ(got.client_addr, "10.0.0.9");
+    EXPECT_EQ(LogFields::of(FakeDaemon::log_record(msgs[0])), (LogFields{204, 914, 3, "op", "10.0.0.9"}));
 
     EXPECT_EQ(msgs[1].code, 3509);
     ASSERT_EQ(msgs[1].payload.size(), 680u);

@@ -213,6 +213,26 @@ void FakeDaemon::clear()
     received_.clear();
 }
 
+LogFields LogFields::of(const LogInfo &rec)
+{
+    LogFields f;
+    f.sub_type = rec.sub_type;
+    f.param_type = rec.param_type;
+    f.channel = rec.channel;
+    f.user_name.assign(rec.user_name, strnlen(rec.user_name, sizeof rec.user_name));
+    f.client_addr.assign(rec.client_addr, strnlen(rec.client_addr, sizeof rec.client_addr));
+    f.main_type = rec.main_type;
+    f.remote = rec.remote;
+    return f;
+}
+
+void PrintTo(const LogFields &f, std::ostream *os)
+{
+    *os << "{sub_type " << f.sub_type << ", param_type " << f.param_type << ", channel " << f.channel
+        << ", user \"" << f.user_name << "\", addr \"" << f.client_addr << "\", main_type " << f.main_type
+        << ", remote " << f.remote << "}";
+}
+
 LogInfo FakeDaemon::log_record(const DaemonMessage &message)
 {
     LogInfo rec{};

@@ -8,6 +8,7 @@
 //   auto r = nvrtest::cgi_post_json(dev, "/6071", "{...}");
 //   auto logs = daemon.messages(3485);                      // all received by now
 //   LogInfo rec = nvrtest::FakeDaemon::log_record(logs.at(0));
+//   EXPECT_EQ(nvrtest::LogFields::of(rec), (nvrtest::LogFields{204, 921, 0, "admin", "10.0.0.9"}));
 //
 // Codes nobody scripted get no reply, like a daemon that ignores them.
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -116,5 +118,22 @@ private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
 };
+
+// Who did what where, as an operation-log record says it; compared whole:
+//   EXPECT_EQ(LogFields::of(rec), (LogFields{204, 921, 0, "admin", "10.0.0.9"}));
+// main_type and remote default to those of every record a handler sends.
+struct LogFields {
+    int64_t sub_type = 0;
+    int32_t param_type = 0;
+    int32_t channel = 0;
+    std::string user_name;
+    std::string client_addr;
+    int32_t main_type = LOG_MAIN_OPERATION;
+    int32_t remote = 1;
+
+    static LogFields of(const LogInfo &rec);
+    bool operator==(const LogFields &) const = default;
+};
+void PrintTo(const LogFields &fields, std::ostream *os);
 
 } // namespace nvrtest

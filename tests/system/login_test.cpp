@@ -72,13 +72,9 @@ TEST_F(SystemTest, LoginAnswersTheUserInOrderAsText)
 
     auto logs = daemon.messages(3485);
     ASSERT_EQ(logs.size(), 2u);
-    LogInfo rec = nvrtest::FakeDaemon::log_record(logs[0]);
-    EXPECT_EQ(rec.main_type, 4);
-    EXPECT_EQ(rec.sub_type, 201);
-    EXPECT_EQ(rec.param_type, 900);
-    EXPECT_EQ(rec.remote, 1);
-    EXPECT_STREQ(rec.user_name, "viewer"); // from the request, not the (empty) cookie
-    EXPECT_STREQ(rec.client_addr, "192.168.1.30");
+    // The user comes from the request, not the (empty) cookie.
+    EXPECT_EQ(nvrtest::LogFields::of(nvrtest::FakeDaemon::log_record(logs[0])),
+              (nvrtest::LogFields{201, 900, 0, "viewer", "192.168.1.30"}));
 }
 
 TEST_F(SystemTest, LoginReportsDeviceFactsFromTheStore)
@@ -153,11 +149,8 @@ TEST_F(SystemTest, LogoutIsLogged)
     EXPECT_EQ(r.output, std::string(TEXT_HEADER) + "OK");
     auto logs = daemon.messages(3485);
     ASSERT_EQ(logs.size(), 1u);
-    LogInfo rec = nvrtest::FakeDaemon::log_record(logs[0]);
-    EXPECT_EQ(rec.sub_type, 202);
-    EXPECT_EQ(rec.param_type, 900);
-    EXPECT_STREQ(rec.user_name, "op1");
-    EXPECT_STREQ(rec.client_addr, "10.0.0.9");
+    EXPECT_EQ(nvrtest::LogFields::of(nvrtest::FakeDaemon::log_record(logs[0])),
+              (nvrtest::LogFields{202, 900, 0, "op1", "10.0.0.9"}));
 }
 
 TEST_F(SystemTest, MailLoginSetsCookiesForTheHostAndRedirects)

@@ -62,14 +62,8 @@ TEST_F(SystemTest, AddStoresTheRecordAndAnswersItsId)
     EXPECT_TRUE(daemon.messages(3505)[0].payload.empty());
     auto logs = daemon.messages(3485);
     ASSERT_EQ(logs.size(), 1u);
-    LogInfo rec = nvrtest::FakeDaemon::log_record(logs[0]);
-    EXPECT_EQ(rec.main_type, 4);
-    EXPECT_EQ(rec.sub_type, 204);
-    EXPECT_EQ(rec.param_type, 921);
-    EXPECT_EQ(rec.remote, 1);
-    EXPECT_EQ(rec.channel, 0);
-    EXPECT_STREQ(rec.user_name, "admin");
-    EXPECT_STREQ(rec.client_addr, "::ffff:192.168.1.20");
+    EXPECT_EQ(nvrtest::LogFields::of(nvrtest::FakeDaemon::log_record(logs[0])),
+              (nvrtest::LogFields{204, 921, 0, "admin", "::ffff:192.168.1.20"}));
 }
 
 TEST_F(SystemTest, AddWithMissingTextsStoresNullTexts)
@@ -268,11 +262,8 @@ TEST_F(SystemTest, DeleteClearsTheRowAndLogs)
     EXPECT_EQ(notices[0].payload, bytes_of(int32_t(id)));
     auto logs = daemon.messages(3485);
     ASSERT_EQ(logs.size(), 1u);
-    LogInfo rec = nvrtest::FakeDaemon::log_record(logs[0]);
-    EXPECT_EQ(rec.sub_type, 204);
-    EXPECT_EQ(rec.param_type, 922);
-    EXPECT_STREQ(rec.user_name, "op2");
-    EXPECT_STREQ(rec.client_addr, "fe80::1%eth0");
+    EXPECT_EQ(nvrtest::LogFields::of(nvrtest::FakeDaemon::log_record(logs[0])),
+              (nvrtest::LogFields{204, 922, 0, "op2", "fe80::1%eth0"}));
 }
 
 TEST_F(SystemTest, InvalidDeleteGetsNoAnswer)
