@@ -4,6 +4,7 @@
 
 #include "frontend/cgi.h"
 #include "modules/system/system.h"
+#include "tests/support/file_text.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,20 +15,6 @@
 
 static std::string g_list;
 static std::string g_new;
-
-static std::string slurp(const std::string &path)
-{
-    std::string out;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
-}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -49,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The handler gets a C text: it ends at the first zero byte.
     std::string text(reinterpret_cast<const char *>(data), size);
     text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-    std::string before = slurp(g_list);
+    std::string before = nvrtest::file_text(g_list);
     on_change_language(text.c_str());
-    std::string after = slurp(g_list);
+    std::string after = nvrtest::file_text(g_list);
     if (after != before && after != text + "\n")
         abort();
     if (access(g_new.c_str(), F_OK) == 0)

@@ -15,6 +15,7 @@
 
 #include "daemon/ipc.h"
 #include "tests/daemon/test_root.h"
+#include "tests/support/file_text.h"
 #include "tools/coresim/reply_table.h"
 
 using namespace std::chrono_literals;
@@ -30,20 +31,6 @@ std::string hex(const std::vector<uint8_t> &b)
         s += two;
     }
     return s;
-}
-
-std::string slurp(const std::string &path)
-{
-    std::string out;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
 }
 
 } // namespace
@@ -133,7 +120,7 @@ TEST(CoresimTable, RepositoryTableLoads)
     ReplyTable built_in, on_disk;
     std::string err;
     EXPECT_TRUE(reply_table_load(coresim_builtin_replies, &built_in, &err)) << err;
-    std::string text = slurp(std::string(NVR_SOURCE_DIR) + "/data/coresim_replies.json");
+    std::string text = nvrtest::file_text(std::string(NVR_SOURCE_DIR) + "/data/coresim_replies.json");
     ASSERT_FALSE(text.empty());
     EXPECT_TRUE(reply_table_load(text.c_str(), &on_disk, &err)) << err;
 }
@@ -189,7 +176,7 @@ TEST(Coresim, AnswersLogsAndExitsCleanly)
     EXPECT_NE(stat(test_socket_path().c_str(), &st), 0) << "socket file removed on exit";
 
     // One JSON line per message, in order.
-    std::string text = slurp(log);
+    std::string text = nvrtest::file_text(log);
     std::vector<std::string> lines;
     for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
         lines.push_back(text.substr(at, nl - at));

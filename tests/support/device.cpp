@@ -1,5 +1,7 @@
 #include "tests/support/device.h"
 
+#include "tests/support/file_text.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,20 +27,6 @@ void make_dirs(const std::string &path)
         if (!cur.empty())
             mkdir(cur.c_str(), 0755);
     }
-}
-
-std::string slurp(const std::string &path)
-{
-    std::string out;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return out;
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<size_t>(n));
-    close(fd);
-    return out;
 }
 
 void spit(const std::string &path, const std::string &bytes, mode_t mode = 0644)
@@ -105,7 +93,7 @@ void DeviceRoot::write_file(const std::string &device_path, const std::string &b
 
 std::string DeviceRoot::read_file(const std::string &device_path) const
 {
-    return slurp(path(device_path));
+    return file_text(path(device_path));
 }
 
 bool DeviceRoot::exists(const std::string &device_path) const
@@ -142,7 +130,7 @@ void DeviceRoot::add_stub(const std::string &name, const std::string &body) cons
 std::vector<std::vector<std::string>> DeviceRoot::calls(const std::string &name) const
 {
     std::vector<std::vector<std::string>> out;
-    std::string text = slurp(base_of(root_) + "/calls/" + name + ".log");
+    std::string text = file_text(base_of(root_) + "/calls/" + name + ".log");
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -223,8 +211,8 @@ CgiResult run_program(const DeviceRoot &dev, const std::string &program, const C
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     res.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    res.output = slurp(tag + ".out");
-    res.stderr_text = slurp(tag + ".err");
+    res.output = file_text(tag + ".out");
+    res.stderr_text = file_text(tag + ".err");
     unlink((tag + ".in").c_str());
     unlink((tag + ".out").c_str());
     unlink((tag + ".err").c_str());

@@ -1,5 +1,6 @@
 #include "device.h"
 
+#include "tests/support/file_text.h"
 #include "update/crc32.h"
 
 #include <cstdio>
@@ -21,14 +22,6 @@ namespace updtest {
 namespace {
 
 constexpr size_t kEnvCopy = 0x10000;
-
-std::string slurp(const std::string &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void spit(const std::string &file, const std::string &bytes)
 {
@@ -105,7 +98,7 @@ Device::~Device()
 }
 
 void Device::write(const std::string &device_path, const std::string &bytes) const { spit(path(device_path), bytes); }
-std::string Device::read(const std::string &device_path) const { return slurp(path(device_path)); }
+std::string Device::read(const std::string &device_path) const { return nvrtest::file_text(path(device_path)); }
 bool Device::exists(const std::string &device_path) const { return fs::exists(path(device_path)); }
 
 void Device::stub(const std::string &name, const std::string &body) const
@@ -118,7 +111,7 @@ void Device::stub(const std::string &name, const std::string &body) const
 std::vector<std::string> Device::calls(const std::string &name) const
 {
     std::vector<std::string> out;
-    std::istringstream in(slurp(dir_ + "/calls." + name));
+    std::istringstream in(nvrtest::file_text(dir_ + "/calls." + name));
     for (std::string line; std::getline(in, line);)
         out.push_back(line);
     return out;
@@ -249,8 +242,8 @@ RunResult Device::run(const std::vector<std::string> &args, const std::map<std::
     int status = 0;
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurp(out);
-    r.err = slurp(err);
+    r.out = nvrtest::file_text(out);
+    r.err = nvrtest::file_text(err);
     return r;
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+// A whole file as bytes, for tests and fuzz targets alike (header only: the
+// fuzz build has no test-support library).
+
+#include <cstdio>
+#include <string>
+
+namespace nvrtest {
+
+// Every byte of the file at path; "" when it cannot be opened.
+inline std::string file_text(const std::string &path)
+{
+    std::string out;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return out;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    fclose(f);
+    return out;
+}
+
+} // namespace nvrtest
