@@ -4,6 +4,8 @@
 
 #include "platform/qxsocket.h"
 
+#include <json-c/json.h>
+
 #include <cstdint>
 
 namespace cameras {
@@ -17,6 +19,8 @@ void on_camera_ipc_callback(void *context, const QxMsgHeader *header, const void
 void exchange(int code, const void *payload, int length, int kind);
 // A reply handler's error answer of kind; marks the exchange done.
 void reply_error(int kind);
+// A reply handler's JSON answer; marks the exchange done.
+void reply_json(json_object *answer);
 
 // Reply handlers: count is the number of whole records, length the payload's
 // bytes (for the replies whose text runs to the payload's end).

@@ -401,8 +401,7 @@ void on_get_cameras_cb(int count, const void *payload, uint32_t length)
     }
     json_object_object_add(out.get(), "IPC", list);
     add_int(out.get(), "maxIPCNums", get_param_int(QXDB_PATH, "max_cameras", DEFAULT_MAX_CAMERAS));
-    answer_json(out.get());
-    g_callback_done.store(1);
+    reply_json(out.get());
 }
 
 // ---- /2008: protocols and their models ----
@@ -508,8 +507,7 @@ void on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t lengt
     }
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "type", ipc_read_i32(payload, length, 0));
-    answer_json(out.get());
-    g_callback_done.store(1);
+    reply_json(out.get());
 }
 
 // ---- /2029: models of all channels ----
@@ -542,8 +540,7 @@ void on_web_get_channels_model_cb(int count, const void *payload, uint32_t lengt
         json_object_array_add(list, entry);
     }
     json_object_object_add(out.get(), "IPC", list);
-    answer_json(out.get());
-    g_callback_done.store(1);
+    reply_json(out.get());
 }
 
 } // namespace cameras

@@ -4,6 +4,7 @@
 
 #include "daemon/ipc.h"
 #include "frontend/dispatchreq.h"
+#include "frontend/json_util.h"
 #include "frontend/web_utils.h"
 #include "modules/cameras/wire.h"
 
@@ -93,6 +94,12 @@ void exchange(int code, const void *payload, int length, int kind)
 void reply_error(int kind)
 {
     cgi_error_to_webserver(kind);
+    g_callback_done.store(1);
+}
+
+void reply_json(json_object *answer)
+{
+    webjson::answer_json(answer);
     g_callback_done.store(1);
 }
 

@@ -92,8 +92,7 @@ void answer_res(int count, const void *payload)
     }
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "res", first_int(payload));
-    answer_json(out.get());
-    mark_done();
+    reply_json(out.get());
 }
 
 void fill_common_param(json_object *body, CommonParamRequest &req, bool with_value)
@@ -131,8 +130,7 @@ void on_get_ipc_ipcimage_enhancement_cb(int count, const void *payload, uint32_t
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "id", rec.id);
     fields_to_json(out.get(), rec.block, 0, kImageEnhanceFields, kImageEnhanceFieldCount);
-    answer_json(out.get());
-    mark_done();
+    reply_json(out.get());
 }
 
 int on_set_ipc_image_enhancement(const char *param)
@@ -173,8 +171,7 @@ void on_get_ipc_ipcimage_display_cb(int count, const void *payload, uint32_t)
     JsonPtr out(json_object_new_object());
     fields_to_json(out.get(), static_cast<const uint8_t *>(payload), 0, kImageDisplayFields,
                    kImageDisplayFieldCount);
-    answer_json(out.get());
-    mark_done();
+    reply_json(out.get());
 }
 
 int on_set_ipc_image_display(const char *param)
@@ -220,8 +217,7 @@ void on_get_ipc_common_param_cb(int count, const void *payload, uint32_t)
     json_object_object_add(out.get(), "httpname", text_field(rec.httpname, sizeof rec.httpname));
     json_object_object_add(out.get(), "key", text_field(rec.key, sizeof rec.key));
     json_object_object_add(out.get(), "value", text_field(rec.value, sizeof rec.value));
-    answer_json(out.get());
-    mark_done();
+    reply_json(out.get());
 }
 
 int on_set_ipc_common_param(const char *param)
@@ -268,8 +264,7 @@ void on_get_qt_cmd_result_cb(int, const void *payload, uint32_t length)
     json_object_object_add(out.get(), "result",
                            text_field(static_cast<const char *>(payload) + QT_CMD_RESULT_OFFSET,
                                       length - QT_CMD_RESULT_OFFSET));
-    answer_json(out.get());
-    mark_done();
+    reply_json(out.get());
 }
 
 int on_web_get_chip_code(const char *)
@@ -282,8 +277,7 @@ void on_get_get_chip_code_cb(int, const void *payload, uint32_t length)
 {
     JsonPtr out(json_object_new_object());
     json_object_object_add(out.get(), "chip_code", text_field(payload, length));
-    answer_json(out.get());
-    mark_done();
+    reply_json(out.get());
 }
 
 int on_web_get_motion_status(const char *)
@@ -306,8 +300,7 @@ void on_web_get_motion_status_cb(int count, const void *payload, uint32_t)
     mask[CHANNEL_COUNT] = '\0';
     JsonPtr out(json_object_new_object());
     add_text(out.get(), "Motion", mask);
-    answer_json(out.get());
-    mark_done();
+    reply_json(out.get());
 }
 
 // ---- /2056, /2057: PTZ support and camera identity ----
@@ -331,8 +324,7 @@ void on_cgi_get_ipc_type_cb(int count, const void *payload, uint32_t)
     json_object_object_add(out.get(), "ipaddr", text_field(rec.ipaddr, sizeof rec.ipaddr));
     json_object_object_add(out.get(), "model", text_field(rec.model, sizeof rec.model));
     json_object_object_add(out.get(), "fwversion", text_field(rec.fwversion, sizeof rec.fwversion));
-    answer_json(out.get());
-    mark_done();
+    reply_json(out.get());
 }
 
 // ---- /2058, /2059: watermark ----
@@ -351,8 +343,7 @@ void on_cgi_get_watermark_cb(int count, const void *payload, uint32_t)
     add_int(out.get(), "chnid", rec.chnid);
     add_int(out.get(), "enable", rec.enable);
     json_object_object_add(out.get(), "watermark", text_field(rec.watermark, sizeof rec.watermark));
-    answer_json(out.get());
-    mark_done();
+    reply_json(out.get());
 }
 
 int on_cgi_set_watermark(const char *param)
@@ -405,8 +396,7 @@ void on_cgi_get_ipc_event_stream_cb(int count, const void *payload, uint32_t)
     add_int(out.get(), "framerate", rec.framerate);
     add_int(out.get(), "bitrate", rec.bitrate);
     add_int(out.get(), "iframeinterval", rec.iframeinterval);
-    answer_json(out.get());
-    mark_done();
+    reply_json(out.get());
 }
 
 int on_cgi_set_ipc_event_stream(const char *param)
@@ -440,8 +430,7 @@ void on_cgi_get_ipc_lpr_night_mode_cb(int count, const void *payload, uint32_t)
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "chnid", rec.chnid);
     add_int(out.get(), "nightMode", rec.nightMode);
-    answer_json(out.get());
-    mark_done();
+    reply_json(out.get());
 }
 
 // ---- /2063, /2064, /2065: audio and system capabilities ----
@@ -498,8 +487,7 @@ void on_cgi_get_ipc_audio_info_cb(int count, const void *payload, uint32_t)
         json_object_array_add(options, option);
     }
     json_object_object_add(out.get(), "options", options);
-    answer_json(out.get());
-    mark_done();
+    reply_json(out.get());
 }
 
 int on_cgi_set_ipc_audio_info(const char *param)
@@ -551,8 +539,7 @@ void on_cgi_get_ipc_system_info_cb(int count, const void *payload, uint32_t)
     add_int(out.get(), "audioLineInputSupport", rec.audioLineInputSupport);
     add_int(out.get(), "systemSpeakerSupport", rec.systemSpeakerSupport);
     add_int(out.get(), "systemManualSpeedSupport", rec.systemManualSpeedSupport);
-    answer_json(out.get());
-    mark_done();
+    reply_json(out.get());
 }
 
 // ---- /2068: free camera URL ----
@@ -581,8 +568,7 @@ void on_cgi_get_ipc_custom_param_cb(int count, const void *payload, uint32_t)
     add_int(out.get(), "res", rec.res);
     add_int(out.get(), "chnid", rec.chnid);
     json_object_object_add(out.get(), "data", text_field(rec.data, sizeof rec.data));
-    answer_json(out.get());
-    mark_done();
+    reply_json(out.get());
 }
 
 } // namespace cameras
