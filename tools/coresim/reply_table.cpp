@@ -1,5 +1,7 @@
 #include "tools/coresim/reply_table.h"
 
+#include "frontend/json_util.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -12,16 +14,8 @@
 
 namespace {
 
-struct JsonPut {
-    void operator()(json_object *o) const { json_object_put(o); }
-};
-using JsonPtr = std::unique_ptr<json_object, JsonPut>;
-
-json_object *member(json_object *obj, const char *key)
-{
-    json_object *v = nullptr;
-    return json_object_object_get_ex(obj, key, &v) ? v : nullptr;
-}
+using webjson::JsonPtr;
+using webjson::member;
 
 bool parse_hex(const char *hex, std::vector<uint8_t> *out)
 {
