@@ -8,6 +8,7 @@
 #include "store/store.h"
 #include "tests/support/device.h"
 #include "tests/support/fake_daemon.h"
+#include "tests/support/json_text.h"
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>
@@ -106,17 +107,6 @@ struct Json {
     }
 };
 
-inline std::vector<std::string> keys_of(json_object *obj)
-{
-    std::vector<std::string> keys;
-    if (obj && json_object_is_type(obj, json_type_object)) {
-        json_object_object_foreach(obj, key, value)
-        {
-            (void)value;
-            keys.push_back(key);
-        }
-    }
-    return keys;
-}
+using nvrtest::member_names;
 
 } // namespace camtest

@@ -286,7 +286,7 @@ TEST_F(CameraTest, GetCameraAnswersStoredRecordInOrder)
     auto r = post("/2000", R"({"chnid":2})");
     Json j(r.body);
     ASSERT_NE(j.obj, nullptr) << r.body;
-    EXPECT_EQ(keys_of(j.obj),
+    EXPECT_EQ(member_names(j.obj),
               (std::vector<std::string>{"id", "name", "ipAddr", "managePort", "protocol", "model", "userName",
                                         "password", "transmitProtocol", "mainRtspPort", "mainSourcePath",
                                         "subRtspEnable", "subRtspPort", "subSourcePath", "syncTime",
@@ -343,12 +343,12 @@ TEST_F(CameraTest, CameraListFromDaemonReply)
         auto r = post(path, "");
         Json j(r.body);
         ASSERT_NE(j.obj, nullptr) << r.body;
-        EXPECT_EQ(keys_of(j.obj), (std::vector<std::string>{"IPC", "maxIPCNums"}));
+        EXPECT_EQ(member_names(j.obj), (std::vector<std::string>{"IPC", "maxIPCNums"}));
         EXPECT_EQ(j.i("maxIPCNums"), get_param_int(db().c_str(), "max_cameras", 32));
         json_object *list = j.get("IPC");
         ASSERT_EQ(json_object_array_length(list), 2u);
         json_object *cam = json_object_array_get_idx(list, 0);
-        EXPECT_EQ(keys_of(cam),
+        EXPECT_EQ(member_names(cam),
                   (std::vector<std::string>{"id", "enable", "name", "ipAddr", "managePort", "camProtocol", "vendor",
                                             "sn", "snReal", "mac", "model", "fwVersion", "state", "mainRtspPort",
                                             "physicalport", "poechannel", "alarmin", "alarmout", "whiteLed",
@@ -387,7 +387,7 @@ TEST_F(CameraTest, ChannelModelsReadOnlyTheRecordsThatCame)
     json_object *list = j.get("IPC");
     ASSERT_EQ(json_object_array_length(list), 3u);
     json_object *last = json_object_array_get_idx(list, 2);
-    EXPECT_EQ(keys_of(last), (std::vector<std::string>{"chnid", "ipaddr", "model", "fwversion"}));
+    EXPECT_EQ(member_names(last), (std::vector<std::string>{"chnid", "ipaddr", "model", "fwversion"}));
     EXPECT_STREQ(json_object_to_json_string_ext(last, JSON_C_TO_STRING_PLAIN),
                  (R"({"chnid":2,"ipaddr":"10.0.0.2","model":")" + std::string(64, 'M') + R"(","fwversion":"fw2"})")
                      .c_str());
@@ -453,7 +453,7 @@ TEST_F(CameraTest, ChannelNamesProtocolsAndPoeDefaults)
             p2 = p;
     }
     ASSERT_NE(p2, nullptr);
-    EXPECT_EQ(keys_of(p2),
+    EXPECT_EQ(member_names(p2),
               (std::vector<std::string>{"id", "name", "protocolFunction", "enable", "display_model", "models"}));
     EXPECT_EQ(json_object_get_int(json_object_object_get(p2, "display_model")), 0);
     json_object *models = json_object_object_get(p2, "models");

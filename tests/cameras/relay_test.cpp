@@ -39,7 +39,7 @@ TEST_F(CameraTest, ImageEnhancementGetAnswersTheBlockAfterTheChannel)
     EXPECT_EQ(sent_payload(daemon, 3221), nvrtest::bytes_of(int32_t{6}));
     Json j(r.body);
     ASSERT_NE(j.obj, nullptr) << r.body;
-    EXPECT_EQ(keys_of(j.obj),
+    EXPECT_EQ(member_names(j.obj),
               (std::vector<std::string>{
                   "id", "smartir", "whiteblance", "focusmode", "antiblurry", "wdrenable", "wdrlevel", "wdrstarthour",
                   "wdrstartminute", "wdrstophour", "wdrstopminute", "regiontype", "hlcmode", "exclude", "exposemode",
@@ -110,7 +110,7 @@ TEST_F(CameraTest, ImageDisplayBothWays)
 
     Json j(post("/2021", R"({"id":4})").body);
     ASSERT_NE(j.obj, nullptr);
-    EXPECT_EQ(keys_of(j.obj),
+    EXPECT_EQ(member_names(j.obj),
               (std::vector<std::string>{
                   "id", "colorkiller", "modestarthour", "modestartminute", "modestophour", "modestopminute",
                   "exposurectrl", "lighttype", "mirctrl", "localdisplay", "ircutaddaytonight", "ircutadnighttoday",

@@ -53,7 +53,7 @@ TEST_F(SystemTest, LoginAnswersTheUserInOrderAsText)
     auto r = post("/1000", login_body("viewer", "5f4dcc3b5aa765d61d8327deb882cf99"),
                   {{"HTTP_COOKIE", ""}, {"REMOTE_ADDR", "192.168.1.30"}});
     EXPECT_EQ(r.header, TEXT_HEADER);
-    EXPECT_EQ(member_order(r.body), kLoginOrder) << r.body;
+    EXPECT_EQ(member_names(r.body), kLoginOrder) << r.body;
     EXPECT_EQ(member(r.body, "type"), "1");
     EXPECT_EQ(member(r.body, "userName"), "viewer");
     EXPECT_EQ(member(r.body, "remotePermisson"), "9");

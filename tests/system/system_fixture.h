@@ -5,6 +5,7 @@
 #include "store/store.h"
 #include "tests/support/device.h"
 #include "tests/support/fake_daemon.h"
+#include "tests/support/json_text.h"
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>
@@ -60,23 +61,7 @@ protected:
     }
 };
 
-// Member names of a JSON object in the order the text gives them.
-inline std::vector<std::string> member_order(const std::string &json_text)
-{
-    std::vector<std::string> keys;
-    json_object *obj = json_tokener_parse(json_text.c_str());
-    if (!obj || !json_object_is_type(obj, json_type_object)) {
-        json_object_put(obj);
-        return keys;
-    }
-    json_object_object_foreach(obj, key, value)
-    {
-        (void)value;
-        keys.push_back(key);
-    }
-    json_object_put(obj);
-    return keys;
-}
+using nvrtest::member_names;
 
 inline const char *const JSON_HEADER = "Content-type: application/json\r\n\r\n";
 inline const char *const TEXT_HEADER = "Content-type: text/plain\r\n\r\n";

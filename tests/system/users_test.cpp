@@ -169,7 +169,7 @@ TEST_F(SystemTest, ListShowsEnabledUsersWithMembersInOrder)
     for (size_t i = 0; i < json_object_array_length(list); ++i) {
         json_object *u = json_object_array_get_idx(list, i);
         std::string text = json_object_to_json_string(u);
-        EXPECT_EQ(member_order(text), kUserListOrder) << text;
+        EXPECT_EQ(member_names(text), kUserListOrder) << text;
         json_object *v;
         ASSERT_TRUE(json_object_object_get_ex(u, "name", &v));
         std::string name = json_object_get_string(v);
