@@ -18,13 +18,10 @@ static int to_result(int status)
     return -1;
 }
 
-// Spawns with stdin from /dev/null and stdout (and maybe stderr) on out_fd
-// when it is not -1.
-static int spawn_and_wait(const char *const argv[], int out_fd, bool merge_stderr)
+// Starts argv with stdin from /dev/null and stdout (and maybe stderr) on
+// out_fd when it is not -1. 0, or -1 when it could not be started.
+static int spawn_child(const char *const argv[], int out_fd, bool merge_stderr, pid_t *pid)
 {
-    g_last_status = -1;
-    if (!argv || !argv[0])
-        return -1;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
@@ -33,17 +30,31 @@ static int spawn_and_wait(const char *const argv[], int out_fd, bool merge_stder
         if (merge_stderr)
             posix_spawn_file_actions_adddup2(&fa, out_fd, 2);
     }
-    pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, const_cast<char *const *>(argv), environ);
+    int rc = posix_spawnp(pid, argv[0], &fa, nullptr, const_cast<char *const *>(argv), environ);
     posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
+    return rc == 0 ? 0 : -1;
+}
+
+// Waits for the child, through interruptions; its result as to_result gives.
+static int wait_result(pid_t pid)
+{
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             return -1;
     }
     return to_result(status);
+}
+
+static int spawn_and_wait(const char *const argv[], int out_fd, bool merge_stderr)
+{
+    g_last_status = -1;
+    if (!argv || !argv[0])
+        return -1;
+    pid_t pid;
+    if (spawn_child(argv, out_fd, merge_stderr, &pid) != 0)
+        return -1;
+    return wait_result(pid);
 }
 
 int run_command(const char *const argv[])
@@ -72,13 +83,8 @@ int run_command_output(const char *const argv[], std::string *out, size_t limit)
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return -1;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
     pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, const_cast<char *const *>(argv), environ);
-    posix_spawn_file_actions_destroy(&fa);
+    int rc = spawn_child(argv, fds[1], false, &pid);
     close(fds[1]);
     if (rc != 0) {
         close(fds[0]);
@@ -95,12 +101,7 @@ int run_command_output(const char *const argv[], std::string *out, size_t limit)
         out->append(buf, static_cast<size_t>(n) < keep ? static_cast<size_t>(n) : keep);
     }
     close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return to_result(status);
+    return wait_result(pid);
 }
 
 int run_command_last_status()
