@@ -9,6 +9,7 @@
 #include "tests/support/device.h"
 #include "tests/support/fake_daemon.h"
 #include "tests/support/json_text.h"
+#include "tests/support/request_fixture.h"
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>
@@ -24,16 +25,8 @@ using nvrtest::Bytes;
 inline const char *const JSON_ERROR = "{status:\"CGI ERROR\"}";
 inline const char *const TEXT_ERROR = "CGI ERROR";
 
-class CameraTest : public ::testing::Test {
+class CameraTest : public nvrtest::RequestTest {
 protected:
-    nvrtest::DeviceRoot dev;
-    nvrtest::FakeDaemon daemon{dev.path("/var/run/qxsocket")};
-
-    void TearDown() override { store_close(db().c_str()); }
-
-    // The store as the test process reaches it (outside the device root).
-    std::string db() const { return dev.path(QXDB_PATH); }
-
     nvrtest::CgiResult post(const std::string &path_info, const std::string &body)
     {
         auto r = nvrtest::cgi_post_json(dev, path_info, body,

@@ -6,6 +6,7 @@
 #include "tests/support/device.h"
 #include "tests/support/fake_daemon.h"
 #include "tests/support/json_text.h"
+#include "tests/support/request_fixture.h"
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>
@@ -15,16 +16,8 @@
 
 namespace systest {
 
-class SystemTest : public ::testing::Test {
+class SystemTest : public nvrtest::RequestTest {
 protected:
-    nvrtest::DeviceRoot dev;
-    nvrtest::FakeDaemon daemon{dev.path("/var/run/qxsocket")};
-
-    void TearDown() override { store_close(db().c_str()); }
-
-    // The store as the test process reaches it (outside the device root).
-    std::string db() const { return dev.path(QXDB_PATH); }
-
     nvrtest::CgiResult post(const std::string &path_info, const std::string &body,
                             std::map<std::string, std::string> env = {})
     {
