@@ -151,6 +151,13 @@ void Device::write_env(const std::vector<std::pair<std::string, std::string>> &v
     write(mtd("env"), dev);
 }
 
+std::string Device::env_var(const std::string &name) const
+{
+    const EnvView v = env();
+    const std::string *s = v.get(name);
+    return s ? *s : "<missing>";
+}
+
 EnvView Device::env() const
 {
     EnvView v;

@@ -68,6 +68,8 @@ public:
     // Both copies of the environment hold these variables (copy 0 current).
     void write_env(const std::vector<std::pair<std::string, std::string>> &vars) const;
     EnvView env() const;
+    // One variable of the current environment; "<missing>" when absent.
+    std::string env_var(const std::string &name) const;
     Record record(const std::string &name) const;
 
     // Runs build/bin/update with NVR_ROOT and PATH = stubs:/usr/bin:/bin.

@@ -58,12 +58,7 @@ protected:
         dev.make_flash();
         dev.write_env(standard_env(1));
     }
-    std::string var(const std::string &name) const
-    {
-        const EnvView v = dev.env();
-        const std::string *s = v.get(name);
-        return s ? *s : "<missing>";
-    }
+    std::string var(const std::string &name) const { return dev.env_var(name); }
     Device dev;
 };
 

@@ -31,12 +31,7 @@ protected:
                 return std::string(layout[i].size, Device::fill_byte(int(i)));
         return "";
     }
-    std::string var(const std::string &name) const
-    {
-        const EnvView v = dev.env();
-        const std::string *s = v.get(name);
-        return s ? *s : "<missing>";
-    }
+    std::string var(const std::string &name) const { return dev.env_var(name); }
     void expect_record(const std::string &name, uint32_t version, uint32_t size)
     {
         Record r = dev.record(name);
