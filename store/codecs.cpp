@@ -348,9 +348,8 @@ json_object *get_ptz_params_json_object(int event_type, int channel)
 int get_ptz_params_by_json(int channel, int event_type, json_object *array, ptz_action_param entries[PTZ_PARAMS_NUM])
 {
     (void)event_type;
-    // Every event source (camera channels 0..63, alarm inputs, groups) keeps
-    // PTZ actions; only numbers no source can have are refused.
-    if (channel < 0 || channel >= 64 || !array || !entries) return -1;
+    // PTZ actions belong to the first 16 event sources only.
+    if (channel < 0 || channel >= 16 || !array || !entries) return -1;
     if (!json_object_is_type(array, json_type_array)) return -1;
     memset(entries, 0, sizeof(ptz_action_param) * PTZ_PARAMS_NUM);
     size_t n = json_object_array_length(array);

@@ -266,27 +266,27 @@ TEST_F(Codecs, PtzEntriesStoredAllReportedWhenInUseWithoutPattern)
     json_object *arr = parse(R"([{"acto_ptz_channel":3,"acto_ptz_type":1,"acto_ptz_preset":7,"acto_ptz_pattern":9},
                                  {"acto_ptz_channel":0,"acto_ptz_type":2,"acto_ptz_patrol":4},
                                  {"acto_ptz_channel":5,"acto_ptz_type":3,"acto_ptz_pattern":2}])");
-    EXPECT_EQ(set_ptz_params_by_json(40, 1, arr), 1);
+    EXPECT_EQ(set_ptz_params_by_json(4, 1, arr), 1);
     ptz_action_param e[PTZ_PARAMS_NUM];
     int count = 0;
-    ASSERT_EQ(read_ptz_params(QXDB_PATH, e, 1, 40, &count), 0);
+    ASSERT_EQ(read_ptz_params(QXDB_PATH, e, 1, 4, &count), 0);
     ASSERT_EQ(count, 3); // the unused entry is stored too
     EXPECT_EQ(e[1].acto_ptz_patrol, 4);
     EXPECT_EQ(e[0].acto_ptz_pattern, 9);
-    EXPECT_EQ(e[2].chn_id, 40);
-    EXPECT_EQ(text(get_ptz_params_json_object(1, 40)),
+    EXPECT_EQ(e[2].chn_id, 4);
+    EXPECT_EQ(text(get_ptz_params_json_object(1, 4)),
               R"([{"acto_ptz_channel":3,"acto_ptz_type":1,"acto_ptz_preset":7,"acto_ptz_patrol":0},)"
               R"({"acto_ptz_channel":5,"acto_ptz_type":3,"acto_ptz_preset":0,"acto_ptz_patrol":0}])");
     // Event types are kept apart; a new array replaces the old entries.
-    EXPECT_EQ(text(get_ptz_params_json_object(2, 40)), "[]");
-    EXPECT_EQ(set_ptz_params_by_json(40, 1, parse(R"([{"acto_ptz_channel":1}])")), 1);
-    ASSERT_EQ(read_ptz_params(QXDB_PATH, e, 1, 40, &count), 0);
+    EXPECT_EQ(text(get_ptz_params_json_object(2, 4)), "[]");
+    EXPECT_EQ(set_ptz_params_by_json(4, 1, parse(R"([{"acto_ptz_channel":1}])")), 1);
+    ASSERT_EQ(read_ptz_params(QXDB_PATH, e, 1, 4, &count), 0);
     EXPECT_EQ(count, 1);
 
-    ASSERT_EQ(copy_ptz_params_all(QXDB_PATH, 1, 40, (1ull << 41) | (1ull << 40)), 0);
-    ASSERT_EQ(read_ptz_params(QXDB_PATH, e, 1, 41, &count), 0);
+    ASSERT_EQ(copy_ptz_params_all(QXDB_PATH, 1, 4, (1ull << 5) | (1ull << 4)), 0);
+    ASSERT_EQ(read_ptz_params(QXDB_PATH, e, 1, 5, &count), 0);
     ASSERT_EQ(count, 1);
-    EXPECT_EQ(e[0].chn_id, 41);
+    EXPECT_EQ(e[0].chn_id, 5);
 }
 
 TEST_F(Codecs, PtzRefusesChannelsNoEventHasAndCapsPeopleCounting)
@@ -300,9 +300,13 @@ TEST_F(Codecs, PtzRefusesChannelsNoEventHasAndCapsPeopleCounting)
     EXPECT_EQ(set_ptz_params_by_json(64, 1, one), 0);
     EXPECT_EQ(set_ptz_params_by_json(1, 1, nullptr), 0);
     EXPECT_EQ(set_ptz_params_by_json(1, 1, parse(R"({"a":1})")), 0);
-    // Channel 16 and above are event sources too (camera channels).
-    EXPECT_EQ(set_ptz_params_by_json(16, 1, one), 1);
-    EXPECT_EQ(text(get_ptz_params_json_object(1, 16)),
+    // Only the first 16 sources keep PTZ actions: channel 16 stores nothing.
+    EXPECT_EQ(get_ptz_params_by_json(16, 1, one, e), -1);
+    EXPECT_EQ(e[0].acto_ptz_channel, 77);
+    EXPECT_EQ(set_ptz_params_by_json(16, 1, one), 0);
+    EXPECT_EQ(text(get_ptz_params_json_object(1, 16)), "[]");
+    EXPECT_EQ(set_ptz_params_by_json(15, 1, one), 1);
+    EXPECT_EQ(text(get_ptz_params_json_object(1, 15)),
               R"([{"acto_ptz_channel":2,"acto_ptz_type":0,"acto_ptz_preset":0,"acto_ptz_patrol":0}])");
 
     std::string arr;
