@@ -53,6 +53,13 @@ void copy_member_text(char (&field)[N], json_object *obj, const char *key)
 // A text field of a record, read within width and the bytes that exist.
 json_object *text_field(const void *field, size_t width);
 
+// Adds a record's fixed text field as a member, read within the field.
+template <size_t N>
+void add_text_field(json_object *obj, const char *key, const char (&field)[N])
+{
+    json_object_object_add(obj, key, text_field(field, N));
+}
+
 void add_int(json_object *obj, const char *key, int32_t value);
 // Adds a text member; a null text is added as "".
 void add_text(json_object *obj, const char *key, const char *text);

@@ -327,27 +327,27 @@ int on_get_camera(const char *param)
     JsonPtr out(json_object_new_object());
     json_object *o = out.get();
     add_int(o, "id", rec.id);
-    json_object_object_add(o, "name", text_field(name.camName, sizeof name.camName));
-    json_object_object_add(o, "ipAddr", text_field(rec.ipAddr, sizeof rec.ipAddr));
+    add_text_field(o, "name", name.camName);
+    add_text_field(o, "ipAddr", rec.ipAddr);
     add_int(o, "managePort", rec.managePort);
     add_int(o, "protocol", model.protocol);
     add_int(o, "model", rec.camProtocol);
-    json_object_object_add(o, "userName", text_field(rec.userName, sizeof rec.userName));
-    json_object_object_add(o, "password", text_field(rec.password, sizeof rec.password));
+    add_text_field(o, "userName", rec.userName);
+    add_text_field(o, "password", rec.password);
     add_int(o, "transmitProtocol", rec.transmitProtocol);
     add_int(o, "mainRtspPort", rec.mainRtspPort);
-    json_object_object_add(o, "mainSourcePath", text_field(rec.mainSourcePath, sizeof rec.mainSourcePath));
+    add_text_field(o, "mainSourcePath", rec.mainSourcePath);
     add_int(o, "subRtspEnable", rec.subRtspEnable);
     add_int(o, "subRtspPort", rec.subRtspPort);
-    json_object_object_add(o, "subSourcePath", text_field(rec.subSourcePath, sizeof rec.subSourcePath));
+    add_text_field(o, "subSourcePath", rec.subSourcePath);
     add_int(o, "syncTime", rec.syncTime);
-    json_object_object_add(o, "mainRtspUrl", text_field(rec.mainRtspUrl, sizeof rec.mainRtspUrl));
-    json_object_object_add(o, "subRtspUrl", text_field(rec.subRtspUrl, sizeof rec.subRtspUrl));
+    add_text_field(o, "mainRtspUrl", rec.mainRtspUrl);
+    add_text_field(o, "subRtspUrl", rec.subRtspUrl);
     add_int(o, "physicalport", rec.physicalport);
     add_int(o, "poechannel", rec.poechannel);
-    json_object_object_add(o, "mac_addr", text_field(rec.mac_addr, sizeof rec.mac_addr));
+    add_text_field(o, "mac_addr", rec.mac_addr);
     add_int(o, "minorid", rec.minorid);
-    json_object_object_add(o, "ddns", text_field(rec.ddns, sizeof rec.ddns));
+    add_text_field(o, "ddns", rec.ddns);
     answer_json(o);
     return 0;
 }
@@ -375,15 +375,15 @@ void on_get_cameras_cb(int count, const void *payload, uint32_t length)
         add_int(cam, "id", r.id);
         add_int(cam, "enable", 1);
         add_text(cam, "name", camera_name(names, named, r.id));
-        json_object_object_add(cam, "ipAddr", text_field(r.ipAddr, sizeof r.ipAddr));
+        add_text_field(cam, "ipAddr", r.ipAddr);
         add_int(cam, "managePort", r.managePort);
         add_int(cam, "camProtocol", r.camProtocol);
-        json_object_object_add(cam, "vendor", text_field(r.vendor, sizeof r.vendor));
-        json_object_object_add(cam, "sn", text_field(r.sn, sizeof r.sn));
-        json_object_object_add(cam, "snReal", text_field(r.snReal, sizeof r.snReal));
-        json_object_object_add(cam, "mac", text_field(r.mac, sizeof r.mac));
-        json_object_object_add(cam, "model", text_field(r.model, sizeof r.model));
-        json_object_object_add(cam, "fwVersion", text_field(r.fwVersion, sizeof r.fwVersion));
+        add_text_field(cam, "vendor", r.vendor);
+        add_text_field(cam, "sn", r.sn);
+        add_text_field(cam, "snReal", r.snReal);
+        add_text_field(cam, "mac", r.mac);
+        add_text_field(cam, "model", r.model);
+        add_text_field(cam, "fwVersion", r.fwVersion);
         add_int(cam, "state", r.state);
         add_int(cam, "mainRtspPort", r.mainRtspPort);
         add_int(cam, "physicalport", r.physicalport);
@@ -396,7 +396,7 @@ void on_get_cameras_cb(int count, const void *payload, uint32_t length)
         add_int(cam, "minorid", r.minorid);
         add_int(cam, "subState", r.subState);
         add_int(cam, "connectState", r.connectState);
-        json_object_object_add(cam, "ddns", text_field(r.ddns, sizeof r.ddns));
+        add_text_field(cam, "ddns", r.ddns);
         json_object_array_add(list, cam);
     }
     json_object_object_add(out.get(), "IPC", list);
@@ -422,7 +422,7 @@ int on_get_ipc_protocols(const char *)
         }
         json_object *entry = json_object_new_object();
         add_int(entry, "id", p.id);
-        json_object_object_add(entry, "name", text_field(p.name, sizeof p.name));
+        add_text_field(entry, "name", p.name);
         add_int(entry, "protocolFunction", p.protocolFunction);
         add_int(entry, "enable", p.enable);
         add_int(entry, "display_model", p.display_model);
@@ -433,7 +433,7 @@ int on_get_ipc_protocols(const char *)
         for (int k = 0; k < n; ++k) {
             json_object *m = json_object_new_object();
             add_int(m, "id", list_of[k].id);
-            json_object_object_add(m, "name", text_field(list_of[k].name, sizeof list_of[k].name));
+            add_text_field(m, "name", list_of[k].name);
             add_int(m, "alarm_type", list_of[k].alarm_type);
             add_int(m, "default_model", list_of[k].default_model);
             json_object_array_add(models, m);
@@ -534,9 +534,9 @@ void on_web_get_channels_model_cb(int count, const void *payload, uint32_t lengt
         ipc_get_record(payload, length, i, &r);
         json_object *entry = json_object_new_object();
         add_int(entry, "chnid", r.chnid);
-        json_object_object_add(entry, "ipaddr", text_field(r.ipaddr, sizeof r.ipaddr));
-        json_object_object_add(entry, "model", text_field(r.model, sizeof r.model));
-        json_object_object_add(entry, "fwversion", text_field(r.fwversion, sizeof r.fwversion));
+        add_text_field(entry, "ipaddr", r.ipaddr);
+        add_text_field(entry, "model", r.model);
+        add_text_field(entry, "fwversion", r.fwversion);
         json_object_array_add(list, entry);
     }
     json_object_object_add(out.get(), "IPC", list);

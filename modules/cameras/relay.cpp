@@ -213,10 +213,10 @@ void on_get_ipc_common_param_cb(int count, const void *payload, uint32_t)
     memcpy(&rec, payload, sizeof rec);
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "id", rec.id);
-    json_object_object_add(out.get(), "pagename", text_field(rec.pagename, sizeof rec.pagename));
-    json_object_object_add(out.get(), "httpname", text_field(rec.httpname, sizeof rec.httpname));
-    json_object_object_add(out.get(), "key", text_field(rec.key, sizeof rec.key));
-    json_object_object_add(out.get(), "value", text_field(rec.value, sizeof rec.value));
+    add_text_field(out.get(), "pagename", rec.pagename);
+    add_text_field(out.get(), "httpname", rec.httpname);
+    add_text_field(out.get(), "key", rec.key);
+    add_text_field(out.get(), "value", rec.value);
     reply_json(out.get());
 }
 
@@ -321,9 +321,9 @@ void on_cgi_get_ipc_type_cb(int count, const void *payload, uint32_t)
     memcpy(&rec, payload, sizeof rec);
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "chnid", rec.chnid);
-    json_object_object_add(out.get(), "ipaddr", text_field(rec.ipaddr, sizeof rec.ipaddr));
-    json_object_object_add(out.get(), "model", text_field(rec.model, sizeof rec.model));
-    json_object_object_add(out.get(), "fwversion", text_field(rec.fwversion, sizeof rec.fwversion));
+    add_text_field(out.get(), "ipaddr", rec.ipaddr);
+    add_text_field(out.get(), "model", rec.model);
+    add_text_field(out.get(), "fwversion", rec.fwversion);
     reply_json(out.get());
 }
 
@@ -342,7 +342,7 @@ void on_cgi_get_watermark_cb(int count, const void *payload, uint32_t)
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "chnid", rec.chnid);
     add_int(out.get(), "enable", rec.enable);
-    json_object_object_add(out.get(), "watermark", text_field(rec.watermark, sizeof rec.watermark));
+    add_text_field(out.get(), "watermark", rec.watermark);
     reply_json(out.get());
 }
 
@@ -567,7 +567,7 @@ void on_cgi_get_ipc_custom_param_cb(int count, const void *payload, uint32_t)
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "res", rec.res);
     add_int(out.get(), "chnid", rec.chnid);
-    json_object_object_add(out.get(), "data", text_field(rec.data, sizeof rec.data));
+    add_text_field(out.get(), "data", rec.data);
     reply_json(out.get());
 }
 
