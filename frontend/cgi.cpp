@@ -368,6 +368,25 @@ void put_limited(char *out, size_t *len, char c)
         out[(*len)++] = c;
 }
 
+// Reads a quoted token (up to its closing quote, then on to the next ';')
+// or a plain one (up to the next ';') into out; returns where it stopped.
+const char *read_header_token(const char *p, char *out)
+{
+    size_t len = 0;
+    if (*p == '"') {
+        p++;
+        while (*p && *p != '"')
+            put_limited(out, &len, *p++);
+        while (*p && *p != ';')
+            p++;
+    } else {
+        while (*p && *p != ';')
+            put_limited(out, &len, *p++);
+    }
+    out[len] = '\0';
+    return p;
+}
+
 // Splits "main; p1=v1; p2=\"v2\"" into the main token and the wanted
 // parameters (outputs of parameters that never appear stay empty).
 void split_header_value(const char *text, char *main_token, const char *const *names,
@@ -375,19 +394,7 @@ void split_header_value(const char *text, char *main_token, const char *const *n
 {
     for (int i = 0; i < count; i++)
         outputs[i][0] = '\0';
-    size_t mlen = 0;
-    const char *p = skip_space(text);
-    if (*p == '"') {
-        p++;
-        while (*p && *p != '"')
-            put_limited(main_token, &mlen, *p++);
-        while (*p && *p != ';')
-            p++;
-    } else {
-        while (*p && *p != ';')
-            put_limited(main_token, &mlen, *p++);
-    }
-    main_token[mlen] = '\0';
+    const char *p = read_header_token(skip_space(text), main_token);
     char pname[kHeaderMax], pvalue[kHeaderMax];
     while (*p == ';') {
         p = skip_space(p + 1);
@@ -399,21 +406,10 @@ void split_header_value(const char *text, char *main_token, const char *const *n
         if (*p != '=')
             return;
         p = skip_space(p + 1);
-        size_t vlen = 0;
-        if (*p == '"') {
-            p++;
-            while (*p && *p != '"')
-                put_limited(pvalue, &vlen, *p++);
-            while (*p && *p != ';')
-                p++;
-        } else {
-            while (*p && *p != ';')
-                put_limited(pvalue, &vlen, *p++);
-        }
-        pvalue[vlen] = '\0';
+        p = read_header_token(p, pvalue);
         for (int i = 0; i < count; i++) {
             if (strcasecmp(pname, names[i]) == 0) {
-                memcpy(outputs[i], pvalue, vlen + 1);
+                memcpy(outputs[i], pvalue, strlen(pvalue) + 1);
                 break;
             }
         }
