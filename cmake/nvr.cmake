@@ -24,7 +24,7 @@ endfunction()
 # constructors are never dropped.
 function(nvr_module name)
   add_library(${name} OBJECT ${ARGN})
-  target_link_libraries(${name} PUBLIC nvr_daemon nvr_store nvr_frontend nvr_platform PkgConfig::JSONC)
+  target_link_libraries(${name} PUBLIC nvr_daemon nvr_store nvr_frontend nvr_json nvr_platform PkgConfig::JSONC)
   set_property(GLOBAL APPEND PROPERTY NVR_MODULES ${name})
 endfunction()
 

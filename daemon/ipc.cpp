@@ -12,7 +12,10 @@
 #include <json-c/json.h>
 
 #include "frontend/cgi.h"
-#include "frontend/json_util.h"
+#include "json/kit.h"
+#ifdef NVR_DEBUG_CHECKS
+#include "platform/checks.h"
+#endif
 #include "frontend/web_utils.h"
 
 std::atomic<int32_t> g_callback_done{0};
@@ -20,14 +23,18 @@ std::atomic<int32_t> g_callback_done{0};
 namespace {
 
 // The module callback of the current exchange. The library calls
-// deliver() instead, which runs it and then wakes the waiting handler, so
-// modules only ever set the flag.
+// deliver() instead, which runs it and then wakes the waiting handler.
 std::atomic<qx_sock_callback> g_module_callback{nullptr};
 std::mutex g_wait_mu;
 std::condition_variable g_wait_cv;
 
-// Held while a module callback runs, so a handler whose wait ran out can
-// make sure no late reply writes a second answer after its error answer.
+// The request code whose reply the handler waits for; 0 when no exchange is
+// open (none started, answered, or given up). Changed only under
+// g_deliver_mu or on the delivery thread, which holds it.
+std::atomic<int32_t> g_awaited_request{0};
+
+// Held while a module callback runs, so that a handler whose wait ran out can
+// close the exchange knowing that no reply handler is half-way through.
 std::mutex g_deliver_mu;
 
 // True on the delivery thread while it runs a module callback.
@@ -51,6 +58,19 @@ void deliver(void *context, const QxMsgHeader *header, const void *payload)
 void pause_ms(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool refused_inside_transaction(int code)
+{
+#ifdef NVR_DEBUG_CHECKS
+    if (store_transactions_open() > 0) {
+        CGI_LOG("waited exchange %d refused: a store transaction is open", code);
+        return true;
+    }
+#else
+    (void)code;
+#endif
+    return false;
 }
 
 } // namespace
@@ -80,14 +100,68 @@ int cgi_ipc_reply_code(int code)
     return code == 3109 ? 8103 : code + 5000;
 }
 
+int ipc_row_request(const IpcReplyRow &row)
+{
+    if (row.request != 0)
+        return row.request;
+    return row.code == 8103 ? 3109 : row.code - 5000;
+}
+
+namespace {
+const IpcReplyTable *g_reply_tables[64];
+int g_reply_table_count;
+} // namespace
+
+void ipc_register_reply_table(const IpcReplyTable *table)
+{
+    if (table && g_reply_table_count < static_cast<int>(sizeof g_reply_tables / sizeof g_reply_tables[0]))
+        g_reply_tables[g_reply_table_count++] = table;
+}
+
+int ipc_reply_table_count()
+{
+    return g_reply_table_count;
+}
+
+const IpcReplyTable *ipc_reply_table_at(int index)
+{
+    return index >= 0 && index < g_reply_table_count ? g_reply_tables[index] : nullptr;
+}
+
+void ipc_await_reply(int request)
+{
+    std::lock_guard<std::mutex> running(g_deliver_mu);
+    g_callback_done = 0;
+    g_awaited_request = request;
+}
+
+void ipc_deliver_reply(qx_sock_callback dispatcher, const QxMsgHeader *header, const void *payload)
+{
+    std::lock_guard<std::mutex> running(g_deliver_mu);
+    t_in_callback = true;
+    if (dispatcher)
+        dispatcher(nullptr, header, payload);
+    t_in_callback = false;
+}
+
 int cgi_start_ipc(qx_sock_callback callback, int code, int length, const void *payload, int nowait)
 {
     // A frame the link can never carry would only be retried for 30 s.
     if (!callback || length < 0 || (length > 0 && !payload) || static_cast<uint32_t>(length) > QX_MAX_PAYLOAD)
         return -1;
-    g_module_callback = callback;
+    // A reply handler's own sends: its thread delivers the replies, so it
+    // cannot wait, and the exchange it answers is not its to reset.
+    const bool in_callback = t_in_callback;
+    const bool wait = nowait != 1 && !in_callback;
+    if (wait && refused_inside_transaction(code))
+        return -1;
+    if (!in_callback) {
+        g_callback_done = 0;
+        std::lock_guard<std::mutex> running(g_deliver_mu);
+        g_awaited_request = wait ? code : 0;
+        g_module_callback = callback;
+    }
     qx_sock_init(deliver, 0, 3, QX_SOCKET_PATH);
-    g_callback_done = 0;
 
     for (int attempt = 0; attempt < CGI_IPC_SEND_ATTEMPTS; ++attempt) {
         int r = qx_sock_send_msg(1, code, payload, static_cast<uint32_t>(length), 0);
@@ -95,28 +169,25 @@ int cgi_start_ipc(qx_sock_callback callback, int code, int length, const void *p
         if (r == 0)
             break;
     }
-    // A callback that sends cannot wait: its own thread would deliver the reply.
-    if (nowait == 1 || t_in_callback)
+    if (!wait)
         return 0;
 
-    // The budget counts 40 ms steps; a step ends early when the callback
-    // has set the flag.
+    // The budget counts 40 ms steps; a step ends early when the reply has
+    // been answered. Steps end on a fixed grid from the start, so a long
+    // budget does not stretch by the scheduling delay of each of its steps.
     const int budget = cgi_ipc_wait_budget(code);
     {
-        // Steps end on a fixed grid from the start, so a long budget does not
-        // stretch by the scheduling delay of each of its steps.
         const auto start = std::chrono::steady_clock::now();
         std::unique_lock<std::mutex> lock(g_wait_mu);
         for (int waits = 0; waits < budget && g_callback_done.load() == 0; ++waits)
             g_wait_cv.wait_until(lock, start + std::chrono::milliseconds(CGI_IPC_WAIT_STEP_MS) * (waits + 1),
                                  [] { return g_callback_done.load() != 0; });
     }
-    // Out of budget: the handler answers its error next. A callback still
-    // running may finish (and then the flag counts); later replies are not
-    // delivered any more.
+    // Out of budget: the handler answers its error next. A reply handler
+    // still running may finish (and then the flag counts); later replies
+    // reach no handler any more.
     std::lock_guard<std::mutex> running(g_deliver_mu);
-    if (g_callback_done.load() == 0)
-        g_module_callback = nullptr;
+    g_awaited_request = 0;
     return 0;
 }
 
@@ -126,24 +197,71 @@ int cgi_stop_ipc()
     return 0;
 }
 
+void ipc_dispatch_reply(const IpcReplyRow *rows, size_t count, const QxMsgHeader *header, const void *payload)
+{
+    if (!rows || !header || !payload || header->length == 0)
+        return;
+    const int32_t awaited = g_awaited_request.load();
+    if (awaited == 0)
+        return;
+    for (size_t i = 0; i < count; ++i) {
+        const IpcReplyRow &row = rows[i];
+        if (row.code != header->code || ipc_row_request(row) != awaited || !row.handler)
+            continue;
+        const int records = ipc_record_count(header->length, row.record_size);
+        const int done = row.handler(records, payload, header->length);
+        if (done != IPC_NOT_ANSWERED) {
+            // Closed before the flag is set, so the handler's wait cannot end
+            // and start another exchange that this one would then close.
+            g_awaited_request = 0;
+            g_callback_done = done;
+        }
+        return;
+    }
+}
+
+int ipc_exchange(qx_sock_callback callback, int code, const void *payload, int length, int error_kind)
+{
+    int rc = cgi_start_ipc(callback, code, length, payload, 0);
+    int done = rc == 0 ? g_callback_done.load() : 0;
+    if (done == 0)
+        cgi_error_to_webserver(error_kind);
+    cgi_stop_ipc();
+    return rc == 0 ? done : -1;
+}
+
+int ipc_reply_error(int kind)
+{
+    cgi_error_to_webserver(kind);
+    return IPC_ANSWERED;
+}
+
+int ipc_reply_text(const char *text)
+{
+    cgi_writeback_webserver(CGI_TEXT, text);
+    return IPC_ANSWERED;
+}
+
+int ipc_reply_json(json_object *answer)
+{
+    cgi_answer_json(answer);
+    return IPC_ANSWERED;
+}
+
 void cgi_ipc_ignore_cb(void *, const QxMsgHeader *, const void *)
 {
 }
 
-void on_cgi_common_json_cb(int count, const void *payload)
+int on_cgi_common_json_cb(int count, const void *payload, uint32_t length)
 {
     if (count < 1 || !payload)
-        return;
-    int32_t status;
-    std::memcpy(&status, payload, sizeof status);
-    json_object *obj = json_object_new_object();
-    json_object_object_add(obj, "status", json_object_new_int(status));
-    webjson::answer_json(obj);
-    json_object_put(obj);
-    g_callback_done = 1;
+        return IPC_NOT_ANSWERED;
+    webjson::JsonPtr obj(json_object_new_object());
+    webjson::add_int(obj.get(), "status", ipc_read_i32(payload, length, 0));
+    return ipc_reply_json(obj.get());
 }
 
-void on_cgi_common_text_cb(int, int status, const char *data)
+int on_cgi_common_text_cb(int, int status, const char *data)
 {
     char text[256];
     const char *word = status < 0 ? "CGI ERROR" : "CGI OK";
@@ -151,8 +269,7 @@ void on_cgi_common_text_cb(int, int status, const char *data)
         std::snprintf(text, sizeof text, "%s status:[%d], data:[%s]", word, status, data);
     else
         std::snprintf(text, sizeof text, "%s status:[%d]", word, status);
-    cgi_writeback_webserver(CGI_TEXT, text);
-    g_callback_done = 1;
+    return ipc_reply_text(text);
 }
 
 int cgi_init_log_info(LogInfo *record)
@@ -162,10 +279,10 @@ int cgi_init_log_info(LogInfo *record)
     std::memset(record, 0, sizeof *record);
     record->main_type = LOG_MAIN_OPERATION;
     record->remote = 1;
-    get_current_username(record->user_name, sizeof record->user_name);
-    record->user_name[sizeof record->user_name - 1] = '\0';
-    if (cgiRemoteAddr)
-        std::snprintf(record->client_addr, sizeof record->client_addr, "%.45s", cgiRemoteAddr);
+    char user[sizeof record->user_name];
+    get_current_username(user, sizeof user);
+    webjson::copy_text(record->user_name, user);
+    webjson::copy_text(record->client_addr, cgiRemoteAddr);
     return 0;
 }
 
@@ -220,9 +337,8 @@ int cgi_log_operation(int64_t sub_type, int32_t param_type, int32_t channel, qx_
 
 int cgi_send_settings_changed(const char *group, qx_sock_callback callback)
 {
-    char name[32] = {};
-    if (group)
-        std::snprintf(name, sizeof name, "%s", group);
+    char name[32];
+    webjson::copy_text(name, group);
     return cgi_start_ipc(callback ? callback : cgi_ipc_ignore_cb, CGI_SETTINGS_CHANGED_CODE, sizeof name, name, 1);
 }
 

@@ -10,13 +10,16 @@
 
 #include "platform/qxsocket.h"
 
+struct json_object;
+
 // The daemon's socket, a device path.
 #define QX_SOCKET_PATH "/var/run/qxsocket"
 
-// Set to 0 by every cgi_start_ipc; a reply callback sets it non-zero once it
-// has written the answer. Written on the delivery thread, read by the
-// handler, hence atomic. A waiting cgi_start_ipc wakes as soon as the
-// callback that set it returns.
+// Set to 0 by every cgi_start_ipc from the handler's thread, before the
+// module callback is installed; set to a reply handler's result once that
+// handler has answered (see IpcReplyRow). Written on the delivery thread,
+// read by the handler, hence atomic. A waiting cgi_start_ipc wakes as soon
+// as the reply that set it has been handled.
 extern std::atomic<int32_t> g_callback_done;
 
 enum {
@@ -26,10 +29,15 @@ enum {
 };
 
 // Sends one message and, unless nowait is 1, waits up to the code's budget
-// for a reply callback to set g_callback_done. -1 (nothing sent) when the
-// callback is missing or the payload arguments are unusable (negative
-// length, a length without payload, more than 16 MiB); otherwise 0,
+// for its reply to be answered. -1 (nothing sent) when the callback is
+// missing or the payload arguments are unusable (negative length, a length
+// without payload, more than 16 MiB), and, in builds with debug checks, for
+// a waited exchange while a store transaction of this thread is open (it
+// would hold the store's lock for up to the whole budget); otherwise 0,
 // whatever happened.
+//
+// Called from inside a reply handler (to send a log record or a notice) it
+// only sends: it neither waits nor touches the done flag or the exchange.
 int cgi_start_ipc(qx_sock_callback callback, int code, int length, const void *payload, int nowait);
 
 // Closes the link to the daemon. Always 0.
@@ -41,11 +49,94 @@ int cgi_ipc_wait_budget(int code);
 // Reply code expected for request code (C + 5000; 3109 is answered by 8103).
 int cgi_ipc_reply_code(int code);
 
+// ---- replies ----
+//
+// A module declares its replies once, as a table; its reply dispatcher is
+// one call:
+//
+//     const IpcReplyRow kReplies[] = {
+//         {8221, sizeof(ImageEnhanceReply), on_get_ipc_ipcimage_enhancement_cb},
+//         {9003, 1, on_get_qt_cmd_result_cb, 4002}, // a second reply code of 4002
+//     };
+//     void on_camera_ipc_callback(void *, const QxMsgHeader *h, const void *p)
+//     { ipc_dispatch_reply(kReplies, h, p); }
+//
+// A reply reaches its handler only while the request waits for it: the last
+// waited cgi_start_ipc sent the row's request code and no handler has
+// answered it yet. A zero-length reply reaches no handler. The handler gets
+// count = payload length / record size (0 for a reply shorter than one
+// record: the handler answers that case itself, as its request says).
+//
+// The handler returns what the done flag becomes: IPC_ANSWERED (1) once it
+// has written its answer, or another positive value where its request tells
+// outcomes apart (a status from the reply, 2 for a success). Then the
+// exchange is closed: no later reply reaches any handler, so no request
+// writes a second answer. IPC_NOT_ANSWERED (0) means the handler wrote
+// nothing final and the request keeps waiting for further replies (a reply
+// without records that its request ignores, or the chunks of a stream up
+// to its last one).
+typedef int (*IpcReplyHandler)(int count, const void *payload, uint32_t length);
+
+enum { IPC_NOT_ANSWERED = 0, IPC_ANSWERED = 1 };
+
+struct IpcReplyRow {
+    int32_t code;           // reply code
+    uint32_t record_size;   // bytes per record; 1 for a text that runs to the payload's end
+    IpcReplyHandler handler;
+    int32_t request = 0;    // request code it answers; 0: the code whose reply code this is
+};
+
+void ipc_dispatch_reply(const IpcReplyRow *rows, size_t count, const QxMsgHeader *header, const void *payload);
+template <size_t N>
+void ipc_dispatch_reply(const IpcReplyRow (&rows)[N], const QxMsgHeader *header, const void *payload)
+{
+    ipc_dispatch_reply(rows, N, header, payload);
+}
+
+// The request code whose wait a reply row answers.
+int ipc_row_request(const IpcReplyRow &row);
+
+// Every module's reply table, for the tools and the reply fuzz target that
+// drive the dispatchers without a daemon. IPC_REPLY_TABLE(module name,
+// dispatcher, rows) beside the table registers it before main.
+struct IpcReplyTable {
+    const char *module;
+    qx_sock_callback dispatcher;
+    const IpcReplyRow *rows;
+    size_t count;
+};
+void ipc_register_reply_table(const IpcReplyTable *table);
+int ipc_reply_table_count();
+const IpcReplyTable *ipc_reply_table_at(int index);
+#define IPC_REPLY_TABLE(name, dispatcher, rows)                                                              \
+    static const IpcReplyTable ipc_reply_table_{name, dispatcher, rows, sizeof(rows) / sizeof((rows)[0])};   \
+    [[maybe_unused]] static const int ipc_reply_table_registered_ = (ipc_register_reply_table(&ipc_reply_table_), 0)
+
+// For the tools and tests that feed a dispatcher without a daemon: opens an
+// exchange waiting for the replies of request without sending it, and runs
+// a dispatcher on one reply as the library's delivery thread does.
+void ipc_await_reply(int request);
+void ipc_deliver_reply(qx_sock_callback dispatcher, const QxMsgHeader *header, const void *payload);
+
+// One waited exchange of a handler: sends code with the payload through the
+// module's callback and waits for the reply to be answered. When no reply
+// handler answered within the budget, answers the error of error_kind
+// (CGI_TEXT or CGI_JSON; -1 for none) itself, after making sure no late
+// reply can answer any more. Closes the link. Returns the done flag: 0 when
+// no reply was answered. -1 when nothing could be sent (see cgi_start_ipc);
+// the error is answered then too.
+int ipc_exchange(qx_sock_callback callback, int code, const void *payload, int length, int error_kind);
+
+// Answers of reply handlers; each returns IPC_ANSWERED.
+int ipc_reply_error(int kind);              // cgi_error_to_webserver(kind)
+int ipc_reply_text(const char *text);       // text/plain
+int ipc_reply_json(json_object *answer);    // application/json
+
 // Common reply conversions (see their users). json: {"status": first int32}
-// when count >= 1, else nothing and the flag stays 0. text: "CGI OK
+// when count >= 1, else nothing (IPC_NOT_ANSWERED). text: "CGI OK
 // status:[%d]" / "CGI ERROR status:[%d]" plus ", data:[%s]", cut to 255.
-void on_cgi_common_json_cb(int count, const void *payload);
-void on_cgi_common_text_cb(int count, int status, const char *data);
+int on_cgi_common_json_cb(int count, const void *payload, uint32_t length);
+int on_cgi_common_text_cb(int count, int status, const char *data);
 
 // ---- operation-log record (code 3485) ----
 

@@ -5,6 +5,8 @@
 #include "frontend/cgi.h"
 #include "platform/paths.h"
 
+#include <json-c/json.h>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdarg>
@@ -46,6 +48,11 @@ int cgi_error_to_webserver(int kind)
     else if (kind == CGI_JSON)
         cgi_writeback_webserver(CGI_JSON, "{status:\"CGI ERROR\"}");
     return 0;
+}
+
+int cgi_answer_json(json_object *answer)
+{
+    return answer ? cgi_writeback_webserver(CGI_JSON, json_object_to_json_string(answer)) : -1;
 }
 
 int cgi_log(const char *file, int line, const char *func, const char *fmt, ...)

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 
+struct json_object;
+
 enum { CGI_TEXT = 0, CGI_JSON = 1 };
 
 int cgi_writeback_webserver(int kind, const char *text);
 int cgi_error_to_webserver(int kind);
+// The object's JSON text as the JSON answer.
+int cgi_answer_json(json_object *answer);
 
 int cgi_log(const char *file, int line, const char *func, const char *fmt, ...)
     __attribute__((format(printf, 4, 5)));

@@ -1,5 +1,6 @@
 #include "store/codecs.h"
 
+#include "json/kit.h"
 #include "platform/paths.h"
 
 #include <cerrno>
@@ -11,67 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace webjson;
+
 namespace {
-
-// Member of an object, or nullptr (also when object is not a JSON object).
-json_object *member(json_object *object, const char *key)
-{
-    json_object *v = nullptr;
-    if (!object || !key || !json_object_is_type(object, json_type_object)) return nullptr;
-    return json_object_object_get_ex(object, key, &v) ? v : nullptr;
-}
-
-bool has_member(json_object *object, const char *key)
-{
-    return object && key && json_object_is_type(object, json_type_object) &&
-           json_object_object_get_ex(object, key, nullptr);
-}
-
-// Element i of an array, or nullptr when it is not an array or too short.
-json_object *element(json_object *array, size_t i)
-{
-    if (!array || !json_object_is_type(array, json_type_array) || i >= json_object_array_length(array))
-        return nullptr;
-    return json_object_array_get_idx(array, i);
-}
-
-size_t array_length(json_object *array)
-{
-    return array && json_object_is_type(array, json_type_array) ? json_object_array_length(array) : 0;
-}
-
-json_object *text_object(const char *field, size_t size)
-{
-    return json_object_new_string_len(field, (int)strnlen(field, size));
-}
 
 // A time position copied the way a "%s" conversion would: an absent or null
 // position becomes "(null)".
 void copy_time(char *dst, size_t size, json_object *array, size_t pos)
 {
-    json_object *v = element(array, pos);
-    const char *t = v ? json_object_get_string(v) : nullptr;
-    snprintf(dst, size, "%s", t ? t : "(null)");
-}
-
-int int_member(json_object *object, const char *key)
-{
-    json_object *v = member(object, key);
-    return v ? json_object_get_int(v) : 0;
-}
-
-int int_element(json_object *array, size_t pos)
-{
-    json_object *v = element(array, pos);
-    return v ? json_object_get_int(v) : 0;
-}
-
-void copy_member_text(char *dst, size_t size, json_object *object, const char *key)
-{
-    json_object *v = member(object, key);
-    const char *t = v ? json_object_get_string(v) : nullptr;
-    // Copied as data, never as a format: URLs carry '%' escapes.
-    snprintf(dst, size, "%s", t ? t : "");
+    copy_text(dst, size, element_text(array, pos, NULL_TEXT));
 }
 
 json_object *schedule_to_json(const week_schedule *s, bool with_type, bool ipc)
@@ -83,11 +32,9 @@ json_object *schedule_to_json(const week_schedule *s, bool with_type, bool ipc)
         for (int k = 0; k < 12; ++k) {
             json_object *slot = json_object_new_object();
             bool blank = ipc && sd.day_set == 0;
-            json_object_object_add(slot, "startTime",
-                                   blank ? json_object_new_string("") : text_object(sd.slot[k].start_time, 32));
-            json_object_object_add(slot, "endTime",
-                                   blank ? json_object_new_string("") : text_object(sd.slot[k].end_time, 32));
-            if (with_type) json_object_object_add(slot, "actionType", json_object_new_int(sd.slot[k].action_type));
+            add_member(slot, "startTime", blank ? json_object_new_string("") : text_field(sd.slot[k].start_time, 32));
+            add_member(slot, "endTime", blank ? json_object_new_string("") : text_field(sd.slot[k].end_time, 32));
+            if (with_type) add_int(slot, "actionType", sd.slot[k].action_type);
             json_object_array_add(day, slot);
         }
         json_object_array_add(week, day);
@@ -102,7 +49,7 @@ int schedule_from_json(json_object *object, const char *key, week_schedule *out,
 {
     if (!object || !key || !out) return -1;
     json_object *week = member(object, key);
-    if (!has_member(object, key)) return -1;
+    if (!week) return -1;
     memset(out, 0, sizeof *out);
     for (int d = 0; d < days; ++d) {
         json_object *day = element(week, (size_t)d);
@@ -114,7 +61,7 @@ int schedule_from_json(json_object *object, const char *key, week_schedule *out,
             schedule_slot &s = out->day[d].slot[k];
             copy_time(s.start_time, sizeof s.start_time, slot, 0);
             copy_time(s.end_time, sizeof s.end_time, slot, 1);
-            if (with_type) s.action_type = int_element(slot, 2);
+            if (with_type) s.action_type = element_int(slot, 2);
         }
     }
     return 0;
@@ -130,8 +77,8 @@ bool white_object_form(json_object *array)
 
 whiteled_param white_entry(int channel, json_object *e, bool object_form)
 {
-    if (object_form) return {channel, int_member(e, "chnid"), int_member(e, "mode"), int_member(e, "time")};
-    return {channel, int_element(e, 0), int_element(e, 1), int_element(e, 2)};
+    if (object_form) return {channel, get_int(e, "chnid"), get_int(e, "mode"), get_int(e, "time")};
+    return {channel, element_int(e, 0), element_int(e, 1), element_int(e, 2)};
 }
 
 // Fills entries from the array until max or the first missing element:
@@ -154,9 +101,9 @@ json_object *white_to_json(const whiteled_param *entries, int count)
     if (count > WHITELED_ENTRY_NUM) count = WHITELED_ENTRY_NUM;
     for (int i = 0; i < count; ++i) {
         json_object *o = json_object_new_object();
-        json_object_object_add(o, "chnid", json_object_new_int(entries[i].chnid));
-        json_object_object_add(o, "mode", json_object_new_int(entries[i].mode));
-        json_object_object_add(o, "time", json_object_new_int(entries[i].time));
+        add_int(o, "chnid", entries[i].chnid);
+        add_int(o, "mode", entries[i].mode);
+        add_int(o, "time", entries[i].time);
         json_object_array_add(a, o);
     }
     return a;
@@ -207,7 +154,7 @@ uint64_t get_copy_flag_by_json(json_object *object, const char *chn_key, const c
     if (!object || !chn_key || !cnt_key) return 0;
     json_object *cnt = member(object, cnt_key);
     json_object *chn = member(object, chn_key);
-    if (!cnt || !has_member(object, chn_key)) return 0;
+    if (!cnt || !chn) return 0;
     int n = json_object_get_int(cnt);
     // Positions past the array's end add nothing: stop there.
     size_t len = array_length(chn);
@@ -232,16 +179,15 @@ json_object *get_event_chn_alarmout_object(const char *first, const char *second
 int get_event_chn_alarmout_by_object(int channel, json_object *object, const char *key,
                                      event_chn_alarmout entries[2])
 {
-    if (!object || !key || !entries || !has_member(object, key)) return -1;
     json_object *array = member(object, key);
+    if (!array || !entries) return -1;
     for (int i = 0; i < 2; ++i) {
         json_object *e = element(array, (size_t)i);
         if (!e) continue;
-        const char *t = json_object_get_string(e);
         memset(&entries[i], 0, sizeof entries[i]);
         entries[i].chn = channel;
         entries[i].pos = i;
-        snprintf(entries[i].text, sizeof entries[i].text, "%s", t ? t : "");
+        copy_text(entries[i].text, element_text(array, (size_t)i, ""));
     }
     return 0;
 }
@@ -253,7 +199,7 @@ json_object *get_white_params_json_object(int channel, const char *table)
 {
     whiteled_key key{};
     key.chn = channel;
-    snprintf(key.table, sizeof key.table, "%s", table ? table : "");
+    copy_text(key.table, table);
     whiteled_block block{};
     int count = 0;
     if (!table || read_whiteled_params(QXDB_PATH, &block, &key, &count) != 0) count = 0;
@@ -263,7 +209,7 @@ json_object *get_white_params_json_object(int channel, const char *table)
 int get_white_params_by_json(int channel, whiteled_params *record, json_object *object, const char *key)
 {
     // The channel picks the block: outside 0..63 it would write past the record.
-    if (!record || !object || !key || !has_member(object, key) || channel < 0 || channel >= WHITELED_BLOCK_NUM)
+    if (!record || !has(object, key) || channel < 0 || channel >= WHITELED_BLOCK_NUM)
         return -1;
     memset(record, 0, sizeof *record);
     whiteled_block &b = record->block[channel];
@@ -284,7 +230,7 @@ int get_pcnt_white_params_by_json(int channel, whiteled_param entries[WHITELED_E
                                   const char *key, int *filled)
 {
     if (filled) *filled = 0;
-    if (!entries || !object || !key || !has_member(object, key)) return -1;
+    if (!entries || !has(object, key)) return -1;
     int n = white_from_json(channel, member(object, key), entries, WHITELED_ENTRY_NUM);
     if (filled) *filled = n;
     return 0;
@@ -299,22 +245,22 @@ json_object *get_http_params_json_object(int channel, const char *table)
     memset(&rec, 0, sizeof rec);
     if (table) read_http_notification_params(QXDB_PATH, &rec, table, channel);
     json_object *o = json_object_new_object();
-    json_object_object_add(o, "chnId", json_object_new_int(channel));
-    json_object_object_add(o, "url", text_object(rec.url, sizeof rec.url));
-    json_object_object_add(o, "username", text_object(rec.username, sizeof rec.username));
-    json_object_object_add(o, "password", text_object(rec.password, sizeof rec.password));
+    add_int(o, "chnId", channel);
+    add_text_field(o, "url", rec.url);
+    add_text_field(o, "username", rec.username);
+    add_text_field(o, "password", rec.password);
     return o;
 }
 
 int get_http_params_by_json(int channel, http_notification_params *record, json_object *object, const char *key)
 {
-    if (!record || !object || !key || !has_member(object, key)) return -1;
     json_object *m = member(object, key);
+    if (!record || !m) return -1;
     memset(record, 0, sizeof *record);
     record->chnId = channel;
-    copy_member_text(record->url, sizeof record->url, m, "url");
-    copy_member_text(record->username, sizeof record->username, m, "username");
-    copy_member_text(record->password, sizeof record->password, m, "password");
+    copy_member_text(record->url, m, "url", "");
+    copy_member_text(record->username, m, "username", "");
+    copy_member_text(record->password, m, "password", "");
     return 0;
 }
 
@@ -336,10 +282,10 @@ json_object *get_ptz_params_json_object(int event_type, int channel)
         const ptz_action_param &e = entries[i];
         if (e.acto_ptz_channel <= 0) continue;
         json_object *o = json_object_new_object();
-        json_object_object_add(o, "acto_ptz_channel", json_object_new_int(e.acto_ptz_channel));
-        json_object_object_add(o, "acto_ptz_type", json_object_new_int(e.acto_ptz_type));
-        json_object_object_add(o, "acto_ptz_preset", json_object_new_int(e.acto_ptz_preset));
-        json_object_object_add(o, "acto_ptz_patrol", json_object_new_int(e.acto_ptz_patrol));
+        add_int(o, "acto_ptz_channel", e.acto_ptz_channel);
+        add_int(o, "acto_ptz_type", e.acto_ptz_type);
+        add_int(o, "acto_ptz_preset", e.acto_ptz_preset);
+        add_int(o, "acto_ptz_patrol", e.acto_ptz_patrol);
         json_object_array_add(a, o);
     }
     return a;
@@ -356,12 +302,12 @@ int get_ptz_params_by_json(int channel, int event_type, json_object *array, ptz_
     for (size_t i = 0; i < n && i < PTZ_PARAMS_NUM; ++i) {
         json_object *e = json_object_array_get_idx(array, i);
         entries[i] = {channel,
-                      int_member(e, "acto_ptz_channel"),
+                      get_int(e, "acto_ptz_channel"),
                       0,
-                      int_member(e, "acto_ptz_type"),
-                      int_member(e, "acto_ptz_preset"),
-                      int_member(e, "acto_ptz_patrol"),
-                      int_member(e, "acto_ptz_pattern")};
+                      get_int(e, "acto_ptz_type"),
+                      get_int(e, "acto_ptz_preset"),
+                      get_int(e, "acto_ptz_patrol"),
+                      get_int(e, "acto_ptz_pattern")};
     }
     return 0;
 }
@@ -392,31 +338,27 @@ uint32_t get_audio_file_id_mask()
 
 json_object *get_request_tokener_json_object(const char *text)
 {
-    return text ? json_tokener_parse(text) : nullptr;
+    return parse(text).release();
 }
 
 int on_cgi_get_value_by_json(const char *text, const char *key, int *out)
 {
     if (!text || !key || !out) return -1;
-    json_object *o = json_tokener_parse(text);
-    if (!o) return -1;
-    int rc = on_cgi_get_int_from_json(o, key, out);
-    json_object_put(o);
-    return rc;
+    JsonPtr o = parse(text);
+    return o ? on_cgi_get_int_from_json(o.get(), key, out) : -1;
 }
 
 int on_cgi_get_int_from_json(json_object *object, const char *key, int *out)
 {
-    if (!out || !has_member(object, key)) return -1;
-    *out = json_object_get_int(member(object, key));
+    if (!out || !has(object, key)) return -1;
+    *out = get_int(object, key);
     return 0;
 }
 
 int on_cgi_get_string_from_json(json_object *object, const char *key, char *buffer, int size)
 {
-    if (!buffer || size <= 0 || !has_member(object, key)) return -1;
-    const char *t = json_object_get_string(member(object, key));
-    snprintf(buffer, (size_t)size, "%s", t ? t : "");
+    if (!buffer || size <= 0 || !has(object, key)) return -1;
+    copy_text(buffer, (size_t)size, get_text(object, key, ""));
     return 0;
 }
 

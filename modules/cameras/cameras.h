@@ -2,6 +2,7 @@
 // Module 3, cameras: request handlers and reply handlers shared between the
 // module's source files.
 
+#include "daemon/ipc.h"
 #include "platform/qxsocket.h"
 
 #include <json-c/json.h>
@@ -10,21 +11,19 @@
 
 namespace cameras {
 
-// The module's one reply callback: picks the reply handler by code and hands
-// it the record count and the payload.
+// The module's one reply callback (its reply table is in module.cpp).
 void on_camera_ipc_callback(void *context, const QxMsgHeader *header, const void *payload);
 
-// One waited exchange with the daemon; when no reply handler answered in
-// time, the error of kind (CGI_TEXT or CGI_JSON) is answered here.
-void exchange(int code, const void *payload, int length, int kind);
-// A reply handler's error answer of kind; marks the exchange done.
-void reply_error(int kind);
-// A reply handler's JSON answer; marks the exchange done.
-void reply_json(json_object *answer);
+// One waited exchange through the module's callback; the error of kind
+// (CGI_TEXT or CGI_JSON) is answered when no reply was.
+inline int exchange(int code, const void *payload, int length, int kind)
+{
+    return ipc_exchange(on_camera_ipc_callback, code, payload, length, kind);
+}
 
-// Reply handlers: count is the number of whole records, length the payload's
-// bytes (for the replies whose text runs to the payload's end).
-typedef void (*ReplyHandler)(int count, const void *payload, uint32_t length);
+// Reply handlers (IpcReplyHandler): count is the number of whole records,
+// length the payload's bytes (for the replies whose text runs to the
+// payload's end); they return the done flag.
 
 // Channels.
 int on_get_camera(const char *param);            // /2000
@@ -41,9 +40,9 @@ int on_get_ipc_model_type(const char *param);    // /2025
 int on_get_channels_model(const char *param);    // /2029
 int on_set_camera_transport(const char *param);  // /2031
 
-void on_get_cameras_cb(int count, const void *payload, uint32_t length);
-void on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t length);
-void on_web_get_channels_model_cb(int count, const void *payload, uint32_t length);
+int on_get_cameras_cb(int count, const void *payload, uint32_t length);
+int on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t length);
+int on_web_get_channels_model_cb(int count, const void *payload, uint32_t length);
 
 // Parameter relay.
 int on_get_ipc_image_enhancement(const char *param); // /2019
@@ -67,25 +66,25 @@ int on_cgi_set_ipc_audio_info(const char *param);    // /2064
 int on_cgi_get_ipc_system_info(const char *param);   // /2065
 int on_cgi_get_ipc_custom_param(const char *param);  // /2068
 
-void on_get_ipc_ipcimage_enhancement_cb(int count, const void *payload, uint32_t length);
-void on_get_ipc_ipcimage_display_cb(int count, const void *payload, uint32_t length);
-void on_set_ipc_ipcimage_display_cb(int count, const void *payload, uint32_t length);
-void on_get_ipc_common_param_cb(int count, const void *payload, uint32_t length);
-void on_set_ipc_common_param_cb(int count, const void *payload, uint32_t length);
-void on_get_qt_cmd_result_cb(int count, const void *payload, uint32_t length);
-void on_get_get_chip_code_cb(int count, const void *payload, uint32_t length);
-void on_web_get_motion_status_cb(int count, const void *payload, uint32_t length);
-void on_cgi_get_ptz_support_cb(int count, const void *payload, uint32_t length);
-void on_cgi_get_ipc_type_cb(int count, const void *payload, uint32_t length);
-void on_cgi_get_watermark_cb(int count, const void *payload, uint32_t length);
-void on_cgi_set_watermark_cb(int count, const void *payload, uint32_t length);
-void on_cgi_get_ipc_event_stream_cb(int count, const void *payload, uint32_t length);
-void on_cgi_set_ipc_event_stream_cb(int count, const void *payload, uint32_t length);
-void on_cgi_get_ipc_lpr_night_mode_cb(int count, const void *payload, uint32_t length);
-void on_cgi_get_ipc_audio_info_cb(int count, const void *payload, uint32_t length);
-void on_cgi_set_ipc_audio_info_cb(int count, const void *payload, uint32_t length);
-void on_cgi_get_ipc_system_info_cb(int count, const void *payload, uint32_t length);
-void on_cgi_get_ipc_custom_param_cb(int count, const void *payload, uint32_t length);
+int on_get_ipc_ipcimage_enhancement_cb(int count, const void *payload, uint32_t length);
+int on_get_ipc_ipcimage_display_cb(int count, const void *payload, uint32_t length);
+int on_set_ipc_ipcimage_display_cb(int count, const void *payload, uint32_t length);
+int on_get_ipc_common_param_cb(int count, const void *payload, uint32_t length);
+int on_set_ipc_common_param_cb(int count, const void *payload, uint32_t length);
+int on_get_qt_cmd_result_cb(int count, const void *payload, uint32_t length);
+int on_get_get_chip_code_cb(int count, const void *payload, uint32_t length);
+int on_web_get_motion_status_cb(int count, const void *payload, uint32_t length);
+int on_cgi_get_ptz_support_cb(int count, const void *payload, uint32_t length);
+int on_cgi_get_ipc_type_cb(int count, const void *payload, uint32_t length);
+int on_cgi_get_watermark_cb(int count, const void *payload, uint32_t length);
+int on_cgi_set_watermark_cb(int count, const void *payload, uint32_t length);
+int on_cgi_get_ipc_event_stream_cb(int count, const void *payload, uint32_t length);
+int on_cgi_set_ipc_event_stream_cb(int count, const void *payload, uint32_t length);
+int on_cgi_get_ipc_lpr_night_mode_cb(int count, const void *payload, uint32_t length);
+int on_cgi_get_ipc_audio_info_cb(int count, const void *payload, uint32_t length);
+int on_cgi_set_ipc_audio_info_cb(int count, const void *payload, uint32_t length);
+int on_cgi_get_ipc_system_info_cb(int count, const void *payload, uint32_t length);
+int on_cgi_get_ipc_custom_param_cb(int count, const void *payload, uint32_t length);
 
 enum { CHANNEL_COUNT = 64 };
 

@@ -5,7 +5,7 @@
 #include "modules/cameras/cameras.h"
 
 #include "daemon/ipc.h"
-#include "frontend/json_util.h"
+#include "json/kit.h"
 #include "frontend/web_utils.h"
 #include "modules/cameras/wire.h"
 #include "store/records/cameras.h"
@@ -170,39 +170,39 @@ int store_camera(const char *param, CameraChange change)
         StoreTransaction tx(QXDB_PATH);
         osd name;
         read_osd(QXDB_PATH, &name, channel);
-        copy_member_text(name.camName, o, "name");
+        copy_member_text(name.camName, o, "name", NULL_TEXT);
         write_osd(QXDB_PATH, &name);
 
         read_camera(QXDB_PATH, &rec, channel);
         rec.minorid = get_int(o, "minorid");
         rec.enable = get_int(o, "enable");
-        copy_member_text(rec.ipAddr, o, "ipAddr");
+        copy_member_text(rec.ipAddr, o, "ipAddr", NULL_TEXT);
         rec.managePort = get_int(o, "managePort");
         rec.camProtocol = get_int(o, "camProtocol");
         // An edit with a non-zero "type" keeps the stored log-in.
         if (add || get_int(o, "type") == 0) {
-            copy_member_text(rec.userName, o, "userName");
-            copy_member_text(rec.password, o, "password");
+            copy_member_text(rec.userName, o, "userName", NULL_TEXT);
+            copy_member_text(rec.password, o, "password", NULL_TEXT);
         }
         rec.transmitProtocol = get_int(o, "transmitProtocol");
         rec.subRtspEnable = get_int(o, "enableSubStream");
         rec.syncTime = get_int(o, "syncTime");
         if (rec.camProtocol == PROTOCOL_RTSP) {
             rec.mainRtspPort = get_int(o, "mainRtspPort");
-            copy_member_text(rec.mainSourcePath, o, "mainSourcePath");
+            copy_member_text(rec.mainSourcePath, o, "mainSourcePath", NULL_TEXT);
             rec.subRtspPort = get_int(o, "subRtspPort");
-            copy_member_text(rec.subSourcePath, o, "subSourcePath");
-            copy_member_text(rec.mainRtspUrl, o, "mainrtspurl");
-            copy_member_text(rec.subRtspUrl, o, "subrtspurl");
+            copy_member_text(rec.subSourcePath, o, "subSourcePath", NULL_TEXT);
+            copy_member_text(rec.mainRtspUrl, o, "mainrtspurl", NULL_TEXT);
+            copy_member_text(rec.subRtspUrl, o, "subrtspurl", NULL_TEXT);
         }
         if (add) {
-            copy_member_text(rec.mac_addr, o, "mac_addr");
+            copy_member_text(rec.mac_addr, o, "mac_addr", NULL_TEXT);
             if (strcmp(rec.mac_addr, "(null)") == 0)
                 rec.mac_addr[0] = '\0';
             rec.poechannel = get_int(o, "poechannel");
             rec.physicalport = get_int(o, "physicalport");
         }
-        copy_member_text(rec.ddns, o, "ddns");
+        copy_member_text(rec.ddns, o, "ddns", NULL_TEXT);
         write_camera(QXDB_PATH, &rec);
     }
 
@@ -348,7 +348,7 @@ int on_get_camera(const char *param)
     add_text_field(o, "mac_addr", rec.mac_addr);
     add_int(o, "minorid", rec.minorid);
     add_text_field(o, "ddns", rec.ddns);
-    answer_json(o);
+    cgi_answer_json(o);
     return 0;
 }
 
@@ -360,7 +360,7 @@ int on_get_cameras(const char *)
     return 0;
 }
 
-void on_get_cameras_cb(int count, const void *payload, uint32_t length)
+int on_get_cameras_cb(int count, const void *payload, uint32_t length)
 {
     osd names[OSD_CHANNEL_NUM];
     int named = 0;
@@ -401,7 +401,7 @@ void on_get_cameras_cb(int count, const void *payload, uint32_t length)
     }
     json_object_object_add(out.get(), "IPC", list);
     add_int(out.get(), "maxIPCNums", get_param_int(QXDB_PATH, "max_cameras", DEFAULT_MAX_CAMERAS));
-    reply_json(out.get());
+    return ipc_reply_json(out.get());
 }
 
 // ---- /2008: protocols and their models ----
@@ -444,7 +444,7 @@ int on_get_ipc_protocols(const char *)
     }
     release_ipc_protocol(protocols);
     json_object_object_add(out.get(), "protocols", list);
-    answer_json(out.get());
+    cgi_answer_json(out.get());
     return 0;
 }
 
@@ -465,7 +465,7 @@ int on_get_channel_names(const char *)
         json_object_array_add(list, entry);
     }
     json_object_object_add(out.get(), "IPC", list);
-    answer_json(out.get());
+    cgi_answer_json(out.get());
     return 0;
 }
 
@@ -499,15 +499,13 @@ int on_get_ipc_model_type(const char *param)
     return 0;
 }
 
-void on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t length)
+int on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1) {
-        reply_error(CGI_TEXT);
-        return;
-    }
+    if (count < 1)
+        return ipc_reply_error(CGI_TEXT);
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "type", ipc_read_i32(payload, length, 0));
-    reply_json(out.get());
+    return ipc_reply_json(out.get());
 }
 
 // ---- /2029: models of all channels ----
@@ -518,12 +516,10 @@ int on_get_channels_model(const char *)
     return 0;
 }
 
-void on_web_get_channels_model_cb(int count, const void *payload, uint32_t length)
+int on_web_get_channels_model_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1) {
-        reply_error(CGI_JSON);
-        return;
-    }
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
     // One record per channel; a shorter reply is answered as far as it goes.
     if (count > CHANNEL_COUNT)
         count = CHANNEL_COUNT;
@@ -540,7 +536,7 @@ void on_web_get_channels_model_cb(int count, const void *payload, uint32_t lengt
         json_object_array_add(list, entry);
     }
     json_object_object_add(out.get(), "IPC", list);
-    reply_json(out.get());
+    return ipc_reply_json(out.get());
 }
 
 } // namespace cameras

@@ -4,7 +4,6 @@
 
 #include "daemon/ipc.h"
 #include "frontend/dispatchreq.h"
-#include "frontend/json_util.h"
 #include "frontend/web_utils.h"
 #include "modules/cameras/wire.h"
 
@@ -48,14 +47,8 @@ const WebReqRow kCameraRequests[] = {
     {"/2068", on_cgi_get_ipc_custom_param},
 };
 
-struct ReplyRow {
-    int32_t code;
-    uint32_t record_size;
-    ReplyHandler handler;
-};
-
 // Replies whose text runs to the payload's end count bytes (record size 1).
-const ReplyRow kReplies[] = {
+const IpcReplyRow kReplies[] = {
     {8201, sizeof(IpcListRecord), on_get_cameras_cb},
     {7503, 4, on_web_get_ipc_model_type_cb},
     {7505, sizeof(IpcIdentity), on_web_get_channels_model_cb},
@@ -65,7 +58,7 @@ const ReplyRow kReplies[] = {
     {8225, sizeof(CommonParamReply), on_get_ipc_common_param_cb},
     {8226, 4, on_set_ipc_common_param_cb},
     {9002, 1, on_get_qt_cmd_result_cb},
-    {9003, 1, on_get_qt_cmd_result_cb},
+    {9003, 1, on_get_qt_cmd_result_cb, 4002}, // the command's second reply code
     {9004, 1, on_get_get_chip_code_cb},
     {8307, 8, on_web_get_motion_status_cb},
     {6262, 4, on_cgi_get_ptz_support_cb},
@@ -83,37 +76,12 @@ const ReplyRow kReplies[] = {
 
 } // namespace
 
-void exchange(int code, const void *payload, int length, int kind)
-{
-    cgi_start_ipc(on_camera_ipc_callback, code, length, payload, 0);
-    if (g_callback_done.load() == 0)
-        cgi_error_to_webserver(kind);
-    cgi_stop_ipc();
-}
-
-void reply_error(int kind)
-{
-    cgi_error_to_webserver(kind);
-    g_callback_done.store(1);
-}
-
-void reply_json(json_object *answer)
-{
-    webjson::answer_json(answer);
-    g_callback_done.store(1);
-}
-
 void on_camera_ipc_callback(void *, const QxMsgHeader *header, const void *payload)
 {
-    if (header == nullptr || payload == nullptr || header->length == 0)
-        return;
-    for (const ReplyRow &row : kReplies) {
-        if (row.code == header->code) {
-            row.handler(static_cast<int>(header->length / row.record_size), payload, header->length);
-            return;
-        }
-    }
+    ipc_dispatch_reply(kReplies, header, payload);
 }
+
+IPC_REPLY_TABLE("cameras", on_camera_ipc_callback, kReplies);
 
 } // namespace cameras
 

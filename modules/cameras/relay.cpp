@@ -5,7 +5,7 @@
 #include "modules/cameras/cameras.h"
 
 #include "daemon/ipc.h"
-#include "frontend/json_util.h"
+#include "json/kit.h"
 #include "frontend/web_utils.h"
 #include "modules/cameras/wire.h"
 #include "modules/cameras/wire_fields.h"
@@ -22,8 +22,6 @@ namespace {
 // The older handlers answer the text error, the newer (named) ones the JSON
 // error; the reply handlers need to know which, so each exchange says.
 enum Style { OLDER = CGI_TEXT, NEWER = CGI_JSON };
-
-void mark_done(int value = 1) { g_callback_done.store(value); }
 
 int32_t first_int(const void *payload)
 {
@@ -72,38 +70,34 @@ int older_id_query(const char *param, int code)
 }
 
 // Set replies: "OK" for status 0, else "ERROR"; success is marked 2.
-void answer_status(int count, const void *payload, Style style)
+int answer_status(int count, const void *payload, Style style)
 {
-    if (count < 1) {
-        reply_error(style);
-        return;
-    }
+    if (count < 1)
+        return ipc_reply_error(style);
     bool ok = first_int(payload) == 0;
-    cgi_writeback_webserver(CGI_TEXT, ok ? "OK" : "ERROR");
-    mark_done(ok ? 2 : 1);
+    ipc_reply_text(ok ? "OK" : "ERROR");
+    return ok ? 2 : IPC_ANSWERED;
 }
 
 // {"res": first int32}, JSON error for an empty reply.
-void answer_res(int count, const void *payload)
+int answer_res(int count, const void *payload)
 {
-    if (count < 1) {
-        reply_error(NEWER);
-        return;
-    }
+    if (count < 1)
+        return ipc_reply_error(NEWER);
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "res", first_int(payload));
-    reply_json(out.get());
+    return ipc_reply_json(out.get());
 }
 
-void fill_common_param(json_object *body, CommonParamRequest &req, bool with_value)
+// A reply of one record answered whole by its field table; the error of
+// style when the reply holds no whole record.
+int answer_record(int count, const void *payload, const WireTable &table, Style style)
 {
-    memset(&req, 0, sizeof req);
-    req.id = get_int(body, "id");
-    copy_text(req.pagename, sizeof req.pagename, get_text(body, "pagename", ""));
-    copy_text(req.httpname, sizeof req.httpname, get_text(body, "httpname", ""));
-    copy_text(req.key, sizeof req.key, get_text(body, "key", ""));
-    if (with_value)
-        copy_text(req.value, sizeof req.value, get_text(body, "value", ""));
+    if (count < 1)
+        return ipc_reply_error(style);
+    JsonPtr out(json_object_new_object());
+    fields_to_json(out.get(), payload, table.size, table);
+    return ipc_reply_json(out.get());
 }
 
 void pause_ms(int ms)
@@ -119,18 +113,16 @@ void pause_ms(int ms)
 
 int on_get_ipc_image_enhancement(const char *param) { return older_id_query(param, 3221); }
 
-void on_get_ipc_ipcimage_enhancement_cb(int count, const void *payload, uint32_t)
+int on_get_ipc_ipcimage_enhancement_cb(int count, const void *payload, uint32_t)
 {
-    if (count < 1) {
-        reply_error(OLDER);
-        return;
-    }
+    if (count < 1)
+        return ipc_reply_error(OLDER);
     ImageEnhanceReply rec;
     memcpy(&rec, payload, sizeof rec);
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "id", rec.id);
-    fields_to_json(out.get(), rec.block, 0, kImageEnhanceFields, kImageEnhanceFieldCount);
-    reply_json(out.get());
+    fields_to_json(out.get(), rec.block, sizeof rec.block, kImageEnhanceTable);
+    return ipc_reply_json(out.get());
 }
 
 int on_set_ipc_image_enhancement(const char *param)
@@ -142,16 +134,11 @@ int on_set_ipc_image_enhancement(const char *param)
     memset(&set, 0, sizeof set);
     for (int32_t &slot : set.channels)
         slot = -1;
-    json_object *list = member(body.get(), "channel");
-    if (list != nullptr && json_object_is_type(list, json_type_array)) {
-        // The list has room for 64 channels; further entries are dropped.
-        size_t n = json_object_array_length(list);
-        if (n > CHANNEL_LIST_SLOTS)
-            n = CHANNEL_LIST_SLOTS;
-        for (size_t i = 0; i < n; ++i)
-            set.channels[i] = json_object_get_int(json_object_array_get_idx(list, i));
-    }
-    fields_from_json(body.get(), set.block, 0, kImageEnhanceFields, kImageEnhanceFieldCount);
+    // The list has room for 64 channels; further entries are dropped.
+    json_object *list = array_member(body.get(), "channel");
+    for (size_t i = 0; i < array_length(list) && i < CHANNEL_LIST_SLOTS; ++i)
+        set.channels[i] = element_int(list, i);
+    fields_from_json(body.get(), set.block, kImageEnhanceTable);
     cgi_start_ipc(on_camera_ipc_callback, 3280, sizeof set, &set, 1);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
@@ -162,16 +149,9 @@ int on_set_ipc_image_enhancement(const char *param)
 
 int on_get_ipc_image_display(const char *param) { return older_id_query(param, 3223); }
 
-void on_get_ipc_ipcimage_display_cb(int count, const void *payload, uint32_t)
+int on_get_ipc_ipcimage_display_cb(int count, const void *payload, uint32_t)
 {
-    if (count < 1) {
-        reply_error(OLDER);
-        return;
-    }
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), static_cast<const uint8_t *>(payload), 0, kImageDisplayFields,
-                   kImageDisplayFieldCount);
-    reply_json(out.get());
+    return answer_record(count, payload, kImageDisplayTable, OLDER);
 }
 
 int on_set_ipc_image_display(const char *param)
@@ -180,14 +160,14 @@ int on_set_ipc_image_display(const char *param)
     if (!body)
         return -1;
     uint8_t rec[IMAGE_DISPLAY_RECORD] = {};
-    fields_from_json(body.get(), rec, 0, kImageDisplayFields, kImageDisplayFieldCount);
+    fields_from_json(body.get(), rec, kImageDisplayTable);
     exchange(3224, rec, sizeof rec, OLDER);
     return 0;
 }
 
-void on_set_ipc_ipcimage_display_cb(int count, const void *payload, uint32_t)
+int on_set_ipc_ipcimage_display_cb(int count, const void *payload, uint32_t)
 {
-    answer_status(count, payload, OLDER);
+    return answer_status(count, payload, OLDER);
 }
 
 // ---- /2023, /2024: free key/value parameters ----
@@ -198,26 +178,15 @@ int on_get_ipc_common_param(const char *param)
     if (!body)
         return -1;
     CommonParamRequest req;
-    fill_common_param(body.get(), req, false);
+    memset(&req, 0, sizeof req);
+    fields_from_json(body.get(), &req, kCommonParamGetTable);
     exchange(3225, &req, sizeof req, OLDER);
     return 0;
 }
 
-void on_get_ipc_common_param_cb(int count, const void *payload, uint32_t)
+int on_get_ipc_common_param_cb(int count, const void *payload, uint32_t)
 {
-    if (count < 1) {
-        reply_error(OLDER);
-        return;
-    }
-    CommonParamReply rec;
-    memcpy(&rec, payload, sizeof rec);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "id", rec.id);
-    add_text_field(out.get(), "pagename", rec.pagename);
-    add_text_field(out.get(), "httpname", rec.httpname);
-    add_text_field(out.get(), "key", rec.key);
-    add_text_field(out.get(), "value", rec.value);
-    reply_json(out.get());
+    return answer_record(count, payload, kCommonParamReplyTable, OLDER);
 }
 
 int on_set_ipc_common_param(const char *param)
@@ -226,7 +195,8 @@ int on_set_ipc_common_param(const char *param)
     if (!body)
         return -1;
     CommonParamRequest req;
-    fill_common_param(body.get(), req, true);
+    memset(&req, 0, sizeof req);
+    fields_from_json(body.get(), &req, kCommonParamSetTable);
     // The camera needs a moment between rate-control changes.
     if (strcmp(req.key, "ratecontrol1") == 0 || strcmp(req.key, "ratecontrol2") == 0)
         pause_ms(2000);
@@ -234,9 +204,9 @@ int on_set_ipc_common_param(const char *param)
     return 0;
 }
 
-void on_set_ipc_common_param_cb(int count, const void *payload, uint32_t)
+int on_set_ipc_common_param_cb(int count, const void *payload, uint32_t)
 {
-    answer_status(count, payload, OLDER);
+    return answer_status(count, payload, OLDER);
 }
 
 // ---- /2026, /2027, /2028 ----
@@ -249,22 +219,19 @@ int on_web_sendto_qt_cmd(const char *param)
         return -1;
     }
     QtCmdRequest req;
-    copy_text(req.cmd, sizeof req.cmd, get_text(body.get(), "cmd", ""));
+    copy_member_text(req.cmd, body.get(), "cmd", "");
     exchange(4002, &req, sizeof req, NEWER);
     return 0;
 }
 
-void on_get_qt_cmd_result_cb(int, const void *payload, uint32_t length)
+int on_get_qt_cmd_result_cb(int, const void *payload, uint32_t length)
 {
-    if (length < QT_CMD_RESULT_OFFSET) {
-        reply_error(NEWER);
-        return;
-    }
+    if (length < QT_CMD_RESULT_OFFSET)
+        return ipc_reply_error(NEWER);
     JsonPtr out(json_object_new_object());
-    json_object_object_add(out.get(), "result",
-                           text_field(static_cast<const char *>(payload) + QT_CMD_RESULT_OFFSET,
-                                      length - QT_CMD_RESULT_OFFSET));
-    reply_json(out.get());
+    add_text_field(out.get(), "result", static_cast<const char *>(payload) + QT_CMD_RESULT_OFFSET,
+                   length - QT_CMD_RESULT_OFFSET);
+    return ipc_reply_json(out.get());
 }
 
 int on_web_get_chip_code(const char *)
@@ -273,11 +240,11 @@ int on_web_get_chip_code(const char *)
     return 0;
 }
 
-void on_get_get_chip_code_cb(int, const void *payload, uint32_t length)
+int on_get_get_chip_code_cb(int, const void *payload, uint32_t length)
 {
     JsonPtr out(json_object_new_object());
-    json_object_object_add(out.get(), "chip_code", text_field(payload, length));
-    reply_json(out.get());
+    add_text_field(out.get(), "chip_code", payload, length);
+    return ipc_reply_json(out.get());
 }
 
 int on_web_get_motion_status(const char *)
@@ -286,12 +253,10 @@ int on_web_get_motion_status(const char *)
     return 0;
 }
 
-void on_web_get_motion_status_cb(int count, const void *payload, uint32_t)
+int on_web_get_motion_status_cb(int count, const void *payload, uint32_t)
 {
-    if (count < 1) {
-        reply_error(NEWER);
-        return;
-    }
+    if (count < 1)
+        return ipc_reply_error(NEWER);
     uint32_t words[2];
     memcpy(words, payload, sizeof words);
     char mask[CHANNEL_COUNT + 1];
@@ -300,50 +265,29 @@ void on_web_get_motion_status_cb(int count, const void *payload, uint32_t)
     mask[CHANNEL_COUNT] = '\0';
     JsonPtr out(json_object_new_object());
     add_text(out.get(), "Motion", mask);
-    reply_json(out.get());
+    return ipc_reply_json(out.get());
 }
 
 // ---- /2056, /2057: PTZ support and camera identity ----
 
 int on_cgi_get_ptz_support(const char *param) { return channel_query(param, 1262); }
 
-void on_cgi_get_ptz_support_cb(int count, const void *payload, uint32_t) { answer_res(count, payload); }
+int on_cgi_get_ptz_support_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
 
 int on_cgi_get_ipc_type(const char *param) { return channel_query(param, 2507); }
 
-void on_cgi_get_ipc_type_cb(int count, const void *payload, uint32_t)
+int on_cgi_get_ipc_type_cb(int count, const void *payload, uint32_t)
 {
-    if (count < 1) {
-        reply_error(NEWER);
-        return;
-    }
-    IpcIdentity rec;
-    memcpy(&rec, payload, sizeof rec);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "chnid", rec.chnid);
-    add_text_field(out.get(), "ipaddr", rec.ipaddr);
-    add_text_field(out.get(), "model", rec.model);
-    add_text_field(out.get(), "fwversion", rec.fwversion);
-    reply_json(out.get());
+    return answer_record(count, payload, kIpcIdentityTable, NEWER);
 }
 
 // ---- /2058, /2059: watermark ----
 
 int on_cgi_get_watermark(const char *param) { return channel_query(param, 1213); }
 
-void on_cgi_get_watermark_cb(int count, const void *payload, uint32_t)
+int on_cgi_get_watermark_cb(int count, const void *payload, uint32_t)
 {
-    if (count < 1) {
-        reply_error(NEWER);
-        return;
-    }
-    WatermarkReply rec;
-    memcpy(&rec, payload, sizeof rec);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "chnid", rec.chnid);
-    add_int(out.get(), "enable", rec.enable);
-    add_text_field(out.get(), "watermark", rec.watermark);
-    reply_json(out.get());
+    return answer_record(count, payload, kWatermarkReplyTable, NEWER);
 }
 
 int on_cgi_set_watermark(const char *param)
@@ -356,10 +300,10 @@ int on_cgi_set_watermark(const char *param)
     memset(&set, 0, sizeof set);
     set.chnid = chnid;
     set.enable = get_int(body.get(), "enable");
-    copy_text(set.watermark, sizeof set.watermark, get_text(body.get(), "watermark", ""));
+    copy_member_text(set.watermark, body.get(), "watermark", "");
     // The mask is 64 '0'/'1' characters: a shorter "copy" is filled up with
     // '0' so the own channel's mark is never cut off by a terminator.
-    copy_text(set.copy, sizeof set.copy, get_text(body.get(), "copy", ""));
+    copy_member_text(set.copy, body.get(), "copy", "");
     for (int i = static_cast<int>(strlen(set.copy)); i < CHANNEL_COUNT; ++i)
         set.copy[i] = '0';
     set.copy[chnid] = '1';
@@ -367,7 +311,7 @@ int on_cgi_set_watermark(const char *param)
     return 0;
 }
 
-void on_cgi_set_watermark_cb(int count, const void *payload, uint32_t) { answer_res(count, payload); }
+int on_cgi_set_watermark_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
 
 // ---- /2060, /2061: event stream ----
 
@@ -382,55 +326,32 @@ int on_cgi_get_ipc_event_stream(const char *param)
     return 0;
 }
 
-void on_cgi_get_ipc_event_stream_cb(int count, const void *payload, uint32_t)
+int on_cgi_get_ipc_event_stream_cb(int count, const void *payload, uint32_t)
 {
-    if (count < 1) {
-        reply_error(NEWER);
-        return;
-    }
-    EventStream rec;
-    memcpy(&rec, payload, sizeof rec);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "chnid", rec.chnid);
-    add_int(out.get(), "enable", rec.enable);
-    add_int(out.get(), "framerate", rec.framerate);
-    add_int(out.get(), "bitrate", rec.bitrate);
-    add_int(out.get(), "iframeinterval", rec.iframeinterval);
-    reply_json(out.get());
+    return answer_record(count, payload, kEventStreamTable, NEWER);
 }
 
 int on_cgi_set_ipc_event_stream(const char *param)
 {
     JsonPtr body;
-    EventStream set{};
-    if (!newer_channel(param, body, set.chnid))
+    int32_t chnid = 0;
+    if (!newer_channel(param, body, chnid))
         return -1;
-    set.enable = get_int(body.get(), "enable");
-    set.framerate = get_int(body.get(), "framerate");
-    set.bitrate = get_int(body.get(), "bitrate");
-    set.iframeinterval = get_int(body.get(), "iframeinterval");
+    EventStream set{};
+    fields_from_json(body.get(), &set, kEventStreamTable);
     exchange(1218, &set, sizeof set, NEWER);
     return 0;
 }
 
-void on_cgi_set_ipc_event_stream_cb(int count, const void *payload, uint32_t) { answer_res(count, payload); }
+int on_cgi_set_ipc_event_stream_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
 
 // ---- /2062: licence-plate night mode ----
 
 int on_cgi_get_ipc_lpr_night_mode(const char *param) { return channel_query(param, 1219); }
 
-void on_cgi_get_ipc_lpr_night_mode_cb(int count, const void *payload, uint32_t)
+int on_cgi_get_ipc_lpr_night_mode_cb(int count, const void *payload, uint32_t)
 {
-    if (count < 1) {
-        reply_error(NEWER);
-        return;
-    }
-    NightModeReply rec;
-    memcpy(&rec, payload, sizeof rec);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "chnid", rec.chnid);
-    add_int(out.get(), "nightMode", rec.nightMode);
-    reply_json(out.get());
+    return answer_record(count, payload, kNightModeTable, NEWER);
 }
 
 // ---- /2063, /2064, /2065: audio and system capabilities ----
@@ -449,12 +370,10 @@ int bounded(int32_t count, int room) { return count < 0 ? 0 : (count > room ? ro
 
 int on_cgi_get_ipc_audio_info(const char *param) { return channel_query(param, 3371); }
 
-void on_cgi_get_ipc_audio_info_cb(int count, const void *payload, uint32_t)
+int on_cgi_get_ipc_audio_info_cb(int count, const void *payload, uint32_t)
 {
-    if (count < 1) {
-        reply_error(NEWER);
-        return;
-    }
+    if (count < 1)
+        return ipc_reply_error(NEWER);
     // Too large for the delivery thread's stack on the device.
     auto rec = std::make_unique<AudioInfoReply>();
     memcpy(rec.get(), payload, sizeof *rec);
@@ -487,7 +406,7 @@ void on_cgi_get_ipc_audio_info_cb(int count, const void *payload, uint32_t)
         json_object_array_add(options, option);
     }
     json_object_object_add(out.get(), "options", options);
-    reply_json(out.get());
+    return ipc_reply_json(out.get());
 }
 
 int on_cgi_set_ipc_audio_info(const char *param)
@@ -497,9 +416,7 @@ int on_cgi_set_ipc_audio_info(const char *param)
         return -1;
     AudioSet set;
     memset(&set, 0, sizeof set);
-    int32_t *fields = &set.chnid;
-    for (int i = 0; i < AUDIO_CONFIG_FIELDS; ++i)
-        fields[i] = get_int(body.get(), kAudioConfigKeys[i]);
+    fields_from_json(body.get(), &set, kAudioSetTable);
     // The own channel's bit is set below: a channel outside the mask is refused.
     if (!valid_channel(set.chnid)) {
         cgi_error_to_webserver(CGI_JSON);
@@ -517,29 +434,16 @@ int on_cgi_set_ipc_audio_info(const char *param)
     return 0;
 }
 
-void on_cgi_set_ipc_audio_info_cb(int count, const void *payload, uint32_t)
+int on_cgi_set_ipc_audio_info_cb(int count, const void *payload, uint32_t)
 {
-    answer_status(count, payload, NEWER);
+    return answer_status(count, payload, NEWER);
 }
 
 int on_cgi_get_ipc_system_info(const char *param) { return channel_query(param, 3376); }
 
-void on_cgi_get_ipc_system_info_cb(int count, const void *payload, uint32_t)
+int on_cgi_get_ipc_system_info_cb(int count, const void *payload, uint32_t)
 {
-    if (count < 1) {
-        reply_error(NEWER);
-        return;
-    }
-    SystemInfoReply rec;
-    memcpy(&rec, payload, sizeof rec);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "res", rec.res);
-    add_int(out.get(), "audioSupport", rec.audioSupport);
-    add_int(out.get(), "audioSupportMode", rec.audioSupportMode);
-    add_int(out.get(), "audioLineInputSupport", rec.audioLineInputSupport);
-    add_int(out.get(), "systemSpeakerSupport", rec.systemSpeakerSupport);
-    add_int(out.get(), "systemManualSpeedSupport", rec.systemManualSpeedSupport);
-    reply_json(out.get());
+    return answer_record(count, payload, kSystemInfoTable, NEWER);
 }
 
 // ---- /2068: free camera URL ----
@@ -551,24 +455,14 @@ int on_cgi_get_ipc_custom_param(const char *param)
     memset(&req, 0, sizeof req);
     if (!newer_channel(param, body, req.chnid, OLDER))
         return -1;
-    copy_text(req.url, sizeof req.url, get_text(body.get(), "url", ""));
+    copy_member_text(req.url, body.get(), "url", "");
     exchange(3377, &req, sizeof req, NEWER);
     return 0;
 }
 
-void on_cgi_get_ipc_custom_param_cb(int count, const void *payload, uint32_t)
+int on_cgi_get_ipc_custom_param_cb(int count, const void *payload, uint32_t)
 {
-    if (count < 1) {
-        reply_error(NEWER);
-        return;
-    }
-    CustomParamReply rec;
-    memcpy(&rec, payload, sizeof rec);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "res", rec.res);
-    add_int(out.get(), "chnid", rec.chnid);
-    add_text_field(out.get(), "data", rec.data);
-    reply_json(out.get());
+    return answer_record(count, payload, kCustomParamReplyTable, NEWER);
 }
 
 } // namespace cameras

@@ -1,36 +1,29 @@
 #pragma once
-// Relays that map JSON members to record offsets one for one are described
-// by tables of fields instead of code per member.
+// Field tables of the camera relays (see json/fields.h).
 
-#include <json-c/json.h>
-
-#include <cstddef>
-#include <cstdint>
+#include "json/fields.h"
 
 namespace cameras {
 
-enum class FieldType : uint8_t { Int32, Text };
+using webjson::WireField;
+using webjson::WireTable;
 
-struct WireField {
-    const char *get_key; // member of the get answer, null when not answered
-    const char *set_key; // member of the set request, null when not sent
-    uint16_t offset;     // within the block the table describes
-    FieldType type;
-    uint16_t width;      // bytes of the field
-};
+// The 228-byte image-enhancement block (after the channel of 8221, after the
+// channel list of 3280).
+extern const WireTable kImageEnhanceTable;
+// The 360-byte image-display record (8223 reply and 3224 payload).
+extern const WireTable kImageDisplayTable;
 
-template <size_t N> constexpr size_t count_of(const WireField (&)[N]) { return N; }
-
-// Adds every answered field of the block at rec + base to out, in table order.
-void fields_to_json(json_object *out, const uint8_t *rec, size_t base, const WireField *fields, size_t n);
-// Fills every sent field of the block at rec + base from in: missing
-// integers are 0, missing texts empty, texts cut to width - 1.
-void fields_from_json(json_object *in, uint8_t *rec, size_t base, const WireField *fields, size_t n);
-
-// The relay layouts.
-extern const WireField *const kImageEnhanceFields;
-extern const size_t kImageEnhanceFieldCount;
-extern const WireField *const kImageDisplayFields;
-extern const size_t kImageDisplayFieldCount;
+// Records with a struct of their own, in answer order.
+extern const WireTable kCommonParamReplyTable; // 8225
+extern const WireTable kCommonParamGetTable;   // 3225: no value
+extern const WireTable kCommonParamSetTable;   // 3226
+extern const WireTable kIpcIdentityTable;      // 7505 records, 7507
+extern const WireTable kWatermarkReplyTable;   // 6213
+extern const WireTable kEventStreamTable;      // 6217 and 1218
+extern const WireTable kNightModeTable;        // 6219
+extern const WireTable kSystemInfoTable;       // 8376 (its head)
+extern const WireTable kCustomParamReplyTable; // 8377
+extern const WireTable kAudioSetTable;          // 3372: the configuration keys
 
 } // namespace cameras

@@ -2,7 +2,7 @@
 
 #include "modules/system/system.h"
 
-#include "frontend/json_util.h"
+#include "json/kit.h"
 #include "frontend/web_utils.h"
 #include "platform/paths.h"
 

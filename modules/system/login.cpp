@@ -3,7 +3,7 @@
 #include "modules/system/system.h"
 
 #include "frontend/cgi.h"
-#include "frontend/json_util.h"
+#include "json/kit.h"
 #include "frontend/web_utils.h"
 #include "platform/paths.h"
 
@@ -125,8 +125,8 @@ int on_user_login(const char *param)
 
     char name[256];
     char digest[33];
-    copy_member_text(name, req.get(), "userName");
-    copy_member_text(digest, req.get(), "md5");
+    copy_member_text(name, req.get(), "userName", NULL_TEXT);
+    copy_member_text(digest, req.get(), "md5", NULL_TEXT);
 
     user_info user{};
     int type = login_type(name, digest, &user);
@@ -163,9 +163,7 @@ int on_user_login(const char *param)
     // The browser has no user cookie yet: the record names the user logging in.
     LogInfo record;
     cgi_fill_log_info(&record, 201, 900);
-    size_t len = strnlen(name, sizeof record.user_name - 1);
-    memcpy(record.user_name, name, len);
-    record.user_name[len] = '\0';
+    copy_text(record.user_name, name);
     cgi_send_log_info(&record, on_system_ipc_callback);
     cgi_stop_ipc();
 
@@ -194,14 +192,12 @@ static void cookie_domain(const char *host, char out[50])
     out[n] = '\0';
 }
 
-void on_user_login_from_mail_cb(int count, const void *payload, uint32_t length)
+int on_user_login_from_mail_cb(int count, const void *payload, uint32_t length)
 {
-    if (!system_claim_answer())
-        return;
-    if (count < 1) {
-        // No status: answer as if no reply had come.
-        cgi_error_to_webserver(CGI_TEXT);
-    } else if (ipc_read_i32(payload, length, 0) != 0) {
+    // No status: answer as if no reply had come.
+    if (count < 1)
+        return ipc_reply_error(CGI_TEXT);
+    if (ipc_read_i32(payload, length, 0) != 0) {
         cgiHeaderLocation("../../html/home.html");
     } else {
         char domain[50];
@@ -218,18 +214,15 @@ void on_user_login_from_mail_cb(int count, const void *payload, uint32_t length)
         cgiHeaderLocation("../../html/index.html");
     }
     fflush(cgiOut ? cgiOut : stdout);
-    g_callback_done = 1;
+    return IPC_ANSWERED;
 }
 
 int on_user_login_from_mail(const char *param)
 {
     if (!param)
         return -1;
-    char payload[256] = {};
-    snprintf(payload, sizeof payload, "%s", param);
-    cgi_start_ipc(on_system_ipc_callback, SYS_MAIL_LOGIN_CODE, sizeof payload, payload, 0);
-    if (g_callback_done == 0 && system_claim_answer())
-        cgi_error_to_webserver(CGI_TEXT);
-    cgi_stop_ipc();
+    char payload[256];
+    copy_text(payload, param);
+    ipc_exchange(on_system_ipc_callback, SYS_MAIL_LOGIN_CODE, payload, sizeof payload, CGI_TEXT);
     return 0;
 }

@@ -4,7 +4,6 @@
 
 #include "frontend/dispatchreq.h"
 
-#include <atomic>
 
 // In the order of the module table; later topics add their rows in place.
 static const WebReqRow system_requests[] = {
@@ -24,27 +23,15 @@ static const WebReqRow system_requests[] = {
 };
 WEBREQ_MODULE(10, system_requests)
 
-static std::atomic<int> g_system_answered{0};
-
-bool system_claim_answer()
-{
-    int expected = 0;
-    return g_system_answered.compare_exchange_strong(expected, 1);
-}
+static const IpcReplyRow system_replies[] = {
+    {SYS_POE_PASSWORD_CODE + 5000, 4, on_set_poe_password_cb},
+    {SYS_MAIL_LOGIN_CODE + 5000, 4, on_user_login_from_mail_cb},
+};
 
 void on_system_ipc_callback(void *context, const QxMsgHeader *header, const void *payload)
 {
     (void)context;
-    if (!header || !payload)
-        return;
-    switch (header->code) {
-    case SYS_POE_PASSWORD_CODE + 5000: // 8265
-        on_set_poe_password_cb(ipc_record_count(header, sizeof(int32_t)), payload, header->length);
-        break;
-    case SYS_MAIL_LOGIN_CODE + 5000: // 8504
-        on_user_login_from_mail_cb(ipc_record_count(header, sizeof(int32_t)), payload, header->length);
-        break;
-    default:
-        break;
-    }
+    ipc_dispatch_reply(system_replies, header, payload);
 }
+
+IPC_REPLY_TABLE("system", on_system_ipc_callback, system_replies);

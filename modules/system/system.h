@@ -12,7 +12,7 @@ int on_user_login(const char *param);           // "/1000"
 int on_user_logout(const char *param);          // "/1014"
 int on_user_login_from_mail(const char *param); // "/1018"
 int on_change_language(const char *param);      // "/1001"
-void on_user_login_from_mail_cb(int count, const void *payload, uint32_t length);
+int on_user_login_from_mail_cb(int count, const void *payload, uint32_t length);
 
 // ---- user accounts (users.cpp) ----
 int on_get_user_list(const char *param);         // "/6070"
@@ -24,7 +24,7 @@ int on_cgi_set_poe_password(const char *param);  // "/6075"
 int on_cgi_send_user_notice(const char *param);  // "/6076"
 int on_cgi_set_user_info(const char *param);     // "/6077"
 int on_cgi_clear_permission_update(const char *param); // "/1024"
-void on_set_poe_password_cb(int count, const void *payload, uint32_t length);
+int on_set_poe_password_cb(int count, const void *payload, uint32_t length);
 
 // The permission members shared by the user list and the log-in answer:
 // "permission", the local flags and channel texts, then the remote ones, the
@@ -35,10 +35,6 @@ void add_user_permission_members(json_object *obj, const user_info *user, const 
 // ---- replies ----
 void on_system_ipc_callback(void *context, const QxMsgHeader *header, const void *payload);
 
-// One answer per request: a reply callback and the handler's own error
-// after a wait may race for it. The first caller gets true and answers;
-// later callers must write nothing.
-bool system_claim_answer();
 
 // Daemon messages of the user and log-in requests.
 enum {

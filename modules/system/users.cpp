@@ -3,7 +3,7 @@
 
 #include "modules/system/system.h"
 
-#include "frontend/json_util.h"
+#include "json/kit.h"
 #include "frontend/web_utils.h"
 
 #include <cstdio>
@@ -136,7 +136,7 @@ int answer_accounts(const Account *users, int count, Extra extra)
         extra(obj, u);
         json_object_array_add(list.get(), obj);
     }
-    answer_json(list.get());
+    cgi_answer_json(list.get());
     return 0;
 }
 
@@ -184,13 +184,13 @@ int on_add_new_user(const char *param)
 
     user_info user{};
     user.enable = 1;
-    copy_member_text(user.name, r, "name");
-    copy_member_text(user.password, r, "password");
+    copy_member_text(user.name, r, "name", NULL_TEXT);
+    copy_member_text(user.password, r, "password", NULL_TEXT);
     user.type = get_int(r, "type");
     user.permission = get_int(r, "permission");
     user.remotePermission = get_int(r, "remotePermission");
     for (const ChannelField &c : channel_fields) {
-        copy_member_text(user.*c.text, r, c.key);
+        copy_member_text(user.*c.text, r, c.key, NULL_TEXT);
         user.*c.mask = channel_mask_of(user.*c.text);
     }
     set_present_flags(&user, r, local_flags);
@@ -251,14 +251,14 @@ int on_set_user_info(const char *param)
         user.enable = 1;
         if (has(r, "name")) {
             user_info same{};
-            if (read_user_by_name(QXDB_PATH, &same, get_text(r, "name", "(null)")) == 0 && same.id != id) {
+            if (read_user_by_name(QXDB_PATH, &same, get_text(r, "name", NULL_TEXT)) == 0 && same.id != id) {
                 tx.rollback();
                 return cgi_writeback_webserver(CGI_TEXT, "SAMEUSER");
             }
-            copy_member_text(user.name, r, "name");
+            copy_member_text(user.name, r, "name", NULL_TEXT);
         }
         if (has(r, "password"))
-            copy_member_text(user.password, r, "password");
+            copy_member_text(user.password, r, "password", NULL_TEXT);
         if (has(r, "type"))
             user.type = get_int(r, "type");
         set_present_flags(&user, r, local_flags);
@@ -266,7 +266,7 @@ int on_set_user_info(const char *param)
         // The masks stay as they are: the daemon keeps them in step itself.
         for (const ChannelField &c : channel_fields)
             if (has(r, c.key))
-                copy_member_text(user.*c.text, r, c.key);
+                copy_member_text(user.*c.text, r, c.key, NULL_TEXT);
         if (write_user(QXDB_PATH, &user) != 0 || tx.commit() != 0) {
             tx.rollback();
             CGI_LOG("user %d not written: %s", id, store_last_error());
@@ -312,28 +312,20 @@ int on_get_oem_user_list(const char *param)
     });
 }
 
-void on_set_poe_password_cb(int count, const void *payload, uint32_t length)
+int on_set_poe_password_cb(int count, const void *payload, uint32_t length)
 {
-    if (!system_claim_answer())
-        return;
-    if (count < 1) {
-        // An empty reply carries no result: answer as if none had come.
-        cgi_error_to_webserver(CGI_JSON);
-    } else {
-        char answer[16];
-        snprintf(answer, sizeof answer, "%d", ipc_read_i32(payload, length, 0));
-        cgi_writeback_webserver(CGI_TEXT, answer);
-    }
-    g_callback_done = 1;
+    // An empty reply carries no result: answer as if none had come.
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    char answer[16];
+    snprintf(answer, sizeof answer, "%d", ipc_read_i32(payload, length, 0));
+    return ipc_reply_text(answer);
 }
 
 int on_cgi_set_poe_password(const char *param)
 {
     (void)param;
-    cgi_start_ipc(on_system_ipc_callback, SYS_POE_PASSWORD_CODE, 0, nullptr, 0);
-    if (g_callback_done == 0 && system_claim_answer())
-        cgi_error_to_webserver(CGI_JSON);
-    cgi_stop_ipc();
+    ipc_exchange(on_system_ipc_callback, SYS_POE_PASSWORD_CODE, nullptr, 0, CGI_JSON);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 
 #include "daemon/ipc.h"
 #include "frontend/cgi.h"
+#include "frontend/web_utils.h"
 #include "tests/daemon/test_root.h"
 #include "tests/support/fake_daemon.h"
 
@@ -53,15 +54,17 @@ private:
     FILE *file_;
 };
 
-// A module callback: a status reply sets the flag through the common JSON
-// conversion, like most module dispatchers do.
-void status_cb(void *, const QxMsgHeader *h, const void *payload)
-{
-    if (!payload)
-        return;
-    if (h->code == 8400)
-        on_cgi_common_json_cb(ipc_record_count(h, 4), payload);
-}
+// A module's reply table and dispatcher: status replies through the common
+// JSON conversion, as many modules have them.
+int answer_other(int, const void *, uint32_t) { return ipc_reply_text("other"); }
+
+const IpcReplyRow kStatusReplies[] = {
+    {8400, 4, on_cgi_common_json_cb},
+    {8486, 4, on_cgi_common_json_cb},
+    {8401, 4, answer_other},
+};
+
+void status_cb(void *, const QxMsgHeader *h, const void *payload) { ipc_dispatch_reply(kStatusReplies, h, payload); }
 
 class IpcTest : public ::testing::Test {
 protected:
@@ -166,13 +169,9 @@ TEST_F(IpcTest, NoReplyWaitsOutTheBudgetThenLateRepliesAreDropped)
     FakeDaemon daemon(test_socket_path());
     int32_t ok = 0;
     daemon.reply(3486, nvrtest::bytes_of(ok), 40500ms);
-    auto late_cb = [](void *, const QxMsgHeader *h, const void *payload) {
-        if (payload && h->code == 8486)
-            on_cgi_common_json_cb(ipc_record_count(h, 4), payload);
-    };
     Answer answer;
     auto t0 = Clock::now();
-    cgi_start_ipc(late_cb, 3486, 0, nullptr, 0);
+    cgi_start_ipc(status_cb, 3486, 0, nullptr, 0);
     double ms = ms_since(t0);
     EXPECT_EQ(g_callback_done.load(), 0);
     EXPECT_GE(ms, 40000.0);
@@ -182,17 +181,63 @@ TEST_F(IpcTest, NoReplyWaitsOutTheBudgetThenLateRepliesAreDropped)
     EXPECT_EQ(answer.text(), "") << "the handler's own error answer must stay the only one";
 }
 
+// One answer per request: whatever the daemon sends, only the reply of the
+// awaited request reaches a handler, and only until one has answered.
+TEST_F(IpcTest, OnlyTheAwaitedReplyIsAnsweredAndOnlyOnce)
+{
+    FakeDaemon daemon(test_socket_path());
+    int32_t first = 4, second = 5;
+    daemon.replies(3400, {{8401, nvrtest::bytes_of(first), 0ms},   // another request's reply
+                          {8400, {}, 0ms},                         // no payload: ignored
+                          {8400, nvrtest::bytes_of(first), 5ms},   // the answer
+                          {8400, nvrtest::bytes_of(second), 10ms}, // repeated
+                          {8401, nvrtest::bytes_of(second), 15ms}});
+    Answer answer;
+    EXPECT_EQ(ipc_exchange(status_cb, 3400, nullptr, 0, CGI_TEXT), IPC_ANSWERED);
+    // The later replies arrive while this process goes on.
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(answer.text(), "Content-type: application/json\r\n\r\n{ \"status\": 4 }");
+}
+
+TEST_F(IpcTest, AHandlerThatAnswersNothingKeepsTheRequestWaiting)
+{
+    FakeDaemon daemon(test_socket_path());
+    int32_t status = 3;
+    // Too short for a record: the common conversion answers nothing.
+    daemon.replies(3400, {{8400, {1, 2}, 0ms}, {8400, nvrtest::bytes_of(status), 20ms}});
+    Answer answer;
+    EXPECT_EQ(ipc_exchange(status_cb, 3400, nullptr, 0, CGI_TEXT), IPC_ANSWERED);
+    EXPECT_EQ(answer.text(), "Content-type: application/json\r\n\r\n{ \"status\": 3 }");
+}
+
+TEST_F(IpcTest, TheHandlersResultIsTheDoneFlag)
+{
+    FakeDaemon daemon(test_socket_path());
+    static const IpcReplyRow marking[] = {{8400, 4, [](int count, const void *p, uint32_t n) -> int {
+                                               ipc_reply_text("OK");
+                                               return count ? 2 + ipc_read_i32(p, n, 0) : IPC_ANSWERED;
+                                           }}};
+    auto marking_cb = [](void *, const QxMsgHeader *h, const void *p) { ipc_dispatch_reply(marking, h, p); };
+    int32_t status = 5;
+    daemon.reply(3400, nvrtest::bytes_of(status));
+    Answer answer;
+    EXPECT_EQ(ipc_exchange(marking_cb, 3400, nullptr, 0, CGI_TEXT), 7);
+    // A fire-and-forget send resets the flag and closes nothing it should not.
+    EXPECT_EQ(cgi_start_ipc(marking_cb, 3023, 0, nullptr, 1), 0);
+    EXPECT_EQ(g_callback_done.load(), 0);
+    EXPECT_EQ(answer.text(), "Content-type: text/plain\r\n\r\nOK");
+}
+
 TEST_F(IpcTest, ACallbackThatSendsDoesNotWaitOnItself)
 {
     FakeDaemon daemon(test_socket_path());
     int32_t ok = 0;
     daemon.reply(3400, nvrtest::bytes_of(ok));
-    auto chaining_cb = [](void *, const QxMsgHeader *h, const void *payload) {
-        if (!payload || h->code != 8400)
-            return;
-        cgi_start_ipc(cgi_ipc_ignore_cb, 3023, 0, nullptr, 0);
-        g_callback_done = 1;
-    };
+    static const IpcReplyRow chaining[] = {{8400, 4, [](int, const void *, uint32_t) -> int {
+                                                 cgi_start_ipc(cgi_ipc_ignore_cb, 3023, 0, nullptr, 0);
+                                                 return IPC_ANSWERED;
+                                             }}};
+    auto chaining_cb = [](void *, const QxMsgHeader *h, const void *p) { ipc_dispatch_reply(chaining, h, p); };
     auto t0 = Clock::now();
     cgi_start_ipc(chaining_cb, 3400, 0, nullptr, 0);
     EXPECT_LT(ms_since(t0), 200.0);
@@ -232,14 +277,13 @@ TEST(IpcCommon, JsonCallback)
     };
     for (const Case &c : cases) {
         Answer answer;
-        g_callback_done = 0;
-        on_cgi_common_json_cb(c.count, &c.status);
+        int done = on_cgi_common_json_cb(c.count, &c.status, sizeof c.status);
         if (c.answer) {
             EXPECT_EQ(answer.text(), std::string("Content-type: application/json\r\n\r\n") + c.answer);
-            EXPECT_EQ(g_callback_done.load(), 1);
+            EXPECT_EQ(done, IPC_ANSWERED);
         } else {
             EXPECT_EQ(answer.text(), "");
-            EXPECT_EQ(g_callback_done.load(), 0);
+            EXPECT_EQ(done, IPC_NOT_ANSWERED);
         }
     }
 }
@@ -261,10 +305,8 @@ TEST(IpcCommon, TextCallback)
     };
     for (const Case &c : cases) {
         Answer answer;
-        g_callback_done = 0;
-        on_cgi_common_text_cb(0, c.status, c.data);
+        EXPECT_EQ(on_cgi_common_text_cb(0, c.status, c.data), IPC_ANSWERED);
         EXPECT_EQ(answer.text(), "Content-type: text/plain\r\n\r\n" + c.body);
-        EXPECT_EQ(g_callback_done.load(), 1);
     }
 }
 

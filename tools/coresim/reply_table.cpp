@@ -1,6 +1,6 @@
 #include "tools/coresim/reply_table.h"
 
-#include "frontend/json_util.h"
+#include "json/kit.h"
 
 #include <algorithm>
 #include <cctype>

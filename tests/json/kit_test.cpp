@@ -1,6 +1,6 @@
 // Members read with the handlers' defaults, and texts cut into fixed fields.
 
-#include "frontend/json_util.h"
+#include "json/kit.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ using namespace webjson;
 
 namespace {
 
-TEST(JsonUtilTest, AbsentMembersReadAsDefaults)
+TEST(JsonKitTest, AbsentMembersReadAsDefaults)
 {
     JsonPtr obj = parse_object(R"({"n":7,"s":"abc","z":null,"q":"12"})");
     ASSERT_TRUE(obj);
@@ -41,7 +41,7 @@ TEST(JsonUtilTest, AbsentMembersReadAsDefaults)
     EXPECT_EQ(get_text(obj.get(), "missing", nullptr), nullptr);
 }
 
-TEST(JsonUtilTest, ParseObjectTakesOnlyObjects)
+TEST(JsonKitTest, ParseObjectTakesOnlyObjects)
 {
     EXPECT_FALSE(parse_object(nullptr));
     EXPECT_FALSE(parse_object(""));
@@ -51,7 +51,7 @@ TEST(JsonUtilTest, ParseObjectTakesOnlyObjects)
     EXPECT_TRUE(parse_object("{}"));
 }
 
-TEST(JsonUtilTest, TextsAreCutTerminatedAndTheRestCleared)
+TEST(JsonKitTest, TextsAreCutTerminatedAndTheRestCleared)
 {
     char field[6];
     memset(field, 'x', sizeof field);
@@ -71,15 +71,47 @@ TEST(JsonUtilTest, TextsAreCutTerminatedAndTheRestCleared)
 
     JsonPtr obj = parse_object(R"({"name":"cam","z":null})");
     char text[8];
-    copy_member_text(text, obj.get(), "name");
+    copy_member_text(text, obj.get(), "name", NULL_TEXT);
     EXPECT_STREQ(text, "cam");
-    copy_member_text(text, obj.get(), "missing");
+    copy_member_text(text, obj.get(), "missing", NULL_TEXT);
     EXPECT_STREQ(text, "(null)");
-    copy_member_text(text, obj.get(), "z");
+    copy_member_text(text, obj.get(), "z", NULL_TEXT);
     EXPECT_STREQ(text, "(null)");
+    copy_member_text(text, obj.get(), "z", "");
+    EXPECT_STREQ(text, "");
+
+    // A shorter name written over a longer one leaves zeros, not the old tail.
+    char user[16];
+    copy_text(user, "secondoperator");
+    copy_text(user, "operator");
+    EXPECT_EQ(std::string(user, sizeof user), std::string("operator") + std::string(8, '\0'));
+
+    // Channel strings fill their whole field without a terminator.
+    char mask[4];
+    copy_chars(mask, sizeof mask, "110011");
+    EXPECT_EQ(std::string(mask, sizeof mask), "1100");
+    copy_chars(mask, sizeof mask, "1");
+    EXPECT_EQ(std::string(mask, sizeof mask), std::string("1\0\0\0", 4));
 }
 
-TEST(JsonUtilTest, RecordTextFieldsStopAtTheirWidth)
+TEST(JsonKitTest, ArrayElementsReadAsAbsentPastTheEndAndWhenNull)
+{
+    JsonPtr obj = parse_object(R"({"a":[5,null,"x"],"o":{"k":1}})");
+    json_object *a = array_member(obj.get(), "a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(array_member(obj.get(), "o"), nullptr); // not an array
+    EXPECT_EQ(array_length(a), 3u);
+    EXPECT_EQ(array_length(member(obj.get(), "o")), 0u);
+    EXPECT_EQ(element_int(a, 0), 5);
+    EXPECT_EQ(element(a, 1), nullptr);
+    EXPECT_EQ(element(a, 3), nullptr);
+    EXPECT_EQ(element_int(a, 7), 0);
+    EXPECT_STREQ(element_text(a, 2, "-"), "x");
+    EXPECT_STREQ(element_text(a, 1, "-"), "-");
+    EXPECT_STREQ(element_text(nullptr, 0, "-"), "-");
+}
+
+TEST(JsonKitTest, RecordTextFieldsStopAtTheirWidth)
 {
     const char unterminated[4] = {'a', 'b', 'c', 'd'};
     JsonPtr whole(text_field(unterminated, sizeof unterminated));

@@ -1,0 +1,103 @@
+#pragma once
+// The JSON kit every layer shares (store codecs, front end, daemon link,
+// handler modules): owned json-c objects, members read with the defaults the
+// handlers give absent ones, bounded copies into fixed fields, and answer
+// building. Field tables that map JSON members to binary records are in
+// json/fields.h.
+//
+// Absent means missing or JSON null, everywhere. An absent number reads as
+// 0; an absent text reads as the fallback the caller names: "" for most,
+// NULL_TEXT ("(null)") where a handler's text has always been printed with
+// a plain "%s" conversion.
+
+#include <json-c/json.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace webjson {
+
+struct JsonPut {
+    void operator()(json_object *obj) const { json_object_put(obj); }
+};
+using JsonPtr = std::unique_ptr<json_object, JsonPut>;
+
+// What an absent text member becomes where a handler says "(null)".
+inline constexpr const char *NULL_TEXT = "(null)";
+
+// ---- parsing ----
+
+// Any JSON value, or null when the text is absent, empty or not JSON.
+JsonPtr parse(const char *text);
+// The request's JSON object, or null when the text is not an object.
+JsonPtr parse_object(const char *text);
+
+// ---- reading ----
+
+// The member, or null when obj is not an object or the member is absent.
+json_object *member(json_object *obj, const char *key);
+bool has(json_object *obj, const char *key);
+// The member when it is an array, else null.
+json_object *array_member(json_object *obj, const char *key);
+// Elements: 0 when array is not an array; element i or null (also for a
+// JSON null element and past the end).
+size_t array_length(json_object *array);
+json_object *element(json_object *array, size_t i);
+
+// Integer members and elements; absent reads as 0 (json-c's conversion of
+// texts and doubles otherwise).
+int32_t get_int(json_object *obj, const char *key);
+int64_t get_int64(json_object *obj, const char *key);
+double get_double(json_object *obj, const char *key);
+int32_t element_int(json_object *array, size_t i);
+// Text members and elements; absent reads as absent_text.
+const char *get_text(json_object *obj, const char *key, const char *absent_text);
+const char *element_text(json_object *array, size_t i, const char *absent_text);
+// A non-empty JSON string.
+bool is_nonempty_text(json_object *value);
+
+// ---- bounded copies into fixed fields ----
+
+// Copies text into a field of size bytes: cut to size - 1 characters,
+// terminated, and the rest of the field cleared, so no byte of an earlier
+// text survives behind the terminator. A null text leaves the field empty.
+void copy_text(char *field, size_t size, const char *text);
+template <size_t N> void copy_text(char (&field)[N], const char *text) { copy_text(field, N, text); }
+
+// Fills a field that holds characters without a terminator (the 64-character
+// channel strings): at most size characters, the rest of the field cleared.
+void copy_chars(char *field, size_t size, const char *text);
+
+// A text member into a field; absent reads as absent_text.
+void copy_member_text(char *field, size_t size, json_object *obj, const char *key, const char *absent_text);
+template <size_t N>
+void copy_member_text(char (&field)[N], json_object *obj, const char *key, const char *absent_text)
+{
+    copy_member_text(field, N, obj, key, absent_text);
+}
+
+// ---- building ----
+
+// A record's text field as a JSON string, read within width: the field may
+// lack its terminator.
+json_object *text_field(const void *field, size_t width);
+
+void add_int(json_object *obj, const char *key, int32_t value);
+void add_int64(json_object *obj, const char *key, int64_t value);
+void add_double(json_object *obj, const char *key, double value);
+// Adds a text member; a null text is added as "".
+void add_text(json_object *obj, const char *key, const char *text);
+// Adds a record's fixed text field, read within the field.
+void add_text_field(json_object *obj, const char *key, const void *field, size_t width);
+template <size_t N> void add_text_field(json_object *obj, const char *key, const char (&field)[N])
+{
+    add_text_field(obj, key, field, N);
+}
+// Takes ownership of value.
+void add_member(json_object *obj, const char *key, json_object *value);
+
+// The text the browser receives (json-c's default form).
+const char *to_text(json_object *obj);
+
+} // namespace webjson
