@@ -114,24 +114,25 @@ TEST(CoresimTable, BadTablesAreRefusedWhole)
     }
 }
 
-// The table others extend by hand must stay loadable, built in and on disk.
+// The files every module extends by hand must stay loadable, and no code
+// may be answered by two of them.
 TEST(CoresimTable, RepositoryTableLoads)
 {
-    ReplyTable built_in, on_disk;
+    ReplyTable built_in;
     std::string err;
-    EXPECT_TRUE(reply_table_load(coresim_builtin_replies, &built_in, &err)) << err;
-    std::string text = nvrtest::file_text(std::string(NVR_SOURCE_DIR) + "/data/coresim_replies.json");
-    ASSERT_FALSE(text.empty());
-    EXPECT_TRUE(reply_table_load(text.c_str(), &on_disk, &err)) << err;
+    EXPECT_TRUE(reply_table_load_builtin(&built_in, &err)) << err;
+    EXPECT_TRUE(built_in.codes.count(3201));
+    EXPECT_TRUE(built_in.codes.count(3265));
 }
 
 namespace {
 
-void status_cb(void *, const QxMsgHeader *h, const void *payload)
-{
-    if (payload && h->code == 8400)
-        g_callback_done = 2 + ipc_read_i32(payload, h->length, 0);
-}
+// The status the simulator sent, as the done flag (2 + status).
+const IpcReplyRow kStatusReplies[] = {
+    {8400, 4, [](int, const void *payload, uint32_t length) { return 2 + ipc_read_i32(payload, length, 0); }},
+};
+
+void status_cb(void *, const QxMsgHeader *h, const void *payload) { ipc_dispatch_reply(kStatusReplies, h, payload); }
 
 } // namespace
 

@@ -141,7 +141,7 @@ int main(int argc, char **argv)
 
     Sim sim;
     std::string error;
-    if (!reply_table_load(coresim_builtin_replies, &sim.table, &error)) {
+    if (!reply_table_load_builtin(&sim.table, &error)) {
         fprintf(stderr, "coresim: built-in reply table: %s\n", error.c_str());
         return 1;
     }

@@ -215,3 +215,24 @@ const std::vector<SimReply> *reply_table_find(const ReplyTable &table, int32_t c
         return nullptr;
     return &it->second;
 }
+
+bool reply_table_load_builtin(ReplyTable *table, std::string *error)
+{
+    std::map<int32_t, std::string> owner;
+    for (const BuiltinReplies *b = coresim_builtin_replies; b->name; ++b) {
+        ReplyTable one;
+        if (!reply_table_load(b->text, &one, error)) {
+            *error = std::string(b->name) + ": " + *error;
+            return false;
+        }
+        for (auto &p : one.codes) {
+            auto [it, fresh] = owner.emplace(p.first, b->name);
+            if (!fresh) {
+                *error = "code " + std::to_string(p.first) + " is answered in " + it->second + " and " + b->name;
+                return false;
+            }
+            table->codes[p.first] = std::move(p.second);
+        }
+    }
+    return true;
+}

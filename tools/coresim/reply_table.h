@@ -1,6 +1,6 @@
 #pragma once
 // The simulator's reply table: for each request code, the messages it sends
-// back (data/coresim_replies.json describes the format).
+// back (data/coresim/README.md describes the format).
 
 #include <cstdint>
 #include <map>
@@ -26,5 +26,14 @@ bool reply_table_load(const char *json_text, ReplyTable *table, std::string *err
 // The replies for code, or null when the code is not answered.
 const std::vector<SimReply> *reply_table_find(const ReplyTable &table, int32_t code);
 
-// The table built into the program.
-extern const char coresim_builtin_replies[];
+// The reply files built into the program (data/coresim/*.json), ended by a
+// row of nulls.
+struct BuiltinReplies {
+    const char *name;
+    const char *text;
+};
+extern const BuiltinReplies coresim_builtin_replies[];
+
+// Loads every built-in file into table. A code that two files answer is an
+// error: each module keeps its own codes.
+bool reply_table_load_builtin(ReplyTable *table, std::string *error);
