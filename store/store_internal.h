@@ -40,6 +40,6 @@ struct StmtScope {
     sqlite3_stmt *st;
 };
 
-// The factory defaults (generated from data/factory_defaults.json).
+// The factory defaults (merged from data/defaults/*.json).
 extern const char nvr_factory_defaults[];
 extern const char nvr_factory_defaults_hash[];
