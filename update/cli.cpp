@@ -17,15 +17,27 @@ constexpr size_t kImagePathMax = 127;
 
 // Codes for the options that have no short letter.
 enum : int {
-    OPT_HELP = 256, OPT_VERSION, OPT_SHOW, OPT_AUTO_BOOT, OPT_AUTO_DL, OPT_PRI_ADDR, OPT_PRI_FILE,
-    OPT_SERVERIP, OPT_ETH0_IP, OPT_ETH0_MASK, OPT_ETH0_GW, OPT_UBOOT_VER, OPT_WIFI0_IP, OPT_WIFI0_MASK,
+    OPT_HELP = 256,
+    OPT_VERSION,
+    OPT_SHOW,
+    OPT_AUTO_BOOT,
+    OPT_AUTO_DL,
+    OPT_PRI_ADDR,
+    OPT_PRI_FILE,
+    OPT_SERVERIP,
+    OPT_ETH0_IP,
+    OPT_ETH0_MASK,
+    OPT_ETH0_GW,
+    OPT_UBOOT_VER,
+    OPT_WIFI0_IP,
+    OPT_WIFI0_MASK,
     OPT_WIFI0_GW,
 };
 
 struct option_row {
-    int code;          // short letter or OPT_ code
-    const char *name;  // long name
-    const char *arg;   // argument label, null without one
+    int code;         // short letter or OPT_ code
+    const char *name; // long name
+    const char *arg;  // argument label, null without one
     const char *help;
 };
 
@@ -65,16 +77,10 @@ struct settings {
     bool list = false, analysis = false, oem = false, update = false;
 };
 
-unsigned number(const char *text)
-{
-    return unsigned(strtoul(text, nullptr, 0));
-}
+unsigned number(const char *text) { return unsigned(strtoul(text, nullptr, 0)); }
 
 // The option's text cut to a buffer of `size` bytes, as the setters receive it.
-std::string cut(const char *text, size_t size)
-{
-    return std::string(text, strnlen(text, size - 1));
-}
+std::string cut(const char *text, size_t size) { return std::string(text, strnlen(text, size - 1)); }
 
 // Acts on one option; false when it failed (its message already written).
 bool act(int code, const char *arg, settings &s)
@@ -82,38 +88,107 @@ bool act(int code, const char *arg, settings &s)
     int r = 0;
     const char *fail = nullptr;
     switch (code) {
-    case OPT_HELP: update_usage(); return true;
-    case OPT_VERSION: display_version(); return true;
-    case OPT_SHOW: display_info(); return true;
-    case 'u': s.update = true; return true;
-    case 'a': s.analysis = true; return true;
-    case 'e': s.oem = true; return true;
-    case 'l': s.list = true; return true;
-    case 'B': r = set_boot_state(number(arg) != 0); fail = "set boot state faild.\n"; break;
+    case OPT_HELP:
+        update_usage();
+        return true;
+    case OPT_VERSION:
+        display_version();
+        return true;
+    case OPT_SHOW:
+        display_info();
+        return true;
+    case 'u':
+        s.update = true;
+        return true;
+    case 'a':
+        s.analysis = true;
+        return true;
+    case 'e':
+        s.oem = true;
+        return true;
+    case 'l':
+        s.list = true;
+        return true;
+    case 'B':
+        r = set_boot_state(number(arg) != 0);
+        fail = "set boot state faild.\n";
+        break;
     case 'S': {
         unsigned bank = number(arg);
         r = set_switch_filesys(bank > 2 ? 3 : int(bank));
         fail = "switch system faild.\n";
         break;
     }
-    case 'N': r = set_ptb_sn(cut(arg, 32).c_str()); fail = "update sn faild.\n"; break;
-    case 'C': r = set_ptb_cmdline(cut(arg, 512).c_str()); fail = "update cmdline faild.\n"; break;
-    case 'D': r = set_ptb_bootdelay(number(arg)); fail = "update bootdelay faild.\n"; break;
-    case OPT_AUTO_BOOT: r = set_ptb_autoboot(number(arg)); fail = "update auto_boot faild.\n"; break;
-    case OPT_AUTO_DL: r = set_ptb_autodownload(number(arg)); fail = "update auto_dl faild.\n"; break;
-    case OPT_PRI_ADDR: r = set_ptb_pri_addr(number(arg)); fail = "update pri_addr faild.\n"; break;
-    case OPT_PRI_FILE: r = set_ptb_pri_file(cut(arg, 32).c_str()); fail = "update pri_file faild.\n"; break;
-    case OPT_SERVERIP: r = set_ptb_tftpd_ip(arg); fail = "update tftpd ip address faild.\n"; break;
-    case 'E': r = set_ptb_eth_mac(arg); fail = "update eth0 mac faild.\n"; break;
-    case OPT_ETH0_IP: r = set_ptb_eth_ip(arg); fail = "update eth0 ip address faild.\n"; break;
-    case OPT_ETH0_MASK: r = set_ptb_eth_netmask(arg); fail = "update eth0 netmask faild.\n"; break;
-    case OPT_ETH0_GW: r = set_ptb_eth_gateway(arg); fail = "update eth0 gateway faild.\n"; break;
-    case OPT_UBOOT_VER: r = set_ptb_uboot_version(arg); fail = "update uboot version faild.\n"; break;
-    case 'W': r = set_ptb_wifi_mac(arg); fail = "update wifi0 mac faild.\n"; break;
-    case OPT_WIFI0_IP: r = set_ptb_wifi_ip(arg); fail = "update wifi0 ip address faild.\n"; break;
-    case OPT_WIFI0_MASK: r = set_ptb_wifi_netmask(arg); fail = "update wifi0 netmask faild.\n"; break;
-    case OPT_WIFI0_GW: r = set_ptb_wifi_gateway(arg); fail = "update wifi0 gateway faild.\n"; break;
-    default: return false;
+    case 'N':
+        r = set_ptb_sn(cut(arg, 32).c_str());
+        fail = "update sn faild.\n";
+        break;
+    case 'C':
+        r = set_ptb_cmdline(cut(arg, 512).c_str());
+        fail = "update cmdline faild.\n";
+        break;
+    case 'D':
+        r = set_ptb_bootdelay(number(arg));
+        fail = "update bootdelay faild.\n";
+        break;
+    case OPT_AUTO_BOOT:
+        r = set_ptb_autoboot(number(arg));
+        fail = "update auto_boot faild.\n";
+        break;
+    case OPT_AUTO_DL:
+        r = set_ptb_autodownload(number(arg));
+        fail = "update auto_dl faild.\n";
+        break;
+    case OPT_PRI_ADDR:
+        r = set_ptb_pri_addr(number(arg));
+        fail = "update pri_addr faild.\n";
+        break;
+    case OPT_PRI_FILE:
+        r = set_ptb_pri_file(cut(arg, 32).c_str());
+        fail = "update pri_file faild.\n";
+        break;
+    case OPT_SERVERIP:
+        r = set_ptb_tftpd_ip(arg);
+        fail = "update tftpd ip address faild.\n";
+        break;
+    case 'E':
+        r = set_ptb_eth_mac(arg);
+        fail = "update eth0 mac faild.\n";
+        break;
+    case OPT_ETH0_IP:
+        r = set_ptb_eth_ip(arg);
+        fail = "update eth0 ip address faild.\n";
+        break;
+    case OPT_ETH0_MASK:
+        r = set_ptb_eth_netmask(arg);
+        fail = "update eth0 netmask faild.\n";
+        break;
+    case OPT_ETH0_GW:
+        r = set_ptb_eth_gateway(arg);
+        fail = "update eth0 gateway faild.\n";
+        break;
+    case OPT_UBOOT_VER:
+        r = set_ptb_uboot_version(arg);
+        fail = "update uboot version faild.\n";
+        break;
+    case 'W':
+        r = set_ptb_wifi_mac(arg);
+        fail = "update wifi0 mac faild.\n";
+        break;
+    case OPT_WIFI0_IP:
+        r = set_ptb_wifi_ip(arg);
+        fail = "update wifi0 ip address faild.\n";
+        break;
+    case OPT_WIFI0_MASK:
+        r = set_ptb_wifi_netmask(arg);
+        fail = "update wifi0 netmask faild.\n";
+        break;
+    case OPT_WIFI0_GW:
+        r = set_ptb_wifi_gateway(arg);
+        fail = "update wifi0 gateway faild.\n";
+        break;
+    default:
+        return false;
     }
     if (r != 0) {
         fflush(stdout);

@@ -21,35 +21,44 @@
 #include <cstdint>
 
 enum : int {
-  ENV_ERR_ACCESS = -2,       // "/dev/mtd1" cannot be accessed
-  ENV_ERR_NOMEM = -3,        // no memory for the in-memory copies
-  ENV_ERR_READ = -4,         // reading a copy came up short
-  ENV_ERR_TYPES = -5,        // the copies are on different kinds of flash
-  ENV_ERR_NOT_OPEN = -6,     // env_init() has not succeeded
-  ENV_ERR_DAMAGED = -7,      // variable list not terminated within the copy
-  ENV_ERR_OVERFLOW = -8,     // the new definition does not fit
-  ENV_ERR_WRITE = -9,        // programming a copy came up short
-  ENV_ERR_INVALID = -10,     // bad name, value or argument
-  ENV_ERR_NO_KERNEL = -11,   // bootcmd names no kernel bank ("ker1"/"ker2")
-  ENV_ERR_NO_FILESYS = -12,  // bootargs names no file-system bank
-  ENV_ERR_BANK = -13,        // bank number out of range
-  ENV_ERR_VERSION = -14,     // version text not of the form xx.xx.xx.xx
-  ENV_ERR_REBOOT = -15,      // the reboot command could not be run or failed
-  ENV_ERR_OPEN_DEV = -16,    // "/dev/mtd1" cannot be opened
-  ENV_ERR_MTD_INFO = -17,    // MEMGETINFO failed
-  ENV_ERR_FLASH_TYPE = -18,  // neither NOR nor NAND
-  ENV_ERR_BAD_BLOCK = -19,   // the bad-block query failed
-  ENV_ERR_RANGE = -20,       // bad blocks leave no room for the copy
-  ENV_ERR_ERASE = -21,       // erasing a block of a copy failed
-  ENV_ERR_CLOSE = -22,       // closing the device reported an error
+    ENV_ERR_ACCESS = -2,      // "/dev/mtd1" cannot be accessed
+    ENV_ERR_NOMEM = -3,       // no memory for the in-memory copies
+    ENV_ERR_READ = -4,        // reading a copy came up short
+    ENV_ERR_TYPES = -5,       // the copies are on different kinds of flash
+    ENV_ERR_NOT_OPEN = -6,    // env_init() has not succeeded
+    ENV_ERR_DAMAGED = -7,     // variable list not terminated within the copy
+    ENV_ERR_OVERFLOW = -8,    // the new definition does not fit
+    ENV_ERR_WRITE = -9,       // programming a copy came up short
+    ENV_ERR_INVALID = -10,    // bad name, value or argument
+    ENV_ERR_NO_KERNEL = -11,  // bootcmd names no kernel bank ("ker1"/"ker2")
+    ENV_ERR_NO_FILESYS = -12, // bootargs names no file-system bank
+    ENV_ERR_BANK = -13,       // bank number out of range
+    ENV_ERR_VERSION = -14,    // version text not of the form xx.xx.xx.xx
+    ENV_ERR_REBOOT = -15,     // the reboot command could not be run or failed
+    ENV_ERR_OPEN_DEV = -16,   // "/dev/mtd1" cannot be opened
+    ENV_ERR_MTD_INFO = -17,   // MEMGETINFO failed
+    ENV_ERR_FLASH_TYPE = -18, // neither NOR nor NAND
+    ENV_ERR_BAD_BLOCK = -19,  // the bad-block query failed
+    ENV_ERR_RANGE = -20,      // bad blocks leave no room for the copy
+    ENV_ERR_ERASE = -21,      // erasing a block of a copy failed
+    ENV_ERR_CLOSE = -22,      // closing the device reported an error
 };
 
 // The eleven partitions, in the order every partition table is indexed.
 enum { PART_NUM = 11 };
 extern const char *const g_part_str[PART_NUM];
 enum {
-  PART_UBOOT, PART_ENV, PART_BASEPARAM, PART_LOGO, PART_KER1, PART_KER2,
-  PART_FS1, PART_FS2, PART_CFG, PART_OEM, PART_RSD,
+    PART_UBOOT,
+    PART_ENV,
+    PART_BASEPARAM,
+    PART_LOGO,
+    PART_KER1,
+    PART_KER2,
+    PART_FS1,
+    PART_FS2,
+    PART_CFG,
+    PART_OEM,
+    PART_RSD,
 };
 // Index of a partition name in g_part_str, or -1.
 int part_index(const char *name);
@@ -57,23 +66,23 @@ int part_index(const char *name);
 // One partition record: what is installed in a partition. Stored as the
 // variable named after the partition, "name:%s\tver:0x%08x\tsize:%u\tdate:0x%08x ".
 struct part_record {
-  char name[32];     // partition name; empty when the partition has no record
-  uint32_t size;     // installed bytes
-  uint32_t version;  // version word: platform.major.minor.patch, high to low
-  uint32_t date;     // year << 16 | month << 8 | day
+    char name[32];    // partition name; empty when the partition has no record
+    uint32_t size;    // installed bytes
+    uint32_t version; // version word: platform.major.minor.patch, high to low
+    uint32_t date;    // year << 16 | month << 8 | day
 };
 
 // The partition table: the eleven records in g_part_str order, and copies of
 // bootargs and bootcmd (empty when missing).
 struct part_table {
-  part_record part[PART_NUM];
-  char bootargs[512];
-  char bootcmd[512];
+    part_record part[PART_NUM];
+    char bootargs[512];
+    char bootcmd[512];
 };
 
-int env_init(void);      // read both copies, choose the current one
+int env_init(void); // read both copies, choose the current one
 int qx_env_init(void);
-int env_deinit(void);    // always 0
+int env_deinit(void); // always 0
 int qx_env_deinit(void);
 
 // The value of `name`, or null when missing, the environment is not open or
@@ -86,14 +95,14 @@ char *qx_getenv(const char *name);
 // list) and writes the environment to flash. The name must be non-empty and
 // free of '='; the value non-null. On overflow nothing changes.
 int hs_setenv(const char *name, const char *value);
-int qx_setenv(const char *name, const char *value);  // exactly 0 or -1
+int qx_setenv(const char *name, const char *value); // exactly 0 or -1
 
 // Sets several variables in memory and writes the environment once, so that
 // a power cut never leaves some of them changed and others not. Null values
 // are skipped. On overflow nothing changes.
 int env_set_many(const char *const names[], const char *const values[], int count);
 
-int hs_printenv(void);   // every variable as one line name=value on stdout
+int hs_printenv(void); // every variable as one line name=value on stdout
 
 // Fills the table; 0, or ENV_ERR_NOT_OPEN (table cleared) before env_init().
 // A "ver" variable naming a 72.x boot loader gives a "uboot" record without
@@ -133,9 +142,9 @@ int set_ptb_wifi_gateway(const char *gw);
 // Sets the "uboot" record's version from "xx.xx.xx.xx"; malformed text is
 // refused (ENV_ERR_VERSION) and the record left alone.
 int set_ptb_uboot_version(const char *version);
-int set_ptb_autoboot(unsigned int value);   // no effect, 0
-int set_ptb_autodownload(unsigned int value);  // no effect, 0
-int set_ptb_pri_addr(unsigned int value);   // no effect, 0
+int set_ptb_autoboot(unsigned int value);     // no effect, 0
+int set_ptb_autodownload(unsigned int value); // no effect, 0
+int set_ptb_pri_addr(unsigned int value);     // no effect, 0
 
 // Partition report (long option show) and version report (long option
 // version) on stdout.

@@ -7,18 +7,19 @@
 
 // Closes the descriptor when it goes out of scope.
 struct unique_fd {
-  int fd = -1;
-  unique_fd() = default;
-  explicit unique_fd(int f) : fd(f) {}
-  unique_fd(const unique_fd &) = delete;
-  unique_fd &operator=(const unique_fd &) = delete;
-  ~unique_fd();
-  // Hands the descriptor over; the holder no longer closes it.
-  int release() {
-    int f = fd;
-    fd = -1;
-    return f;
-  }
+    int fd = -1;
+    unique_fd() = default;
+    explicit unique_fd(int f) : fd(f) {}
+    unique_fd(const unique_fd &) = delete;
+    unique_fd &operator=(const unique_fd &) = delete;
+    ~unique_fd();
+    // Hands the descriptor over; the holder no longer closes it.
+    int release()
+    {
+        int f = fd;
+        fd = -1;
+        return f;
+    }
 };
 
 // Reads len bytes at off unless the file ends first: the count read (short

@@ -25,14 +25,14 @@ enum : uint8_t { FLASH_TYPE_NOR = 3, FLASH_TYPE_NAND = 4 };
 
 // Geometry as MEMGETINFO gives it.
 struct flash_info {
-  uint32_t type;       // FLASH_TYPE_NOR or FLASH_TYPE_NAND (or another MTD type)
-  uint32_t size;       // whole device, bytes
-  uint32_t erasesize;  // erase block, bytes
-  uint32_t writesize;  // page, bytes (1 on NOR)
-  uint32_t oobsize;    // out-of-band bytes per page
+    uint32_t type;      // FLASH_TYPE_NOR or FLASH_TYPE_NAND (or another MTD type)
+    uint32_t size;      // whole device, bytes
+    uint32_t erasesize; // erase block, bytes
+    uint32_t writesize; // page, bytes (1 on NOR)
+    uint32_t oobsize;   // out-of-band bytes per page
 };
 
-struct flash_dev;  // opaque; one per open device
+struct flash_dev; // opaque; one per open device
 
 // Opens the device named by its device path (rooted inside, under NVR_ROOT):
 // `oflags` are open(2) flags (O_RDONLY, O_RDWR, O_SYNC). Null with errno.
@@ -47,12 +47,12 @@ int flash_close(flash_dev *dev);
 const char *flash_name(const flash_dev *dev);
 bool flash_is_emulated(const flash_dev *dev);
 
-int flash_get_info(flash_dev *dev, flash_info *info);          // MEMGETINFO
+int flash_get_info(flash_dev *dev, flash_info *info);           // MEMGETINFO
 int flash_erase(flash_dev *dev, uint32_t start, uint32_t len);  // MEMERASE, block aligned
-int flash_is_bad(flash_dev *dev, uint64_t offset);   // MEMGETBADBLOCK: 1 bad, 0 good, -1
-int flash_mark_bad(flash_dev *dev, uint64_t offset); // MEMSETBADBLOCK
-int flash_lock(flash_dev *dev, uint32_t start, uint32_t len);    // MEMLOCK
-int flash_unlock(flash_dev *dev, uint32_t start, uint32_t len);  // MEMUNLOCK
+int flash_is_bad(flash_dev *dev, uint64_t offset);              // MEMGETBADBLOCK: 1 bad, 0 good, -1
+int flash_mark_bad(flash_dev *dev, uint64_t offset);            // MEMSETBADBLOCK
+int flash_lock(flash_dev *dev, uint32_t start, uint32_t len);   // MEMLOCK
+int flash_unlock(flash_dev *dev, uint32_t start, uint32_t len); // MEMUNLOCK
 
 // Positioned read and program; the byte count or -1.
 ssize_t flash_pread(flash_dev *dev, void *buf, size_t len, uint64_t offset);

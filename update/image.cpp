@@ -29,14 +29,10 @@ constexpr uint32_t kBuildDate = 0x07E70307;
 constexpr const char *kRelease = "9.0.18-r2-t1";
 
 const char *const kImgFile[UPFW_SLOTS] = {
-    "/share/qxtop/targets/hi3798/firmware/uboot_1024M",
-    "/share/qxtop/targets/hi3798/firmware/uImage",
-    "/share/qxtop/targets/hi3798/firmware/ubifs",
-    "/share/qxtop/src/boards/hi3798/firmware/update",
-    "/share/qxtop/targets/hi3798/firmware/baseparam.img",
-    "/share/qxtop/targets/hi3798/firmware/logo.img",
-    "/share/qxtop/targets/hi3798/firmware/uboot_2048M",
-    "",
+    "/share/qxtop/targets/hi3798/firmware/uboot_1024M",   "/share/qxtop/targets/hi3798/firmware/uImage",
+    "/share/qxtop/targets/hi3798/firmware/ubifs",         "/share/qxtop/src/boards/hi3798/firmware/update",
+    "/share/qxtop/targets/hi3798/firmware/baseparam.img", "/share/qxtop/targets/hi3798/firmware/logo.img",
+    "/share/qxtop/targets/hi3798/firmware/uboot_2048M",   "",
 };
 
 // Reads exactly len bytes unless the file ends or fails first; the count
@@ -91,10 +87,7 @@ void print_version(const char *label, uint32_t v)
 }
 
 // The entry's name as a bounded text: a header from outside may leave it unterminated.
-std::string entry_name(const upfw_part_entry &e)
-{
-    return std::string(e.name, strnlen(e.name, sizeof e.name));
-}
+std::string entry_name(const upfw_part_entry &e) { return std::string(e.name, strnlen(e.name, sizeof e.name)); }
 
 } // namespace
 
@@ -248,7 +241,8 @@ int extract_part(int img, const upfw_part_entry &e, const char *out_path)
 
 int UPFW_analysis_img(const char *path, int all)
 {
-    static const char *const kOut[4] = {"/dev/shm/bld.bin", "/dev/shm/ker.bin", "/dev/shm/ubifs.bin", "/dev/shm/update"};
+    static const char *const kOut[4] = {"/dev/shm/bld.bin", "/dev/shm/ker.bin", "/dev/shm/ubifs.bin",
+                                        "/dev/shm/update"};
     if (path == nullptr) {
         fputs("Please input datafile\n", stderr);
         return -1;

@@ -15,15 +15,24 @@ constexpr uint32_t UPFW_PAD = 2048;   // every part is padded with 0xFF to this
 constexpr uint32_t UPFW_CHUNK = 1024; // streaming unit of verify and extract
 
 // Slot numbers (the entry's position in the header).
-enum : int { SLOT_BLD = 0, SLOT_KER = 1, SLOT_FS = 2, SLOT_CMD = 3, SLOT_PARAM = 4, SLOT_JPG = 5, SLOT_BLD2 = 6, SLOT_TOOL = 7 };
+enum : int {
+    SLOT_BLD = 0,
+    SLOT_KER = 1,
+    SLOT_FS = 2,
+    SLOT_CMD = 3,
+    SLOT_PARAM = 4,
+    SLOT_JPG = 5,
+    SLOT_BLD2 = 6,
+    SLOT_TOOL = 7
+};
 
 struct upfw_part_entry {
-    uint32_t offset;   // 0: no data
-    uint32_t size;     // padded size; 0: no data
-    uint32_t version;  // platform.major.minor.patch, high byte first
+    uint32_t offset;  // 0: no data
+    uint32_t size;    // padded size; 0: no data
+    uint32_t version; // platform.major.minor.patch, high byte first
     uint32_t load_addr;
     uint32_t flag;
-    uint32_t date;     // year << 16 | month << 8 | day
+    uint32_t date; // year << 16 | month << 8 | day
     char name[52];
     uint32_t crc32;
 };
@@ -67,10 +76,10 @@ int UPFW_creat_img();
 // The output is created or truncated at out_path (a host path).
 struct upfw_build_input {
     const char *files[UPFW_SLOTS];
-    const char *release;   // "9.0.18-r2-t1" when null
+    const char *release; // "9.0.18-r2-t1" when null
     // Overrides of the release's fixed tables; a zero entry keeps the table's value.
     uint32_t version[UPFW_SLOTS];
-    uint32_t date;         // 0x07E70307 when 0
+    uint32_t date; // 0x07E70307 when 0
 };
 int upfw_build_image(const upfw_build_input &build, const char *out_path);
 

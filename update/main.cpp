@@ -1,6 +1,3 @@
 #include "update/cli.h"
 
-int main(int argc, char **argv)
-{
-    return update_main(argc, argv);
-}
+int main(int argc, char **argv) { return update_main(argc, argv); }

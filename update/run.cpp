@@ -15,20 +15,34 @@
 const char *upfw_result_text(int code)
 {
     switch (code) {
-    case 0: return "update success!";
-    case -1: return "update faild!";
-    case -2: return "verify update firmware faild!";
-    case -3: return "analysis update firmware faild!";
-    case -4: return "update ptb partition faild!";
-    case -5: return "update bld partition faild!";
-    case -6: return "update hal partition faild!";
-    case -7: return "update dsp partition faild!";
-    case -8: return "update kernel partition faild!";
-    case -9: return "update filesys partition faild!";
-    case -10: return "update cmdline faild!";
-    case -11: return "kernel 1 version mismatch!";
-    case -12: return "kernel 2 version mismatch!";
-    default: return "unknow error!";
+    case 0:
+        return "update success!";
+    case -1:
+        return "update faild!";
+    case -2:
+        return "verify update firmware faild!";
+    case -3:
+        return "analysis update firmware faild!";
+    case -4:
+        return "update ptb partition faild!";
+    case -5:
+        return "update bld partition faild!";
+    case -6:
+        return "update hal partition faild!";
+    case -7:
+        return "update dsp partition faild!";
+    case -8:
+        return "update kernel partition faild!";
+    case -9:
+        return "update filesys partition faild!";
+    case -10:
+        return "update cmdline faild!";
+    case -11:
+        return "kernel 1 version mismatch!";
+    case -12:
+        return "kernel 2 version mismatch!";
+    default:
+        return "unknow error!";
     }
 }
 
