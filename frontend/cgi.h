@@ -1,6 +1,9 @@
 #pragma once
-// CGI request intake: the request variables, the multipart form entries and
-// the few form-library calls the handlers use.
+// The CGI layer: the request variables, the routing of one request to the
+// dispatcher by its body kind, and the few form-library calls the handlers
+// use (multipart.h for the form entries).
+
+#include "frontend/multipart.h"
 
 #include <cstdio>
 
@@ -30,24 +33,6 @@ extern const char *cgiMultipartBoundary;
 extern FILE *cgiIn;
 extern FILE *cgiOut;
 
-struct FormEntry {
-    char *name;
-    char *value;
-    int value_length;
-    char *file_name;
-    char *content_type;
-    char *temp_path; // rooted path of the part's temp file, "" for none
-    FormEntry *next;
-};
-
-// cgiFormFileName results
-enum {
-    cgiFormSuccess = 0,
-    cgiFormTruncated = 1,
-    cgiFormNotFound = 4,
-    cgiFormNoFileName = 8,
-};
-
 // Reads the CGI environment into the request variables.
 void cgi_read_environment();
 
@@ -55,18 +40,17 @@ void cgi_read_environment();
 // from in and answers on out. Returns the process exit status.
 int cgi_main(FILE *in, FILE *out);
 
+// The request name: PATH_INFO cut to CGI_NAME_MAX - 1 characters.
+enum { CGI_NAME_MAX = 128 };
+void cgi_request_name(char name[CGI_NAME_MAX]);
+
 int cgiDealGet();
 int cgiDealPost();
 int cgiDealUpload();
 
-// 0 = parsed (possibly empty), 1 = out of memory, 2 = input/output error.
-int parse_multipart_body();
-void free_form_entries();
-FormEntry *cgi_form_entries();
-
 char *strrpl(char *dst, const char *src, const char *from, const char *to);
 
-int cgiFormFileName(const char *name, char *buffer, int size);
+// Response header lines, written to cgiOut.
 void cgiHeaderCookieSetString(const char *name, const char *value, int seconds, const char *path,
                               const char *domain);
 void cgiHeaderCookieSetInteger(const char *name, int value, int seconds, const char *path,

@@ -1,183 +1,26 @@
-// CGI request intake: environment, body kinds, the multipart reader and the
-// routing of one request to the dispatcher.
+// The multipart/form-data reader: a byte reader bounded by the content
+// length with a put-back ring, part header lines, one temp file per file
+// part, and the form-entry list built from the parts.
+
+#include "frontend/multipart.h"
 
 #include "frontend/cgi.h"
-
-#include "frontend/dispatchreq.h"
 #include "platform/paths.h"
 
 #include <cctype>
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-const char *cgiServerSoftware = "";
-const char *cgiServerName = "";
-const char *cgiGatewayInterface = "";
-const char *cgiServerProtocol = "";
-const char *cgiServerPort = "";
-const char *cgiRequestMethod = "";
-const char *cgiPathInfo = "";
-const char *cgiPathTranslated = "";
-const char *cgiScriptName = "";
-const char *cgiQueryString = "";
-const char *cgiRemoteHost = "";
-const char *cgiRemoteAddr = "";
-const char *cgiAuthType = "";
-const char *cgiRemoteUser = "";
-const char *cgiRemoteIdent = "";
-const char *cgiServerAddr = "";
-const char *cgiContentType = "";
-int cgiContentLength = 0;
-const char *cgiAccept = "";
-const char *cgiUserAgent = "";
-const char *cgiReferrer = "";
-const char *cgiCookie = "";
-const char *cgiMultipartBoundary = "";
-FILE *cgiIn = nullptr;
-FILE *cgiOut = nullptr;
-
-static char cgiContentTypeData[1024];
 static FormEntry *g_form_first = nullptr;
 
-enum { kNameMax = 128, kQueryMax = 1024, kPostMax = 30720, kPostLines = 128, kHeaderMax = 1024 };
-
-static const char *env_text(const char *name)
-{
-    const char *v = getenv(name);
-    return v ? v : "";
-}
-
-static void split_content_type(const char *content_type)
-{
-    size_t len = strlen(content_type);
-    if (len > sizeof cgiContentTypeData - 1)
-        len = sizeof cgiContentTypeData - 1;
-    memcpy(cgiContentTypeData, content_type, len);
-    cgiContentTypeData[len] = '\0';
-    cgiContentType = cgiContentTypeData;
-    cgiMultipartBoundary = "";
-    char *p = cgiContentTypeData;
-    while ((p = strchr(p, ';')) != nullptr) {
-        *p++ = '\0';
-        while (*p && isspace(static_cast<unsigned char>(*p)))
-            p++;
-        if (strncasecmp(p, "boundary=", 9) == 0) {
-            char *b = p + 9;
-            char *e = b;
-            while (*e && !isspace(static_cast<unsigned char>(*e)))
-                e++;
-            *e = '\0';
-            cgiMultipartBoundary = b;
-            break;
-        }
-    }
-}
-
-void cgi_read_environment()
-{
-    cgiServerSoftware = env_text("SERVER_SOFTWARE");
-    cgiServerName = env_text("SERVER_NAME");
-    cgiGatewayInterface = env_text("GATEWAY_INTERFACE");
-    cgiServerProtocol = env_text("SERVER_PROTOCOL");
-    cgiServerPort = env_text("SERVER_PORT");
-    cgiRequestMethod = env_text("REQUEST_METHOD");
-    cgiPathInfo = env_text("PATH_INFO");
-    cgiPathTranslated = env_text("PATH_TRANSLATED");
-    cgiScriptName = env_text("SCRIPT_NAME");
-    cgiQueryString = env_text("QUERY_STRING");
-    cgiRemoteHost = env_text("REMOTE_HOST");
-    cgiRemoteAddr = env_text("REMOTE_ADDR");
-    cgiAuthType = env_text("AUTH_TYPE");
-    cgiRemoteUser = env_text("REMOTE_USER");
-    cgiRemoteIdent = env_text("REMOTE_IDENT");
-    cgiServerAddr = env_text("HTTP_HOST");
-    split_content_type(env_text("CONTENT_TYPE"));
-    cgiContentLength = atoi(env_text("CONTENT_LENGTH"));
-    cgiAccept = env_text("HTTP_ACCEPT");
-    cgiUserAgent = env_text("HTTP_USER_AGENT");
-    cgiReferrer = env_text("HTTP_REFERER");
-    cgiCookie = env_text("HTTP_COOKIE");
-}
-
-// Copies at most size-1 characters and always terminates.
-static void copy_cut(char *dst, size_t size, const char *src)
-{
-    size_t n = strlen(src);
-    if (n > size - 1)
-        n = size - 1;
-    memcpy(dst, src, n);
-    dst[n] = '\0';
-}
-
-char *strrpl(char *dst, const char *src, const char *from, const char *to)
-{
-    if (!dst || !src)
-        return dst;
-    size_t flen = from ? strlen(from) : 0;
-    size_t tlen = to ? strlen(to) : 0;
-    char *out = dst;
-    while (*src) {
-        if (flen && strncmp(src, from, flen) == 0) {
-            memcpy(out, to, tlen);
-            out += tlen;
-            src += flen;
-        } else {
-            *out++ = *src++;
-        }
-    }
-    *out = '\0';
-    return dst;
-}
-
-static void request_name(char name[kNameMax])
-{
-    copy_cut(name, kNameMax, cgiPathInfo);
-}
-
-int cgiDealGet()
-{
-    char name[kNameMax];
-    request_name(name);
-    if (!name[0])
-        return 0;
-    char query[kQueryMax];
-    copy_cut(query, sizeof query, cgiQueryString);
-    // Replacing never lengthens the text, so the query buffer's size holds.
-    char param[kQueryMax];
-    strrpl(param, query, "%22", "\"");
-    return DispatchWebReq(name, param);
-}
-
-int cgiDealPost()
-{
-    char name[kNameMax];
-    request_name(name);
-    if (!name[0])
-        return 0;
-    // One request reads one body; the text stays valid until exit.
-    static char buf[kPostMax];
-    memset(buf, 0, sizeof buf);
-    FILE *in = cgiIn ? cgiIn : stdin;
-    for (int reads = 0; reads < kPostLines; reads++) {
-        size_t len = strlen(buf);
-        if (len >= kPostMax - 1)
-            break;
-        if (!fgets(buf + len, static_cast<int>(kPostMax - len), in))
-            break;
-    }
-    return DispatchWebReq(name, buf);
-}
-
-// ---------------------------------------------------------------------------
-// Multipart reader
-
 namespace {
+
+enum { kHeaderMax = 1024 };
 
 struct MultipartReader {
     FILE *in;
@@ -552,8 +395,10 @@ void free_form_entries()
     }
 }
 
-static FormEntry *find_entry(const char *name)
+FormEntry *cgi_find_form_entry(const char *name)
 {
+    if (!name)
+        return nullptr;
     for (FormEntry *e = g_form_first; e; e = e->next)
         if (strcmp(e->name, name) == 0)
             return e;
@@ -564,164 +409,15 @@ int cgiFormFileName(const char *name, char *buffer, int size)
 {
     if (!buffer || size <= 0)
         return cgiFormNotFound;
-    FormEntry *e = name ? find_entry(name) : nullptr;
+    FormEntry *e = cgi_find_form_entry(name);
     if (!e) {
         buffer[0] = '\0';
         return cgiFormNotFound;
     }
-    copy_cut(buffer, static_cast<size_t>(size), e->file_name);
+    snprintf(buffer, static_cast<size_t>(size), "%s", e->file_name);
     if (!e->file_name[0])
         return cgiFormNoFileName;
     if (strlen(e->file_name) > static_cast<size_t>(size - 1))
         return cgiFormTruncated;
     return cgiFormSuccess;
-}
-
-static bool is_prestored_upload(const char *name)
-{
-    return strcmp(name, "/1010") == 0 || strcmp(name, "/6082") == 0 || strcmp(name, "/2079") == 0;
-}
-
-// Names in /tmp that the system itself keeps there: an upload must never
-// take their place.
-static bool is_reserved_tmp_name(const char *base)
-{
-    static const char *const reserved[] = {
-        "cgilockfile", "pbdownload", "log", "tmp_diagnostic", "qxcore", "chipinfo.txt", "oem.zip",
-    };
-    if (base[0] == '\0' || base[0] == '.')
-        return true; // "", ".", ".." and hidden files such as ".export_down_file"
-    if (strncmp(base, "cgic", 4) == 0)
-        return true; // another request's part file
-    for (const char *r : reserved)
-        if (strcmp(base, r) == 0)
-            return true;
-    return false;
-}
-
-// Places an uploaded part at "/tmp/<base>" without a shell and without
-// following a link; an existing plain upload of the same name is replaced.
-static bool place_upload(const FormEntry *e, const char *base)
-{
-    if (is_reserved_tmp_name(base) || !e->temp_path[0])
-        return false;
-    std::string dest = dev_path((std::string("/tmp/") + base).c_str());
-    struct stat st;
-    if (lstat(dest.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return false;
-    return rename(dev_path(e->temp_path).c_str(), dest.c_str()) == 0;
-}
-
-int cgiDealUpload()
-{
-    char name[kNameMax];
-    request_name(name);
-    if (!name[0])
-        return 0;
-    const bool prestored = is_prestored_upload(name);
-    char client[128] = "";
-    if (!prestored && cgiFormFileName("file", client, sizeof client) != cgiFormSuccess)
-        return 0;
-    const char *base = client;
-    for (const char *p = client; *p; p++)
-        if (*p == '\\' || *p == '/')
-            base = p + 1;
-    char base_name[128];
-    copy_cut(base_name, sizeof base_name, base);
-    FormEntry *file = find_entry("file");
-    if (!prestored && !file)
-        return 0;
-
-    char param[1088];
-    if (prestored) {
-        snprintf(param, sizeof param, "%s & %s", "temp", cgiQueryString);
-    } else if (strcmp(name, "/1019") == 0 || strcmp(name, "/oem") == 0) {
-        snprintf(param, sizeof param, "%s & %s", file->temp_path, cgiQueryString);
-    } else {
-        if (!place_upload(file, base_name))
-            return 0;
-        // The file now belongs to the handler: it must outlive the request.
-        file->temp_path[0] = '\0';
-        const char *extra = strstr(cgiQueryString, "param:");
-        if (extra) {
-            extra += 6;
-            size_t n = strcspn(extra, "&");
-            if (n > 255)
-                n = 255;
-            snprintf(param, sizeof param, "/tmp/%s & %.*s", base_name, static_cast<int>(n), extra);
-        } else {
-            snprintf(param, sizeof param, "/tmp/%s", base_name);
-        }
-    }
-    return DispatchWebReq(name, param);
-}
-
-static const char *const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-static FILE *out_stream()
-{
-    return cgiOut ? cgiOut : stdout;
-}
-
-void cgiHeaderCookieSetString(const char *name, const char *value, int seconds, const char *path,
-                              const char *domain)
-{
-    time_t when = time(nullptr) + seconds;
-    struct tm gt;
-    gmtime_r(&when, &gt);
-    fprintf(out_stream(),
-            "Set-Cookie: %s=%s; domain=%s; expires=%s, %02d-%s-%04d %02d:%02d:%02d GMT; path=%s\r\n",
-            name, value, domain, days[gt.tm_wday], gt.tm_mday, months[gt.tm_mon], gt.tm_year + 1900,
-            gt.tm_hour, gt.tm_min, gt.tm_sec, path);
-}
-
-void cgiHeaderCookieSetInteger(const char *name, int value, int seconds, const char *path,
-                               const char *domain)
-{
-    char text[16];
-    snprintf(text, sizeof text, "%d", value);
-    cgiHeaderCookieSetString(name, text, seconds, path, domain);
-}
-
-void cgiHeaderLocation(const char *url)
-{
-    fprintf(out_stream(), "Location: %s\r\n\r\n", url);
-}
-
-void cgiHeaderStatus(int code, const char *text)
-{
-    fprintf(out_stream(), "Status: %d %s\r\n\r\n", code, text);
-}
-
-void cgiHeaderContentType(const char *type)
-{
-    fprintf(out_stream(), "Content-type: %s\r\n\r\n", type);
-}
-
-int cgi_main(FILE *in, FILE *out)
-{
-    cgi_read_environment();
-    cgiIn = in;
-    cgiOut = out;
-    int status = 0;
-    if (strcasecmp(cgiRequestMethod, "post") == 0) {
-        if (strcasecmp(cgiContentType, "application/x-www-form-urlencoded") == 0 ||
-            strcasecmp(cgiContentType, "application/json") == 0) {
-            cgiDealPost();
-        } else if (strcasecmp(cgiContentType, "multipart/form-data") == 0) {
-            int rc = strcmp(cgiPathInfo, "/1010") == 0 ? 0 : parse_multipart_body();
-            if (rc != 0)
-                status = 1;
-            else
-                cgiDealUpload();
-        }
-    } else if (strcasecmp(cgiRequestMethod, "get") == 0) {
-        cgiContentLength = static_cast<int>(strlen(cgiQueryString));
-        cgiDealGet();
-    }
-    fflush(out_stream());
-    free_form_entries();
-    return status;
 }
