@@ -1,6 +1,6 @@
 #pragma once
 // What every handler shares: answers, the debug trace, commands, the file
-// lock, the cookie's user name and small file and interface helpers.
+// lock, the cookie's user name and small file helpers.
 
 #include <cstdint>
 
@@ -30,16 +30,3 @@ int IsFileExisted(const char *path);
 int IsDirExisted(const char *path);
 int DeleteFile(const char *path);
 int RemoveFile(const char *from, const char *to);
-
-int get_mac_addr(char first[18], char second[18]);
-
-struct IfNetConf {
-    char addr[24];
-    char hwaddr[24];
-    char gateway[24];
-    char netmask[24];
-    char broadcast[24];
-    int32_t up;
-    int32_t mtu;
-};
-int if_get_netconf(const char *ifname, IfNetConf *result);

@@ -166,30 +166,3 @@ TEST(Files, LockIsExclusiveAcrossProcesses)
     EXPECT_EQ(file_unlock(fd), 0);
     EXPECT_EQ(file_unlock(-3), -3);
 }
-
-TEST(Interfaces, NetconfAndMac)
-{
-    const nvrtest::DeviceRoot &dev = proc_root();
-    dev.write_file("/proc/net/route",
-                   "Iface\tDestination\tGateway \tFlags\n"
-                   "eth0\t0000A8C0\t00000000\t0001\n"
-                   "lo\t00000000\t0101A8C0\t0003\n"
-                   "lo\t00000000\t0201A8C0\t0003\n");
-    IfNetConf conf{};
-    EXPECT_EQ(if_get_netconf(nullptr, &conf), -1);
-    ASSERT_EQ(if_get_netconf("lo", &conf), 0);
-    EXPECT_STREQ(conf.gateway, "192.168.1.1");
-    EXPECT_STREQ(conf.addr, "127.0.0.1");
-    EXPECT_EQ(conf.up, 1);
-    EXPECT_GT(conf.mtu, 0);
-
-    char a[18], b[18];
-    EXPECT_EQ(get_mac_addr(a, b), 0);
-    for (const char *m : {a, b}) {
-        std::string t = m;
-        for (char &c : t)
-            if (c >= 'A' && c <= 'F')
-                c = '9';
-        EXPECT_EQ(shape(t), "99:99:99:99:99:99") << m;
-    }
-}

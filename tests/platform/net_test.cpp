@@ -1,0 +1,89 @@
+// Interface queries against the kernel and a device root's routing table.
+
+#include "platform/net.h"
+#include "tests/support/device.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// One device root for the process, set before the first path is rooted.
+const nvrtest::DeviceRoot &net_root()
+{
+    static nvrtest::DeviceRoot dev;
+    static const bool rooted = setenv("NVR_ROOT", dev.root().c_str(), 1) == 0;
+    (void)rooted;
+    return dev;
+}
+
+// Hexadecimal digits as '9', to compare addresses by their shape.
+std::string shape(std::string text)
+{
+    for (char &c : text)
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))
+            c = '9';
+    return text;
+}
+
+const char kRoute[] = "Iface\tDestination\tGateway \tFlags\n"
+                      "eth0\t0000A8C0\t00000000\t0001\n"
+                      "lo\t00000000\t0101A8C0\t0003\n"
+                      "lo\t00000000\t0201A8C0\t0003\n";
+
+} // namespace
+
+TEST(Interfaces, NetconfAndMac)
+{
+    const nvrtest::DeviceRoot &dev = net_root();
+    dev.write_file("/proc/net/route", kRoute);
+    IfNetConf conf{};
+    EXPECT_EQ(if_get_netconf(nullptr, &conf), -1);
+    EXPECT_EQ(if_get_netconf("lo", nullptr), -1);
+    ASSERT_EQ(if_get_netconf("lo", &conf), 0);
+    EXPECT_STREQ(conf.gateway, "192.168.1.1");
+    EXPECT_STREQ(conf.addr, "127.0.0.1");
+    EXPECT_STREQ(conf.netmask, "255.0.0.0");
+    EXPECT_EQ(shape(conf.hwaddr), "99:99:99:99:99:99");
+    EXPECT_EQ(conf.up, 1);
+    EXPECT_GT(conf.mtu, 0);
+
+    char a[18], b[18];
+    EXPECT_EQ(get_mac_addr(a, b), 0);
+    for (const char *m : {a, b})
+        EXPECT_EQ(shape(m), "99:99:99:99:99:99") << m;
+    EXPECT_EQ(get_mac_addr(nullptr, nullptr), 0);
+}
+
+TEST(Interfaces, FieldsNobodyAnswersStayAsTheyWere)
+{
+    const nvrtest::DeviceRoot &dev = net_root();
+    dev.write_file("/proc/net/route", kRoute);
+    IfNetConf conf{};
+    strcpy(conf.addr, "keep-addr");
+    strcpy(conf.hwaddr, "keep-hw");
+    strcpy(conf.gateway, "keep-gw");
+    strcpy(conf.netmask, "keep-mask");
+    strcpy(conf.broadcast, "keep-bc");
+    conf.up = 7;
+    conf.mtu = 9;
+    ASSERT_EQ(if_get_netconf("nosuch0", &conf), 0);
+    EXPECT_STREQ(conf.addr, "keep-addr");
+    EXPECT_STREQ(conf.hwaddr, "keep-hw");
+    EXPECT_STREQ(conf.gateway, "keep-gw");
+    EXPECT_STREQ(conf.netmask, "keep-mask");
+    EXPECT_STREQ(conf.broadcast, "keep-bc");
+    EXPECT_EQ(conf.up, 7);
+    EXPECT_EQ(conf.mtu, 9);
+
+    // Without a routing table the interface is still answered, no gateway.
+    ASSERT_EQ(unlink(dev.path("/proc/net/route").c_str()), 0);
+    IfNetConf lo{};
+    ASSERT_EQ(if_get_netconf("lo", &lo), 0);
+    EXPECT_STREQ(lo.addr, "127.0.0.1");
+    EXPECT_STREQ(lo.gateway, "");
+}
