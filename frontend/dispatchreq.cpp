@@ -6,7 +6,9 @@
 
 #include <cstring>
 
-static WebReqRow g_webreq[MAX_WEBREQ_COUNT];
+// Filled by module constructors that run before ordinary initialisers: the
+// registry must need none of its own.
+constinit static WebReqRow g_webreq[MAX_WEBREQ_COUNT] = {};
 static unsigned char g_webreq_used[MAX_WEBREQ_COUNT];
 static int g_webreq_count;
 
@@ -44,7 +46,7 @@ int WebResUnregister(const WebReqRow *rows, int count)
             continue;
         for (int i = 0; i < count; i++) {
             if (same_name(g_webreq[slot].name, rows[i].name)) {
-                memset(&g_webreq[slot], 0, sizeof g_webreq[slot]);
+                g_webreq[slot] = WebReqRow{};
                 g_webreq_used[slot] = 0;
                 g_webreq_count--;
                 break;
@@ -54,15 +56,21 @@ int WebResUnregister(const WebReqRow *rows, int count)
     return 0;
 }
 
-int DispatchWebReq(const char *name, const char *param)
+const WebReqRow *web_request_row(const char *name)
 {
     if (!name)
-        return 0;
+        return nullptr;
     for (int slot = 0; slot < MAX_WEBREQ_COUNT; slot++) {
         if (g_webreq_used[slot] && strcmp(g_webreq[slot].name, name) == 0 && g_webreq[slot].handler)
-            return g_webreq[slot].handler(param);
+            return &g_webreq[slot];
     }
-    return 0;
+    return nullptr;
+}
+
+int DispatchWebReq(const char *name, const char *param)
+{
+    const WebReqRow *row = web_request_row(name);
+    return row ? row->handler(param) : 0;
 }
 
 const WebReqRow *FindWebRes(const char *name)

@@ -6,11 +6,34 @@
 
 typedef int (*WebReqHandler)(const char *param);
 
+// How the body of a multipart/form-data request reaches its handler. Intake
+// reads it from the request's row, so a request that takes an upload in
+// another way than the ordinary one says so in its own module table.
+enum WebReqUpload : uint8_t {
+    // The ordinary upload: the part "file" is moved to "/tmp/<client base
+    // name>" and stays there for the handler and the core daemon. Parameter
+    // "/tmp/<base name>", followed by " & " and the query's text after
+    // "param:" (up to the next '&') when the query has one.
+    WEBREQ_UPLOAD_TMP = 0,
+    // The part "file" stays in its temp file, deleted when the request ends.
+    // Parameter "<temp path> & <query>" ("/1019", "/oem").
+    WEBREQ_UPLOAD_PART,
+    // The web server has stored the file in /dev/shm already: the body is
+    // parsed but nothing of it is used. Parameter "temp & <query>" ("/6082",
+    // "/2079").
+    WEBREQ_UPLOAD_PRESTORED,
+    // As WEBREQ_UPLOAD_PRESTORED, and the body is not read at all ("/1010",
+    // whose image the web server has taken already).
+    WEBREQ_UPLOAD_UNREAD,
+};
+
 // A module table row. The name field is part of the row layout the modules
-// share, hence the fixed width.
+// share, hence the fixed width. Rows of requests that take no upload, or
+// the ordinary one, leave out the upload kind.
 struct WebReqRow {
     char name[8];
     WebReqHandler handler;
+    WebReqUpload upload = WEBREQ_UPLOAD_TMP;
 };
 
 enum { MAX_WEBREQ_COUNT = 512 };
@@ -20,6 +43,8 @@ int WebResUnregister(const WebReqRow *rows, int count);
 int DispatchWebReq(const char *name, const char *param);
 const WebReqRow *FindWebRes(const char *name);
 int web_registered_count();
+// The row DispatchWebReq would call for name, or null when it calls none.
+const WebReqRow *web_request_row(const char *name);
 
 // Module registration order: constructors run by priority so that the
 // modules fill the registry in the order of the module table.

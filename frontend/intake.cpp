@@ -179,10 +179,17 @@ int cgi_main(FILE *in, FILE *out)
             strcasecmp(cgiContentType, "application/json") == 0) {
             cgiDealPost();
         } else if (strcasecmp(cgiContentType, "multipart/form-data") == 0) {
-            int rc = strcmp(cgiPathInfo, "/1010") == 0 ? 0 : parse_multipart_body();
+            // A body nobody would receive is not read: its parts would only
+            // be written to temp files and deleted again.
+            char name[CGI_NAME_MAX];
+            cgi_request_name(name);
+            const WebReqRow *row = web_request_row(name);
+            int rc = 0;
+            if (row && row->upload != WEBREQ_UPLOAD_UNREAD)
+                rc = parse_multipart_body();
             if (rc != 0)
                 status = 1;
-            else
+            else if (row)
                 cgiDealUpload();
         }
     } else if (strcasecmp(cgiRequestMethod, "get") == 0) {

@@ -11,11 +11,6 @@
 #include <string>
 #include <sys/stat.h>
 
-static bool is_prestored_upload(const char *name)
-{
-    return strcmp(name, "/1010") == 0 || strcmp(name, "/6082") == 0 || strcmp(name, "/2079") == 0;
-}
-
 // Names in /tmp that the system itself keeps there: an upload must never
 // take their place.
 static bool is_reserved_tmp_name(const char *base)
@@ -52,7 +47,10 @@ int cgiDealUpload()
     cgi_request_name(name);
     if (!name[0])
         return 0;
-    const bool prestored = is_prestored_upload(name);
+    const WebReqRow *row = web_request_row(name);
+    if (!row)
+        return 0; // nothing would receive the file: leave it to be deleted
+    const bool prestored = row->upload == WEBREQ_UPLOAD_PRESTORED || row->upload == WEBREQ_UPLOAD_UNREAD;
     char client[128] = "";
     if (!prestored && cgiFormFileName("file", client, sizeof client) != cgiFormSuccess)
         return 0;
@@ -67,7 +65,7 @@ int cgiDealUpload()
     char param[1088];
     if (prestored) {
         snprintf(param, sizeof param, "%s & %s", "temp", cgiQueryString);
-    } else if (strcmp(name, "/1019") == 0 || strcmp(name, "/oem") == 0) {
+    } else if (row->upload == WEBREQ_UPLOAD_PART) {
         snprintf(param, sizeof param, "%s & %s", file->temp_path, cgiQueryString);
     } else {
         if (!place_upload(file, base_name))

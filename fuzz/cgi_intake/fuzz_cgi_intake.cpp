@@ -19,8 +19,13 @@ static int sink_handler(const char *param)
     return cgi_writeback_webserver(CGI_TEXT, param);
 }
 
+// One name of each upload kind.
 static const WebReqRow fuzz_table[] = {
-    {"/echo", sink_handler}, {"/1008", sink_handler}, {"/oem", sink_handler}, {"/1010", sink_handler},
+    {"/echo", sink_handler},
+    {"/1008", sink_handler},
+    {"/oem", sink_handler, WEBREQ_UPLOAD_PART},
+    {"/1010", sink_handler, WEBREQ_UPLOAD_UNREAD},
+    {"/6082", sink_handler, WEBREQ_UPLOAD_PRESTORED},
 };
 
 static FILE *g_null;
@@ -34,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     std::string dirs[] = {std::string(root) + "/tmp", std::string(root) + "/mnt", std::string(root) + "/mnt/nand"};
     for (auto &d : dirs)
         mkdir(d.c_str(), 0700);
-    WebResRegister(fuzz_table, 4);
+    WebResRegister(fuzz_table, static_cast<int>(sizeof fuzz_table / sizeof fuzz_table[0]));
     g_null = fopen("/dev/null", "w");
     return 0;
 }

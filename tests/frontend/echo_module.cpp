@@ -34,9 +34,20 @@ static int echo_handler(const char *param)
     return cgi_writeback_webserver(CGI_TEXT, out.c_str());
 }
 
+// The upload kinds of the device's own requests, and two names that only
+// this table gives a kind, so that intake is seen to follow the row.
 static const WebReqRow echo_table[] = {
-    {"/echo", echo_handler}, {"/json", echo_handler}, {"/1008", echo_handler}, {"/1019", echo_handler},
-    {"/oem", echo_handler},  {"/1010", echo_handler}, {"/6082", echo_handler}, {"/2079", echo_handler},
-    {"/1009", echo_handler}, {"/1020", echo_handler},
+    {"/echo", echo_handler},
+    {"/json", echo_handler},
+    {"/1008", echo_handler},
+    {"/1019", echo_handler, WEBREQ_UPLOAD_PART},
+    {"/oem", echo_handler, WEBREQ_UPLOAD_PART},
+    {"/1010", echo_handler, WEBREQ_UPLOAD_UNREAD},
+    {"/6082", echo_handler, WEBREQ_UPLOAD_PRESTORED},
+    {"/2079", echo_handler, WEBREQ_UPLOAD_PRESTORED},
+    {"/1009", echo_handler},
+    {"/1020", echo_handler},
+    {"/part", echo_handler, WEBREQ_UPLOAD_PART},
+    {"/unread", echo_handler, WEBREQ_UPLOAD_UNREAD},
 };
 WEBREQ_MODULE(1, echo_table)

@@ -251,3 +251,31 @@ TEST(Intake, ContentLengthBoundsTheMultipartRead)
     EXPECT_NE(res.body.find("len=4 file=[f.bin]"), std::string::npos) << res.body;
     EXPECT_NE(res.body.find("unread=10"), std::string::npos) << res.body;
 }
+
+TEST(Intake, UploadKindComesFromTheRequestRow)
+{
+    DeviceRoot dev;
+    // "/unread" and "/part" are special only through the test table's rows.
+    CgiRequest r = upload("/unread", "fw.bin", "FIRMWARE", "q=1");
+    CgiResult res = echo(dev, r);
+    EXPECT_EQ(param_of(res), "temp & q=1");
+    EXPECT_EQ(res.body.find("entry"), std::string::npos) << res.body;
+    EXPECT_NE(res.body.find("unread=" + std::to_string(r.body.size())), std::string::npos) << res.body;
+
+    res = echo(dev, upload("/part", "pkg.bin", "PKG", "k=2"));
+    std::string p = param_of(res);
+    EXPECT_EQ(p.substr(0, 9), "/tmp/cgic") << p;
+    EXPECT_EQ(p.substr(15), " & k=2") << p;
+    EXPECT_TRUE(dev.list_dir("/tmp").empty());
+}
+
+TEST(Intake, UploadToAnUnknownNameLeavesNothingBehind)
+{
+    DeviceRoot dev;
+    for (const char *name : {"/nosuch", "/NOSUCH", "/1008 "}) {
+        CgiResult res = echo(dev, upload(name, "drop.bin", "DATA"));
+        EXPECT_EQ(res.status, 0) << name;
+        EXPECT_EQ(res.output, "") << name;
+    }
+    EXPECT_TRUE(dev.list_dir("/tmp").empty());
+}
