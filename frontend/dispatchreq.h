@@ -38,6 +38,9 @@ struct WebReqRow {
 
 enum { MAX_WEBREQ_COUNT = 512 };
 
+// Refuses the whole table (-1, one trace line, nothing registered) when it
+// would fill the last slot, or when one of its names is registered already
+// or occurs twice in it.
 int WebResRegister(const WebReqRow *rows, int count);
 int WebResUnregister(const WebReqRow *rows, int count);
 int DispatchWebReq(const char *name, const char *param);
@@ -45,6 +48,9 @@ const WebReqRow *FindWebRes(const char *name);
 int web_registered_count();
 // The row DispatchWebReq would call for name, or null when it calls none.
 const WebReqRow *web_request_row(const char *name);
+// The i-th registered row in slot order (registration order while no table
+// has been removed), or null when i is out of range.
+const WebReqRow *web_registered_row(int i);
 
 // Module registration order: constructors run by priority so that the
 // modules fill the registry in the order of the module table.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -76,12 +78,62 @@ TEST(Registry, HoldsAtMost511RowsAndRefusesAWholeTable)
     EXPECT_EQ(WebResRegister(eleven.data(), 11), 0); // reaches 511
     EXPECT_EQ(DispatchWebReq("/6010", "p"), 7);
 
-    // Freed slots are reused lowest first; the first match wins.
+    // Freed slots are reused lowest first.
     ASSERT_EQ(WebResUnregister(big.data(), 2), 0);
-    const WebReqRow again[] = {{"/6010", handler_b}};
+    const WebReqRow again[] = {{"/7000", handler_b}};
     ASSERT_EQ(WebResRegister(again, 1), 0);
-    EXPECT_EQ(DispatchWebReq("/6010", "p"), 8);
+    ASSERT_NE(web_registered_row(0), nullptr);
+    EXPECT_STREQ(web_registered_row(0)->name, "/7000");
+    EXPECT_STREQ(web_registered_row(1)->name, "/1002");
+    EXPECT_EQ(DispatchWebReq("/7000", "p"), 8);
     WebResUnregister(big.data(), 500);
     WebResUnregister(eleven.data(), 11);
+    WebResUnregister(again, 1);
+    EXPECT_EQ(web_registered_count(), 0);
+    EXPECT_EQ(web_registered_row(0), nullptr);
+}
+
+TEST(Registry, ANameRegisteredTwiceRefusesTheWholeTable)
+{
+    const nvrtest::DeviceRoot &dev = proc_root();
+    const WebReqRow first[] = {{"/2000", handler_a}, {"/json", handler_a}};
+    ASSERT_EQ(WebResRegister(first, 2), 0);
+    // Eight characters keep only seven: the same name as "/123456".
+    WebReqRow long_name{};
+    memcpy(long_name.name, "/1234567", 8);
+    long_name.handler = handler_b;
+
+    struct Case {
+        std::vector<WebReqRow> rows;
+        const char *reported;
+    };
+    const Case cases[] = {
+        {{{"/3000", handler_b}, {"/2000", handler_b}}, "/2000"},
+        {{{"/3000", handler_b}, {"/3001", handler_b}, {"/3000", handler_b}}, "/3000"},
+        {{{"/3000", handler_b}, {"/json", handler_b}, {"/3000", handler_b}}, "/json"},
+        {{{"/123456", handler_b}, long_name}, "/123456"},
+    };
+    for (const Case &c : cases) {
+        std::string before = dev.read_file("/mnt/nand/cgi_log.txt");
+        EXPECT_EQ(WebResRegister(c.rows.data(), static_cast<int>(c.rows.size())), -1) << c.reported;
+        std::string added = dev.read_file("/mnt/nand/cgi_log.txt").substr(before.size());
+        std::string tail = std::string(" in : [zorp debug] WEBREQ duplicate name(") + c.reported + ")\n";
+        EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
+        EXPECT_NE(added.find("  dispatchreq.c:"), std::string::npos) << added;
+        EXPECT_TRUE(added.size() >= tail.size() && added.compare(added.size() - tail.size(), tail.size(), tail) == 0)
+            << added;
+        EXPECT_EQ(web_registered_count(), 2);
+        EXPECT_EQ(DispatchWebReq("/3000", "x"), 0);
+        EXPECT_EQ(DispatchWebReq("/123456", "x"), 0);
+        EXPECT_EQ(DispatchWebReq("/2000", "x"), 7); // the first table keeps its name
+    }
+
+    // Names that only look alike are different names.
+    const WebReqRow alike[] = {{"/JSON", handler_b}, {"/json ", handler_b}, {"/20000", handler_b}, {"/200", handler_b}};
+    EXPECT_EQ(WebResRegister(alike, 4), 0);
+    EXPECT_EQ(DispatchWebReq("/JSON", "x"), 8);
+    EXPECT_EQ(DispatchWebReq("/json", "x"), 7);
+    WebResUnregister(alike, 4);
+    WebResUnregister(first, 2);
     EXPECT_EQ(web_registered_count(), 0);
 }
