@@ -51,10 +51,8 @@ int cgiDealUpload();
 char *strrpl(char *dst, const char *src, const char *from, const char *to);
 
 // Response header lines, written to cgiOut.
-void cgiHeaderCookieSetString(const char *name, const char *value, int seconds, const char *path,
-                              const char *domain);
-void cgiHeaderCookieSetInteger(const char *name, int value, int seconds, const char *path,
-                               const char *domain);
+void cgiHeaderCookieSetString(const char *name, const char *value, int seconds, const char *path, const char *domain);
+void cgiHeaderCookieSetInteger(const char *name, int value, int seconds, const char *path, const char *domain);
 void cgiHeaderLocation(const char *url);
 void cgiHeaderStatus(int code, const char *text);
 void cgiHeaderContentType(const char *type);

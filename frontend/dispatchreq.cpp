@@ -32,10 +32,7 @@ struct NameSet {
     unsigned char used[kSize];
 };
 
-static void name_set_clear(NameSet *set)
-{
-    memset(set->used, 0, sizeof set->used);
-}
+static void name_set_clear(NameSet *set) { memset(set->used, 0, sizeof set->used); }
 
 static unsigned name_set_home(uint64_t key)
 {
@@ -156,10 +153,7 @@ const WebReqRow *FindWebRes(const char *name)
     return nullptr;
 }
 
-int web_registered_count()
-{
-    return g_webreq_count;
-}
+int web_registered_count() { return g_webreq_count; }
 
 const WebReqRow *web_registered_row(int i)
 {

@@ -57,14 +57,12 @@ const WebReqRow *web_registered_row(int i);
 #define WEBREQ_MODULE_PRIORITY(module) (200 + (module))
 
 // Registers a module's table before main and removes it at exit.
-#define WEBREQ_MODULE(module, table)                                                       \
-    __attribute__((constructor(WEBREQ_MODULE_PRIORITY(module)))) static void               \
-    webreq_register_module_##module()                                                      \
-    {                                                                                      \
-        WebResRegister(table, static_cast<int>(sizeof(table) / sizeof((table)[0])));       \
-    }                                                                                      \
-    __attribute__((destructor(WEBREQ_MODULE_PRIORITY(module)))) static void                \
-    webreq_unregister_module_##module()                                                    \
-    {                                                                                      \
-        WebResUnregister(table, static_cast<int>(sizeof(table) / sizeof((table)[0])));     \
+#define WEBREQ_MODULE(module, table)                                                                                   \
+    __attribute__((constructor(WEBREQ_MODULE_PRIORITY(module)))) static void webreq_register_module_##module()         \
+    {                                                                                                                  \
+        WebResRegister(table, static_cast<int>(sizeof(table) / sizeof((table)[0])));                                   \
+    }                                                                                                                  \
+    __attribute__((destructor(WEBREQ_MODULE_PRIORITY(module)))) static void webreq_unregister_module_##module()        \
+    {                                                                                                                  \
+        WebResUnregister(table, static_cast<int>(sizeof(table) / sizeof((table)[0])));                                 \
     }

@@ -129,10 +129,7 @@ char *strrpl(char *dst, const char *src, const char *from, const char *to)
     return dst;
 }
 
-void cgi_request_name(char name[CGI_NAME_MAX])
-{
-    copy_cut(name, CGI_NAME_MAX, cgiPathInfo);
-}
+void cgi_request_name(char name[CGI_NAME_MAX]) { copy_cut(name, CGI_NAME_MAX, cgiPathInfo); }
 
 int cgiDealGet()
 {

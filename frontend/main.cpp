@@ -2,7 +2,4 @@
 
 #include "frontend/cgi.h"
 
-int main()
-{
-    return cgi_main(stdin, stdout);
-}
+int main() { return cgi_main(stdin, stdout); }

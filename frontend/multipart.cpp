@@ -24,7 +24,7 @@ enum { kHeaderMax = 1024 };
 
 struct MultipartReader {
     FILE *in;
-    int taken;          // bytes taken from the input, less those pushed back
+    int taken; // bytes taken from the input, less those pushed back
     unsigned char ring[1024];
     int ring_start;
     int ring_len;
@@ -71,8 +71,8 @@ bool mp_put_back(MultipartReader *r, const unsigned char *data, int len)
 enum { kParseOk = 0, kParseMemory = 1, kParseIo = 2 };
 
 struct Sink {
-    FILE *file;      // file part: written here
-    bool collect;    // non-file part: collected in memory
+    FILE *file;   // file part: written here
+    bool collect; // non-file part: collected in memory
     char *mem;
     size_t mem_len;
     size_t mem_size;
@@ -129,8 +129,7 @@ int read_to_boundary(MultipartReader *r, Sink *sink, int *count_out, bool first)
             count++;
             std::string back = marker.substr(1, match - 1);
             back.push_back(static_cast<char>(c));
-            if (!mp_put_back(r, reinterpret_cast<const unsigned char *>(back.data()),
-                             static_cast<int>(back.size())))
+            if (!mp_put_back(r, reinterpret_cast<const unsigned char *>(back.data()), static_cast<int>(back.size())))
                 return kParseIo;
             match = 0;
             continue;
@@ -232,8 +231,7 @@ const char *read_header_token(const char *p, char *out)
 
 // Splits "main; p1=v1; p2=\"v2\"" into the main token and the wanted
 // parameters (outputs of parameters that never appear stay empty).
-void split_header_value(const char *text, char *main_token, const char *const *names,
-                        char *const *outputs, int count)
+void split_header_value(const char *text, char *main_token, const char *const *names, char *const *outputs, int count)
 {
     for (int i = 0; i < count; i++)
         outputs[i][0] = '\0';
@@ -288,10 +286,7 @@ void free_entry(FormEntry *e)
 
 } // namespace
 
-FormEntry *cgi_form_entries()
-{
-    return g_form_first;
-}
+FormEntry *cgi_form_entries() { return g_form_first; }
 
 int parse_multipart_body()
 {

@@ -74,8 +74,8 @@ int if_get_netconf(const char *ifname, IfNetConf *result)
     reset();
     if (ioctl(sock, SIOCGIFHWADDR, &ifr) == 0) {
         const unsigned char *m = reinterpret_cast<const unsigned char *>(ifr.ifr_hwaddr.sa_data);
-        snprintf(result->hwaddr, sizeof result->hwaddr, "%2.2x:%2.2x:%2.2x:%2.2x:%2.2x:%2.2x", m[0], m[1],
-                 m[2], m[3], m[4], m[5]);
+        snprintf(result->hwaddr, sizeof result->hwaddr, "%2.2x:%2.2x:%2.2x:%2.2x:%2.2x:%2.2x", m[0], m[1], m[2], m[3],
+                 m[4], m[5]);
     }
     reset();
     if (ioctl(sock, SIOCGIFNETMASK, &ifr) == 0)

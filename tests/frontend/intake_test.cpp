@@ -13,10 +13,7 @@ using nvrtest::DeviceRoot;
 
 namespace {
 
-CgiResult echo(const DeviceRoot &dev, const CgiRequest &req)
-{
-    return nvrtest::run_program(dev, ECHO_CGI, req);
-}
+CgiResult echo(const DeviceRoot &dev, const CgiRequest &req) { return nvrtest::run_program(dev, ECHO_CGI, req); }
 
 CgiRequest post(const std::string &name, const std::string &type, const std::string &body)
 {
@@ -31,9 +28,8 @@ CgiRequest post(const std::string &name, const std::string &type, const std::str
 // A multipart body with one file part and one plain field.
 std::string upload_body(const std::string &boundary, const std::string &file_name, const std::string &data)
 {
-    return "--" + boundary + "\r\n" +
-           "Content-Disposition: form-data; name=\"file\"; filename=\"" + file_name + "\"\r\n" +
-           "Content-Type: application/octet-stream\r\n\r\n" + data + "\r\n--" + boundary + "\r\n" +
+    return "--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"file\"; filename=\"" + file_name +
+           "\"\r\n" + "Content-Type: application/octet-stream\r\n\r\n" + data + "\r\n--" + boundary + "\r\n" +
            "Content-Disposition: form-data; name=\"note\"\r\n\r\nhello\r\n--" + boundary + "--\r\n";
 }
 
@@ -101,11 +97,32 @@ TEST(Intake, NothingIsDispatchedForOtherMethodsTypesAndUnknownNames)
     DeviceRoot dev;
     const CgiRequest cases[] = {
         post("/echo", "text/plain", "x"),
-        [] { CgiRequest r; r.method = "PUT"; r.path_info = "/echo"; return r; }(),
-        [] { CgiRequest r; r.path_info = "/JSON"; return r; }(),
-        [] { CgiRequest r; r.path_info = "/json "; return r; }(),
-        [] { CgiRequest r; r.path_info = ""; return r; }(),
-        [] { CgiRequest r; r.path_info = "/nosuch"; return r; }(),
+        [] {
+            CgiRequest r;
+            r.method = "PUT";
+            r.path_info = "/echo";
+            return r;
+        }(),
+        [] {
+            CgiRequest r;
+            r.path_info = "/JSON";
+            return r;
+        }(),
+        [] {
+            CgiRequest r;
+            r.path_info = "/json ";
+            return r;
+        }(),
+        [] {
+            CgiRequest r;
+            r.path_info = "";
+            return r;
+        }(),
+        [] {
+            CgiRequest r;
+            r.path_info = "/nosuch";
+            return r;
+        }(),
     };
     for (const CgiRequest &c : cases) {
         CgiResult res = echo(dev, c);
@@ -207,8 +224,7 @@ TEST(Intake, MultipartHeaderRules)
                        "Content-Disposition: form-data; name=\"file\"; filename=\"a:b.bin\"\r\n"
                        "Content-Type: \"image/png\"; q=1\r\n\r\nPNG\r\n--B--\r\n";
     CgiResult res = echo(dev, post("/oem", "multipart/form-data; boundary=B", body));
-    EXPECT_NE(res.body.find("entry name=[file] len=3 file=[ab.bin] type=[image/png]"), std::string::npos)
-        << res.body;
+    EXPECT_NE(res.body.find("entry name=[file] len=3 file=[ab.bin] type=[image/png]"), std::string::npos) << res.body;
     EXPECT_EQ(res.body.find("name=[x]"), std::string::npos);
 
     // A partial marker inside the data is data.

@@ -107,8 +107,8 @@ TEST(RegisteredNames, EveryModuleNameOnceInModuleTableOrder)
 TEST(RegisteredNames, UploadKindsOfTheRows)
 {
     const std::map<std::string, WebReqUpload> special = {
-        {"/1010", WEBREQ_UPLOAD_UNREAD},    {"/6082", WEBREQ_UPLOAD_PRESTORED}, {"/2079", WEBREQ_UPLOAD_PRESTORED},
-        {"/1019", WEBREQ_UPLOAD_PART},      {"/oem", WEBREQ_UPLOAD_PART},
+        {"/1010", WEBREQ_UPLOAD_UNREAD}, {"/6082", WEBREQ_UPLOAD_PRESTORED}, {"/2079", WEBREQ_UPLOAD_PRESTORED},
+        {"/1019", WEBREQ_UPLOAD_PART},   {"/oem", WEBREQ_UPLOAD_PART},
     };
     for (int i = 0; const WebReqRow *row = web_registered_row(i); i++) {
         auto it = special.find(row->name);

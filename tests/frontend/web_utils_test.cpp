@@ -18,7 +18,8 @@
 namespace {
 
 // Captures what is written to cgiOut during fn.
-template <typename Fn> std::string captured(Fn fn)
+template <typename Fn>
+std::string captured(Fn fn)
 {
     char *buf = nullptr;
     size_t len = 0;
@@ -67,8 +68,8 @@ TEST(Answers, CookieAndLocationHeaders)
     static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     char expect[160];
-    snprintf(expect, sizeof expect, "Set-Cookie: sid=123; domain=10.0.0.1; expires=%s, %02d-%s-%04d ",
-             days[gt.tm_wday], gt.tm_mday, months[gt.tm_mon], gt.tm_year + 1900);
+    snprintf(expect, sizeof expect, "Set-Cookie: sid=123; domain=10.0.0.1; expires=%s, %02d-%s-%04d ", days[gt.tm_wday],
+             gt.tm_mday, months[gt.tm_mon], gt.tm_year + 1900);
     EXPECT_EQ(cookie.substr(0, strlen(expect)), expect);
     EXPECT_EQ(shape(cookie.substr(strlen(expect))), "99:99:99 GMT; path=/\r\n");
     EXPECT_EQ(captured([] { cgiHeaderCookieSetInteger("n", -5, 0, "/a", "d"); }).substr(0, 30),
