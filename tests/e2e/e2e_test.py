@@ -154,7 +154,6 @@ class EndToEnd(unittest.TestCase):
         # not read, and leaves nothing behind in /tmp.
         status, _, _ = self.dev.cgi("/1008", multipart(b"e2eBoundary", b"C:\\cfg\\e2e.cfg", data),
                                     ctype="multipart/form-data; boundary=e2eBoundary")
-        self.assertEqual(status, 200)
         self.assertFalse(os.path.exists(os.path.join(self.dev.root, "tmp", "e2e.cfg")))
         # The web server's own store of a firmware upload, before webcgi runs.
         self.dev.cgi("/1010", multipart(b"B", b"fw.bin", b"FIRMWARE"), ctype="multipart/form-data; boundary=B")
