@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -21,6 +22,7 @@
 
 #include "platform/paths.h"
 #include "platform/qxsocket_server.h"
+#include "tools/coresim/actions.h"
 #include "tools/coresim/reply_table.h"
 
 namespace {
@@ -58,6 +60,7 @@ void make_parent_dirs(const std::string &path)
 
 struct Sim {
     ReplyTable table;
+    std::set<int32_t> overridden; // codes a --replies file gives
     FILE *log = nullptr;
     std::mutex log_mu;
 };
@@ -86,6 +89,15 @@ void log_message(Sim &sim, const QxMsgHeader &h, const uint8_t *payload)
 void on_message(Sim &sim, const std::shared_ptr<QxConn> &conn, const QxMsgHeader &h, const uint8_t *payload)
 {
     log_message(sim, h, payload);
+    if (!sim.overridden.count(h.code)) {
+        if (SimAction action = coresim_find_action(h.code)) {
+            SimSend send = [&conn](int32_t code, const void *bytes, uint32_t length) {
+                return qx_conn_send(conn, code, bytes, length);
+            };
+            if (action(SimRequest{h.code, payload, h.length}, send))
+                return;
+        }
+    }
     const std::vector<SimReply> *replies = reply_table_find(sim.table, h.code);
     if (!replies)
         return;
@@ -151,9 +163,14 @@ int main(int argc, char **argv)
             fprintf(stderr, "coresim: %s: %s\n", f, strerror(errno));
             return 1;
         }
-        if (!reply_table_load(text.c_str(), &sim.table, &error)) {
+        ReplyTable extra;
+        if (!reply_table_load(text.c_str(), &extra, &error)) {
             fprintf(stderr, "coresim: %s: %s\n", f, error.c_str());
             return 1;
+        }
+        for (auto &p : extra.codes) {
+            sim.overridden.insert(p.first);
+            sim.table.codes[p.first] = std::move(p.second);
         }
     }
 
