@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""The catalogue's reading of module tables and descriptions, on small
+source trees made for each case, and the checked-in reference page."""
+
+import collections
+import json
+import os
+import re
+import shutil
+import sys
+import tempfile
+import textwrap
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import catalog  # noqa: E402
+
+SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
+
+
+class Tree:
+    """A source tree with only modules/<name>/ files."""
+
+    def __init__(self):
+        self.top = tempfile.mkdtemp(prefix="catalog.")
+        os.mkdir(os.path.join(self.top, "modules"))
+
+    def add(self, path, text):
+        full = os.path.join(self.top, "modules", path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w") as f:
+            f.write(textwrap.dedent(text) if isinstance(text, str) else json.dumps(text))
+
+    def build(self):
+        return catalog.build(self.top)
+
+    def problems(self):
+        try:
+            self.build()
+        except catalog.CatalogError as e:
+            return "\n".join(e.problems)
+        raise AssertionError("the catalogue was built for a tree it must refuse")
+
+    def remove(self):
+        shutil.rmtree(self.top)
+
+
+ALARMS = """\
+    // Module 2: alarms.
+    #include "frontend/dispatchreq.h"
+    namespace alarms {
+    namespace {
+    /* {"/9999", not_a_row}, */
+    const WebReqRow kRequests[] = {
+        {"/6020", on_get_alarm_in_info},   // {"/9998", commented},
+        { "/6021" , &alarms::on_set_alarm_in_info },
+        {"/1010", on_upgrade, WEBREQ_UPLOAD_UNREAD},
+        {.name = "/6022", .handler = on_copy, .upload = WEBREQ_UPLOAD_PART},
+        {"/6023",
+         on_two_lines},
+    };
+    } // namespace
+    } // namespace alarms
+    WEBREQ_MODULE(2, alarms::kRequests)
+    """
+
+
+class ReadingTables(unittest.TestCase):
+    def setUp(self):
+        self.tree = Tree()
+        self.addCleanup(self.tree.remove)
+
+    def test_rows_in_every_written_form(self):
+        self.tree.add("alarms/module.cpp", ALARMS)
+        self.tree.add("alarms/CMakeLists.txt", "nvr_module(mod_alarms module.cpp)\n")
+        self.tree.add("alarms/requests.json", {"requests": {
+            "/6020": {"param": "query", "answer": "json", "example": "chnid=1", "summary": "Inputs | names"},
+            "/6021": {"example": {"id": 1, "name": "Door"}},
+            "/1010": {"answer": "text", "example": "a=1"},
+        }})
+        cat = self.tree.build()
+        got = [(r["name"], r["handler"], r["param"], r["upload"], r["answer"], r["example"])
+               for r in cat["requests"]]
+        self.assertEqual(got, [
+            ("/6020", "on_get_alarm_in_info", "query", None, "json", "chnid=1"),
+            ("/6021", "on_set_alarm_in_info", "json", None, "handler", '{"id":1,"name":"Door"}'),
+            ("/1010", "on_upgrade", "upload", "unread", "text", "a=1"),
+            ("/6022", "on_copy", "upload", "part", "handler", None),
+            ("/6023", "on_two_lines", "json", None, "handler", None),
+        ])
+        self.assertEqual(cat["requests"][4]["source"], "modules/alarms/module.cpp:11")
+        self.assertEqual(cat["modules"], [{"number": 2, "name": "alarms", "table": "kRequests",
+                                           "source": "modules/alarms/module.cpp",
+                                           "requests": ["/6020", "/6021", "/1010", "/6022", "/6023"]}])
+        page = catalog.reference(cat)
+        self.assertIn("| `/6020` | `on_get_alarm_in_info` | query text | JSON | Inputs \\| names |", page)
+        self.assertIn('- `/6021`: `{"id":1,"name":"Door"}`', page)
+
+    def test_modules_in_registration_order_with_the_table_in_another_file(self):
+        self.tree.add("zeta/module.cpp", 'WEBREQ_MODULE(1, kZeta)\n')
+        self.tree.add("zeta/table.h", 'static const WebReqRow kZeta[] = {{"/3300", on_a}};\n')
+        self.tree.add("alpha/module.cpp", 'const WebReqRow t[] = {{"/5000", on_b}};\nWEBREQ_MODULE(5, t)\n')
+        self.tree.add("helpers/util.cpp", "int helper() { return 0; }\n")  # no table: not a module
+        cat = self.tree.build()
+        self.assertEqual([r["name"] for r in cat["requests"]], ["/3300", "/5000"])
+        self.assertEqual([m["name"] for m in cat["modules"]], ["zeta", "alpha"])
+
+    def test_a_name_registered_twice_fails_wherever_it_is(self):
+        self.tree.add("a/module.cpp", 'const WebReqRow t[] = {{"/1000", x}, {"/1001", y}};\nWEBREQ_MODULE(1, t)\n')
+        self.tree.add("b/module.cpp", 'const WebReqRow t[] = {{"/1001", z}, {"/2", w}, {"/2", v}};\n'
+                                      'WEBREQ_MODULE(4, t)\n')
+        problems = self.tree.problems()
+        self.assertIn("modules/b/module.cpp:1: request /1001 is registered twice (first at "
+                      "modules/a/module.cpp:1)", problems)
+        self.assertIn("request /2 is registered twice", problems)
+
+    def test_descriptions_must_match_the_table(self):
+        self.tree.add("a/module.cpp", 'const WebReqRow t[] = {{"/1000", x}, {"/1010", u, WEBREQ_UPLOAD_TMP}};\n'
+                                      'WEBREQ_MODULE(1, t)\n')
+        self.tree.add("a/requests.json", {"about": "module a", "requests": {
+            "/1000": {"param": "form", "answr": "text", "answer": "xml"},
+            "/1010": {"param": "json"},
+            "/1001": {},
+        }})
+        problems = self.tree.problems()
+        self.assertIn("modules/a/requests.json describes /1001, which table t in modules/a/module.cpp "
+                      "does not register", problems)
+        self.assertIn("/1000 has unknown members answr", problems)
+        self.assertIn("param 'form' is not one of", problems)
+        self.assertIn("answer 'xml' is not one of", problems)
+        self.assertIn("/1010 takes an upload (its row says WEBREQ_UPLOAD_TMP), not a JSON body", problems)
+
+    def test_a_description_given_twice_is_refused(self):
+        self.tree.add("a/module.cpp", 'const WebReqRow t[] = {{"/1000", x}};\nWEBREQ_MODULE(1, t)\n')
+        self.tree.add("a/requests.json", '{"requests": {"/1000": {"answer": "text"}, "/1000": {"answer": "json"}}}')
+        self.assertIn("'/1000' is given twice", self.tree.problems())
+
+    def test_rows_it_cannot_read_are_errors_not_gaps(self):
+        cases = {
+            'const WebReqRow t[] = {{"/1", a},\n#ifdef X\n{"/2", b},\n#endif\n};': "preprocessor lines inside",
+            'const WebReqRow t[] = {{"/1", a}, ROW("/2", b)};': "is not a {...} row: ROW",
+            'const WebReqRow t[] = {{NAME, a}};': "not one string literal",
+            'const WebReqRow t[] = {{"/1", make(a)}};': "is not a function name",
+            'const WebReqRow t[] = {{"/1", a, 3}};': "upload kind of /1 is not one of",
+            'const WebReqRow t[] = {{"/1", a, WEBREQ_UPLOAD_TMP, 4}};': "more members than",
+            'const WebReqRow t[] = {{"/toolong", a}};': "does not fit the row's name field",
+            'const WebReqRow other[] = {{"/1", a}};': "table t is defined nowhere",
+        }
+        for table, problem in cases.items():
+            with self.subTest(table=table):
+                tree = Tree()
+                try:
+                    tree.add("a/module.cpp", table + "\nWEBREQ_MODULE(1, t)\n")
+                    self.assertIn(problem, tree.problems())
+                finally:
+                    tree.remove()
+
+    def test_a_module_number_used_twice_fails(self):
+        self.tree.add("a/module.cpp", 'const WebReqRow t[] = {{"/1", x}};\nWEBREQ_MODULE(7, t)\n')
+        self.tree.add("b/module.cpp", 'const WebReqRow t[] = {{"/2", x}};\nWEBREQ_MODULE(7, t)\n')
+        self.assertIn("module number 7 is registered by modules/a and modules/b", self.tree.problems())
+
+
+class TheCheckedInPage(unittest.TestCase):
+    def test_lists_every_name_of_the_tables_exactly_once(self):
+        cat = catalog.build(SOURCE)
+        with open(os.path.join(SOURCE, catalog.REFERENCE), encoding="utf-8") as f:
+            rows = re.findall(r"^\| `(/[^`]*)` \|", f.read(), re.M)
+        counts = collections.Counter(rows)
+        self.assertEqual([n for n, c in counts.items() if c > 1], [])
+        self.assertEqual(sorted(rows), sorted(r["name"] for r in cat["requests"]))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
