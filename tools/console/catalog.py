@@ -477,34 +477,40 @@ def reference(catalog):
 # ---------------------------------------------------------------- registry
 
 def check_registry(catalog, program):
-    """Compares the catalogue with what a program linked with every module
-    registers: it reads names on standard input and answers each with the
-    registered handler's function name, then the registered count."""
-    names = [r["name"] for r in catalog["requests"]]
-    run = subprocess.run([program], input="".join(n + "\n" for n in names), capture_output=True, text=True,
-                         timeout=60)
+    """Compares the catalogue with the registry of a program linked with
+    every module: it prints each registered row in slot order as
+    "name<TAB>handler<TAB>upload kind". Names, order, handlers and upload
+    kinds must all agree."""
+    run = subprocess.run([program], capture_output=True, text=True, timeout=60)
     if run.returncode != 0:
         return ["%s failed (%d): %s" % (program, run.returncode, run.stderr.strip())]
-    problems, answered, count = [], {}, None
-    for line in run.stdout.splitlines():
-        parts = line.split("\t")
-        if parts[0] == "count" and len(parts) == 2:
-            count = int(parts[1])
-        elif len(parts) == 2:
-            answered[parts[0]] = parts[1]
+    registered = [tuple(line.split("\t")) for line in run.stdout.splitlines() if line]
+    problems = []
+    listed = {r["name"]: r for r in catalog["requests"]}
+    seen = set()
+    for row in registered:
+        if len(row) != 3:
+            return ["%s printed a line that is not name, handler and upload kind: %r" % (program, row)]
+        name, handler, upload = row
+        seen.add(name)
+        r = listed.get(name)
+        if r is None:
+            problems.append("webcgi registers %s (handler %s), which the catalogue does not list: a table row "
+                            "is not read from the sources" % (name, handler))
+            continue
+        if handler == "?":
+            problems.append("%s: the registered handler has no visible symbol to compare with %s (%s)"
+                            % (name, r["handler"], r["source"]))
+        elif handler != r["handler"]:
+            problems.append("%s: webcgi calls %s, the catalogue says %s (%s)" % (name, handler, r["handler"], r["source"]))
+        if upload != (r["upload"] or "tmp"):
+            problems.append("%s: webcgi's row has upload kind %s, the catalogue %s (%s)"
+                            % (name, upload, r["upload"] or "tmp", r["source"]))
     for r in catalog["requests"]:
-        got = answered.get(r["name"])
-        if got is None or got == "-":
+        if r["name"] not in seen:
             problems.append("%s (%s) is in the catalogue but webcgi does not register it" % (r["name"], r["source"]))
-        elif got == "?":
-            problems.append("%s: the registered handler has no visible symbol to compare with %s"
-                            % (r["name"], r["handler"]))
-        elif got != r["handler"]:
-            problems.append("%s: webcgi calls %s, the catalogue says %s (%s)"
-                            % (r["name"], got, r["handler"], r["source"]))
-    if count != len(names):
-        problems.append("webcgi registers %s requests, the catalogue lists %d: a table row is not read from the "
-                        "sources" % (count, len(names)))
+    if not problems and [row[0] for row in registered] != [r["name"] for r in catalog["requests"]]:
+        problems.append("webcgi registers the requests in another order than the catalogue lists them")
     return problems
 
 

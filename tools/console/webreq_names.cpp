@@ -1,16 +1,14 @@
-// webreq_names: what the request registry holds once every handler module
-// has registered its table, as webcgi's does before main. Reads request
-// names on standard input and answers each with "name<TAB>handler", where
-// handler is the function the registry would call ("-" when the name is not
-// registered, "?" when the function has no visible symbol), then
-// "count<TAB>N" with the number of registered rows. The request catalogue's
-// check compares this with the tables it reads from the sources.
+// webreq_names: the request registry once every handler module has
+// registered its table, as webcgi's is before main. Prints one line per
+// registered row in slot order, "name<TAB>handler<TAB>upload kind", where
+// handler is the function the row calls ("?" when it has no visible symbol).
+// The request catalogue's check compares this with the tables it reads from
+// the sources.
 
 #include "frontend/dispatchreq.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <string>
@@ -23,7 +21,7 @@ std::string handler_name(WebReqHandler handler)
 {
     Dl_info info{};
     void *address = reinterpret_cast<void *>(handler);
-    if (!dladdr(address, &info) || !info.dli_sname || info.dli_saddr != address)
+    if (!handler || !dladdr(address, &info) || !info.dli_sname || info.dli_saddr != address)
         return "?";
     int status = 0;
     char *plain = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
@@ -34,18 +32,27 @@ std::string handler_name(WebReqHandler handler)
     return scope == std::string::npos ? name : name.substr(scope + 2);
 }
 
+// The catalogue's names of the upload kinds.
+const char *upload_name(WebReqUpload upload)
+{
+    switch (upload) {
+    case WEBREQ_UPLOAD_TMP:
+        return "tmp";
+    case WEBREQ_UPLOAD_PART:
+        return "part";
+    case WEBREQ_UPLOAD_PRESTORED:
+        return "prestored";
+    case WEBREQ_UPLOAD_UNREAD:
+        return "unread";
+    }
+    return "?";
+}
+
 } // namespace
 
 int main()
 {
-    char line[256];
-    while (fgets(line, sizeof line, stdin)) {
-        line[strcspn(line, "\r\n")] = '\0';
-        if (!line[0])
-            continue;
-        const WebReqRow *row = FindWebRes(line);
-        printf("%s\t%s\n", line, row && row->handler ? handler_name(row->handler).c_str() : "-");
-    }
-    printf("count\t%d\n", web_registered_count());
+    for (int i = 0; const WebReqRow *row = web_registered_row(i); i++)
+        printf("%s\t%s\t%s\n", row->name, handler_name(row->handler).c_str(), upload_name(row->upload));
     return 0;
 }
