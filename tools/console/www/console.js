@@ -292,6 +292,8 @@ async function exchange(req) {
   const id = ++state.exchange;
   const { url, init } = fetchArgs(req);
   $("send").disabled = true;
+  // Until the answer is in, nothing on the page belongs to this request.
+  $("messages").dataset.state = "sending";
   const offset = await daemonLogSize();
   const started = performance.now();
   let res, bytes;
