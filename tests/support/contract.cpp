@@ -145,8 +145,7 @@ TEST_P(WaitedRequestContract, BodyThatIsNotJson)
             expect_answer(r, row.answer);
             EXPECT_EQ(daemon.codes(), std::vector<int32_t>{row.code});
         }
-        const std::string after = store_snapshot();
-        EXPECT_TRUE(after == before) << "the store changed:" << first_difference(after, before);
+        EXPECT_TRUE(store_unchanged_since(before));
     }
 }
 

@@ -66,4 +66,12 @@ std::string RequestTest::store_snapshot() const
     return text;
 }
 
+::testing::AssertionResult RequestTest::store_unchanged_since(const std::string &snapshot) const
+{
+    const std::string now = store_snapshot();
+    if (now == snapshot)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the store changed:" << first_difference(now, snapshot);
+}
+
 } // namespace nvrtest

@@ -44,6 +44,9 @@ protected:
     // The whole store (parameters, every record family, schedules) as one
     // plain JSON text: equal before and after means the request wrote nothing.
     std::string store_snapshot() const;
+    // Whether the store is still as snapshot shows it; the message shows
+    // where it changed.
+    ::testing::AssertionResult store_unchanged_since(const std::string &snapshot) const;
 
     // The test's own connection to the store goes before the root does.
     void TearDown() override { store_close(db().c_str()); }
