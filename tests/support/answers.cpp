@@ -9,34 +9,13 @@ namespace nvrtest {
 
 namespace answer {
 
-Answer none()
-{
-    return {};
-}
-Answer text(const std::string &body)
-{
-    return {Answer::Kind::Bytes, "", TEXT_HEADER + body};
-}
-Answer json(const std::string &json_text)
-{
-    return {Answer::Kind::Json, JSON_HEADER, json_text};
-}
-Answer json_as_text(const std::string &json_text)
-{
-    return {Answer::Kind::Json, TEXT_HEADER, json_text};
-}
-Answer json_error()
-{
-    return {Answer::Kind::Bytes, "", std::string(JSON_HEADER) + JSON_ERROR};
-}
-Answer text_error()
-{
-    return text(TEXT_ERROR);
-}
-Answer output(const std::string &whole)
-{
-    return {Answer::Kind::Bytes, "", whole};
-}
+Answer none() { return {}; }
+Answer text(const std::string &body) { return {Answer::Kind::Bytes, "", TEXT_HEADER + body}; }
+Answer json(const std::string &json_text) { return {Answer::Kind::Json, JSON_HEADER, json_text}; }
+Answer json_as_text(const std::string &json_text) { return {Answer::Kind::Json, TEXT_HEADER, json_text}; }
+Answer json_error() { return {Answer::Kind::Bytes, "", std::string(JSON_HEADER) + JSON_ERROR}; }
+Answer text_error() { return text(TEXT_ERROR); }
+Answer output(const std::string &whole) { return {Answer::Kind::Bytes, "", whole}; }
 
 } // namespace answer
 
@@ -45,10 +24,18 @@ std::string escaped(const std::string &bytes)
     std::string out;
     for (unsigned char c : bytes) {
         switch (c) {
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\\': out += "\\\\"; break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
         default:
             if (c < 0x20 || c == 0x7f) {
                 char hex[8];
@@ -65,9 +52,15 @@ std::string escaped(const std::string &bytes)
 void PrintTo(const Answer &a, std::ostream *os)
 {
     switch (a.kind) {
-    case Answer::Kind::Nothing: *os << "no answer"; break;
-    case Answer::Kind::Bytes: *os << '"' << escaped(a.bytes) << '"'; break;
-    case Answer::Kind::Json: *os << '"' << escaped(a.header) << "\" + JSON " << a.bytes; break;
+    case Answer::Kind::Nothing:
+        *os << "no answer";
+        break;
+    case Answer::Kind::Bytes:
+        *os << '"' << escaped(a.bytes) << '"';
+        break;
+    case Answer::Kind::Json:
+        *os << '"' << escaped(a.header) << "\" + JSON " << a.bytes;
+        break;
     }
 }
 
@@ -123,11 +116,11 @@ std::string with_stderr(const CgiResult &r)
         return ::testing::AssertionFailure() << "the expected text is not JSON: " << expected;
     std::optional<std::string> got = plain_json(actual);
     if (!got)
-        return ::testing::AssertionFailure() << "not one JSON text: \"" << escaped(actual) << "\"\n  expected JSON "
-                                             << *want;
+        return ::testing::AssertionFailure()
+               << "not one JSON text: \"" << escaped(actual) << "\"\n  expected JSON " << *want;
     if (*got != *want)
-        return ::testing::AssertionFailure() << "JSON differs\n  expected " << *want << "\n  actual   " << *got
-                                             << first_difference(*got, *want);
+        return ::testing::AssertionFailure()
+               << "JSON differs\n  expected " << *want << "\n  actual   " << *got << first_difference(*got, *want);
     return ::testing::AssertionSuccess();
 }
 
@@ -137,21 +130,20 @@ std::string with_stderr(const CgiResult &r)
     case Answer::Kind::Nothing:
         if (r.output.empty())
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "expected no answer at all, got \"" << escaped(r.output) << '"'
-                                             << with_stderr(r);
+        return ::testing::AssertionFailure()
+               << "expected no answer at all, got \"" << escaped(r.output) << '"' << with_stderr(r);
     case Answer::Kind::Bytes:
         if (r.output == expected.bytes)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "answer differs\n  expected \"" << escaped(expected.bytes)
-                                             << "\"\n  actual   \"" << escaped(r.output) << '"'
-                                             << (r.output.empty() ? std::string()
-                                                                  : first_difference(r.output, expected.bytes))
-                                             << with_stderr(r);
+        return ::testing::AssertionFailure()
+               << "answer differs\n  expected \"" << escaped(expected.bytes) << "\"\n  actual   \"" << escaped(r.output)
+               << '"' << (r.output.empty() ? std::string() : first_difference(r.output, expected.bytes))
+               << with_stderr(r);
     case Answer::Kind::Json: {
         if (r.header != expected.header)
-            return ::testing::AssertionFailure() << "header differs\n  expected \"" << escaped(expected.header)
-                                                 << "\" + JSON " << expected.bytes << "\n  actual output \""
-                                                 << escaped(r.output) << '"' << with_stderr(r);
+            return ::testing::AssertionFailure()
+                   << "header differs\n  expected \"" << escaped(expected.header) << "\" + JSON " << expected.bytes
+                   << "\n  actual output \"" << escaped(r.output) << '"' << with_stderr(r);
         ::testing::AssertionResult body = same_json(r.body, expected.bytes);
         if (!body)
             return ::testing::AssertionFailure() << "body: " << body.message() << with_stderr(r);
@@ -168,10 +160,7 @@ void expect_answer(const CgiResult &r, const Answer &expected, Here here)
         ADD_FAILURE_AT(here.file_name(), static_cast<int>(here.line())) << ok.message();
 }
 
-void expect_text(const CgiResult &r, const std::string &body, Here here)
-{
-    expect_answer(r, answer::text(body), here);
-}
+void expect_text(const CgiResult &r, const std::string &body, Here here) { expect_answer(r, answer::text(body), here); }
 void expect_json(const CgiResult &r, const std::string &json_text, Here here)
 {
     expect_answer(r, answer::json(json_text), here);
@@ -180,18 +169,9 @@ void expect_json_text(const CgiResult &r, const std::string &json_text, Here her
 {
     expect_answer(r, answer::json_as_text(json_text), here);
 }
-void expect_json_error(const CgiResult &r, Here here)
-{
-    expect_answer(r, answer::json_error(), here);
-}
-void expect_text_error(const CgiResult &r, Here here)
-{
-    expect_answer(r, answer::text_error(), here);
-}
-void expect_no_answer(const CgiResult &r, Here here)
-{
-    expect_answer(r, answer::none(), here);
-}
+void expect_json_error(const CgiResult &r, Here here) { expect_answer(r, answer::json_error(), here); }
+void expect_text_error(const CgiResult &r, Here here) { expect_answer(r, answer::text_error(), here); }
+void expect_no_answer(const CgiResult &r, Here here) { expect_answer(r, answer::none(), here); }
 void expect_output(const CgiResult &r, const std::string &whole, Here here)
 {
     expect_answer(r, answer::output(whole), here);

@@ -22,10 +22,7 @@ constexpr uint8_t kForeignByte = 0x5a;
 // A short reply's bytes: texts read from it would show as "AAA".
 constexpr uint8_t kShortByte = 0x41;
 
-Bytes short_reply(const WaitedRequest &row)
-{
-    return Bytes(row.record_size > 1 ? row.record_size - 1 : 1, kShortByte);
-}
+Bytes short_reply(const WaitedRequest &row) { return Bytes(row.record_size > 1 ? row.record_size - 1 : 1, kShortByte); }
 
 // Bodies that are not JSON: a word, a cut object, nothing.
 const char *const kNotJson[] = {"not json", "{\"chnid\": 1", ""};
@@ -69,10 +66,7 @@ void WaitedRequestContract::SetUp()
         row.prepare(dev, db());
 }
 
-int32_t WaitedRequestContract::reply_code() const
-{
-    return reply_code_of(GetParam());
-}
+int32_t WaitedRequestContract::reply_code() const { return reply_code_of(GetParam()); }
 
 CgiResult WaitedRequestContract::send(const std::string &body)
 {

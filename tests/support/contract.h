@@ -40,23 +40,23 @@ namespace nvrtest {
 inline constexpr std::chrono::seconds kContractTimeout{20};
 
 struct WaitedRequest {
-    std::string path{};           // "/2019"
-    std::string body{};           // a well-formed body (the query, for a GET)
-    int32_t code = 0;             // the message the request sends and waits on
-    Bytes reply{};                // a well-formed reply
-    Answer answer{};              // the answer to it
+    std::string path{}; // "/2019"
+    std::string body{}; // a well-formed body (the query, for a GET)
+    int32_t code = 0;   // the message the request sends and waits on
+    Bytes reply{};      // a well-formed reply
+    Answer answer{};    // the answer to it
     // The least reply the request reads as a whole record (its own rule: the
     // record size, or where a text starts); the short reply of case a has
     // one byte less. A reply read to its end (record size 1) has no short
     // form: case a then sends a single byte.
     size_t record_size = 0;
-    Answer short_answer{};        // the answer to the short reply
+    Answer short_answer{}; // the answer to the short reply
     // The answer to a body that is not JSON; unset for a request that reads
     // no JSON body (case d then checks that any body still sends only its
     // request and gets the usual answer).
     std::optional<Answer> not_json_answer{};
-    std::string method = "POST";  // or "GET": body is then the query
-    int32_t reply_code = 0;       // 0: the code's usual reply code
+    std::string method = "POST"; // or "GET": body is then the query
+    int32_t reply_code = 0;      // 0: the code's usual reply code
     // Store rows, parameters or stubs the answers rely on; runs before every
     // case with the device root and the store's path (as the test reaches it).
     std::function<void(const DeviceRoot &dev, const std::string &db)> prepare{};

@@ -31,8 +31,7 @@ CgiResult RequestTest::run(CgiRequest req, std::source_location here)
     return r;
 }
 
-CgiResult RequestTest::post(const std::string &path_info, const std::string &body, Env env,
-                            std::source_location here)
+CgiResult RequestTest::post(const std::string &path_info, const std::string &body, Env env, std::source_location here)
 {
     CgiRequest req;
     req.method = "POST";
@@ -43,8 +42,7 @@ CgiResult RequestTest::post(const std::string &path_info, const std::string &bod
     return run(std::move(req), here);
 }
 
-CgiResult RequestTest::get(const std::string &path_info, const std::string &query, Env env,
-                           std::source_location here)
+CgiResult RequestTest::get(const std::string &path_info, const std::string &query, Env env, std::source_location here)
 {
     CgiRequest req;
     req.path_info = path_info;

@@ -17,10 +17,7 @@ bool inside(const Bytes &b, size_t offset, size_t width, const char *what)
 
 } // namespace
 
-int32_t i32_at(const Bytes &b, size_t offset)
-{
-    return static_cast<int32_t>(u32_at(b, offset));
-}
+int32_t i32_at(const Bytes &b, size_t offset) { return static_cast<int32_t>(u32_at(b, offset)); }
 
 uint32_t u32_at(const Bytes &b, size_t offset)
 {
