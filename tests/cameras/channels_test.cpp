@@ -4,9 +4,9 @@
 #include "tests/cameras/camera_fixture.h"
 
 #include <chrono>
+#include <cstdio>
 
 using namespace camtest;
-using nvrtest::FakeDaemon;
 
 namespace {
 
@@ -33,8 +33,7 @@ Detail detail_of(const LogInfo &log)
 
 TEST_F(CameraTest, AddStoresCameraAndNameThenNotifiesAndLogs)
 {
-    auto r = post("/2004", kRtspCamera);
-    EXPECT_EQ(r.body, "OK");
+    expect_text(post("/2004", kRtspCamera), "OK");
 
     camera cam = camera_row(2);
     EXPECT_EQ(cam.enable, 1);
@@ -61,11 +60,11 @@ TEST_F(CameraTest, AddStoresCameraAndNameThenNotifiesAndLogs)
 
     ASSERT_EQ(daemon.codes(), (std::vector<int32_t>{1201, 1206, 3485}));
     auto msgs = daemon.messages();
-    EXPECT_EQ(msgs[0].payload, nvrtest::bytes_of(int32_t{2}));
-    EXPECT_EQ(msgs[1].payload, nvrtest::bytes_of(std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(msgs[0].payload, bytes_of(int32_t{2}));
+    EXPECT_EQ(msgs[1].payload, bytes_of(std::vector<int32_t>{2, 1}));
 
     LogInfo log = FakeDaemon::log_record(msgs[2]);
-    EXPECT_EQ(nvrtest::LogFields::of(log), (nvrtest::LogFields{210, 901, 3, "admin", "10.1.2.3"}));
+    EXPECT_EQ(LogFields::of(log), (LogFields{210, 901, 3, kUser, kRemoteAddr}));
     ASSERT_EQ(log.detail_size, 4 + 176);
     Detail d = detail_of(log);
     EXPECT_EQ(d.kind, 111);
@@ -85,8 +84,7 @@ TEST_F(CameraTest, AddWithoutAddressProtocolAndAbsentTexts)
 {
     // Protocol 7 needs no address; absent texts are stored as "(null)" and
     // the detail names other protocols "QXSF" and transport 0 "UDP".
-    auto r = post("/2004", R"({"id":63,"name":"Door","enable":0,"camProtocol":7,"transmitProtocol":0})");
-    EXPECT_EQ(r.body, "OK");
+    expect_text(post("/2004", R"({"id":63,"name":"Door","enable":0,"camProtocol":7,"transmitProtocol":0})"), "OK");
     camera cam = camera_row(63);
     EXPECT_EQ(cam.camProtocol, 7);
     EXPECT_STREQ(cam.ipAddr, "(null)");
@@ -101,7 +99,7 @@ TEST_F(CameraTest, AddWithoutAddressProtocolAndAbsentTexts)
     Detail d = detail_of(log);
     EXPECT_EQ(text_at(d.bytes, 140, 16), "QXSF");
     EXPECT_EQ(text_at(d.bytes, 156, 4), "UDP");
-    EXPECT_EQ(daemon.messages(1206).at(0).payload, nvrtest::bytes_of(std::vector<int32_t>{63, 0}));
+    EXPECT_EQ(daemon.messages(1206).at(0).payload, bytes_of(std::vector<int32_t>{63, 0}));
 }
 
 TEST_F(CameraTest, AddCutsLongTextsToTheirFields)
@@ -110,20 +108,20 @@ TEST_F(CameraTest, AddCutsLongTextsToTheirFields)
     auto r = post("/2004", R"({"id":0,"name":")" + name +
                                R"(","enable":1,"camProtocol":1,"ipAddr":"1.2.3.4","managePort":80,)"
                                R"("transmitProtocol":0,"mainSourcePath":")" + path + R"("})");
-    EXPECT_EQ(r.body, "OK");
+    expect_text(r, "OK");
     EXPECT_EQ(std::string(osd_row(0).camName), name.substr(0, 63));
     EXPECT_EQ(std::string(camera_row(0).mainSourcePath), path.substr(0, 255));
 }
 
 TEST_F(CameraTest, EditKeepsLoginForTypeOneAndLogsAsSettingsChange)
 {
-    ASSERT_EQ(post("/2004", kRtspCamera).body, "OK");
+    ASSERT_TRUE(is_answer(post("/2004", kRtspCamera), answer::text("OK")));
     daemon.clear();
 
     auto r = post("/2003", R"({"id":2,"name":"Yard","enable":1,"camProtocol":0,"ipAddr":"10.0.0.9",
         "managePort":81,"userName":"other","password":"pw2","transmitProtocol":0,"type":1,
         "mac_addr":"aa:bb","poechannel":9,"physicalport":9})");
-    EXPECT_EQ(r.body, "OK");
+    expect_text(r, "OK");
     camera cam = camera_row(2);
     EXPECT_STREQ(cam.userName, "admin");
     EXPECT_STREQ(cam.password, "secret");
@@ -143,17 +141,16 @@ TEST_F(CameraTest, EditKeepsLoginForTypeOneAndLogsAsSettingsChange)
     EXPECT_EQ(text_at(d.bytes, 140, 16), "ONVIF");
 
     // Type 0 takes the new log-in.
-    ASSERT_EQ(post("/2003", R"({"id":2,"name":"Yard","enable":1,"camProtocol":0,"ipAddr":"10.0.0.9",
-        "managePort":81,"userName":"other","password":"pw2","transmitProtocol":0,"type":0})")
-                  .body,
-              "OK");
+    ASSERT_TRUE(is_answer(post("/2003", R"({"id":2,"name":"Yard","enable":1,"camProtocol":0,"ipAddr":"10.0.0.9",
+        "managePort":81,"userName":"other","password":"pw2","transmitProtocol":0,"type":0})"),
+                          answer::text("OK")));
     EXPECT_STREQ(camera_row(2).userName, "other");
 }
 
 TEST_F(CameraTest, DeleteClearsCameraAndMasksKeepsRecordStream)
 {
-    ASSERT_EQ(post("/2004", R"({"id":3,"name":"Hall","enable":1,"camProtocol":0,"ipAddr":"1.1.1.1",
-        "managePort":80,"transmitProtocol":0})").body, "OK");
+    ASSERT_TRUE(is_answer(post("/2004", R"({"id":3,"name":"Hall","enable":1,"camProtocol":0,"ipAddr":"1.1.1.1",
+        "managePort":80,"transmitProtocol":0})"), answer::text("OK")));
     camera cam = camera_row(3);
     cam.record_stream = 2;
     write_camera(db().c_str(), &cam);
@@ -164,7 +161,7 @@ TEST_F(CameraTest, DeleteClearsCameraAndMasksKeepsRecordStream)
     write_privacy_mask(db().c_str(), &mask);
     daemon.clear();
 
-    EXPECT_EQ(post("/2005", R"({"chnid":3})").body, "OK");
+    expect_text(post("/2005", R"({"chnid":3})"), "OK");
 
     cam = camera_row(3);
     EXPECT_EQ(cam.id, 3);
@@ -188,8 +185,8 @@ TEST_F(CameraTest, DeleteClearsCameraAndMasksKeepsRecordStream)
     }
 
     ASSERT_EQ(daemon.codes(), (std::vector<int32_t>{1202, 1206, 3485}));
-    EXPECT_EQ(daemon.messages(1202)[0].payload, nvrtest::bytes_of(int32_t{3}));
-    EXPECT_EQ(daemon.messages(1206)[0].payload, nvrtest::bytes_of(std::vector<int32_t>{3, 0}));
+    EXPECT_EQ(daemon.messages(1202)[0].payload, bytes_of(int32_t{3}));
+    EXPECT_EQ(daemon.messages(1206)[0].payload, bytes_of(std::vector<int32_t>{3, 0}));
     LogInfo log = FakeDaemon::log_record(daemon.messages(3485)[0]);
     EXPECT_EQ(log.sub_type, 211);
     EXPECT_EQ(log.param_type, 902);
@@ -218,8 +215,8 @@ TEST_F(CameraTest, InvalidCameraJsonIsDroppedSilently)
     const std::string before = osd_row(1).camName;
     for (const char *path : {"/2004", "/2003"}) {
         for (const char *body : cases) {
-            auto r = post(path, body);
-            EXPECT_EQ(r.output, "") << path << " " << body;
+            SCOPED_TRACE(std::string(path) + " " + body);
+            expect_no_answer(post(path, body));
         }
     }
     EXPECT_TRUE(daemon.messages().empty());
@@ -232,8 +229,8 @@ TEST_F(CameraTest, LegacyChannelRequestsRefuseChannelsPastFifteen)
 {
     for (const char *path : {"/2000", "/2005"}) {
         for (const char *body : {R"({"chnid":16})", R"({"chnid":-1})", "{}", "nope", ""}) {
-            auto r = post(path, body);
-            EXPECT_EQ(r.body, JSON_ERROR) << path << " " << body;
+            SCOPED_TRACE(std::string(path) + " " + body);
+            expect_json_error(post(path, body));
         }
     }
     EXPECT_TRUE(daemon.messages().empty());
@@ -242,13 +239,13 @@ TEST_F(CameraTest, LegacyChannelRequestsRefuseChannelsPastFifteen)
 
 TEST_F(CameraTest, LoginAndTransportChanges)
 {
-    ASSERT_EQ(post("/2004", kRtspCamera).body, "OK");
+    ASSERT_TRUE(is_answer(post("/2004", kRtspCamera), answer::text("OK")));
     daemon.clear();
 
-    EXPECT_EQ(post("/2017", R"({"id":2,"userName":"op","password":"pw"})").body, "OK");
+    expect_text(post("/2017", R"({"id":2,"userName":"op","password":"pw"})"), "OK");
     EXPECT_STREQ(camera_row(2).userName, "op");
     EXPECT_STREQ(camera_row(2).password, "pw");
-    EXPECT_EQ(post("/2031", R"({"id":2,"transmitProtocol":0,"syncTime":0})").body, "OK");
+    expect_text(post("/2031", R"({"id":2,"transmitProtocol":0,"syncTime":0})"), "OK");
     EXPECT_EQ(camera_row(2).transmitProtocol, 0);
     EXPECT_EQ(camera_row(2).syncTime, 0);
     EXPECT_STREQ(camera_row(2).ipAddr, "192.168.1.20");
@@ -269,8 +266,10 @@ TEST_F(CameraTest, LoginAndTransportChanges)
         {"/2031", R"({"id":-5,"transmitProtocol":1})"},
         {"/2031", "x"},
     };
-    for (const auto &[path, body] : refused)
-        EXPECT_EQ(post(path, body).output, "") << path << " " << body;
+    for (const auto &[path, body] : refused) {
+        SCOPED_TRACE(std::string(path) + " " + body);
+        expect_no_answer(post(path, body));
+    }
     EXPECT_TRUE(daemon.messages().empty());
     EXPECT_STREQ(camera_row(2).userName, "op");
 }
@@ -281,23 +280,16 @@ TEST_F(CameraTest, GetCameraAnswersStoredRecordInOrder)
     model.id = 1;
     model.protocol = 6;
     write_ipc_model(db().c_str(), &model);
-    ASSERT_EQ(post("/2004", kRtspCamera).body, "OK");
+    ASSERT_TRUE(is_answer(post("/2004", kRtspCamera), answer::text("OK")));
 
-    auto r = post("/2000", R"({"chnid":2})");
-    Json j(r.body);
-    ASSERT_NE(j.obj, nullptr) << r.body;
-    EXPECT_EQ(member_names(j.obj),
-              (std::vector<std::string>{"id", "name", "ipAddr", "managePort", "protocol", "model", "userName",
-                                        "password", "transmitProtocol", "mainRtspPort", "mainSourcePath",
-                                        "subRtspEnable", "subRtspPort", "subSourcePath", "syncTime",
-                                        "mainRtspUrl", "subRtspUrl", "physicalport", "poechannel", "mac_addr",
-                                        "minorid", "ddns"}));
-    EXPECT_EQ(j.i("id"), 2);
-    EXPECT_EQ(j.s("name"), "Gate");
-    EXPECT_EQ(j.i("protocol"), 6); // of the model whose id is the camera's protocol
-    EXPECT_EQ(j.i("model"), 1);
-    EXPECT_EQ(j.s("subRtspUrl"), "rtsp://192.168.1.20/sub");
-    EXPECT_EQ(j.i("physicalport"), 5);
+    // "protocol" is that of the model whose id is the camera's protocol;
+    // "model" is the camera's protocol itself.
+    expect_json(post("/2000", R"({"chnid":2})"),
+                R"({"id":2,"name":"Gate","ipAddr":"192.168.1.20","managePort":8000,"protocol":6,"model":1,)"
+                R"("userName":"admin","password":"secret","transmitProtocol":1,"mainRtspPort":554,)"
+                R"("mainSourcePath":"/main","subRtspEnable":1,"subRtspPort":555,"subSourcePath":"/sub","syncTime":1,)"
+                R"("mainRtspUrl":"rtsp://192.168.1.20/main","subRtspUrl":"rtsp://192.168.1.20/sub",)"
+                R"("physicalport":5,"poechannel":4,"mac_addr":"","minorid":3,"ddns":"gate.example"})");
 }
 
 namespace {
@@ -324,6 +316,17 @@ Bytes list_record(int32_t id, const std::string &addr, const std::string &vendor
     return b;
 }
 
+// The answer's object for a list_record, in the list's member order.
+std::string list_entry(int32_t id, const std::string &name, const std::string &addr, const std::string &vendor)
+{
+    return R"({"id":)" + std::to_string(id) + R"(,"enable":1,"name":")" + name + R"(","ipAddr":")" + addr +
+           R"(","managePort":)" + std::to_string(80 + id) +
+           R"(,"camProtocol":1,"vendor":")" + vendor + R"(","sn":"SN1","snReal":"REALSN","mac":"00:11:22:33:44:55",)"
+           R"("model":"MODEL-X","fwVersion":"V1.0","state":2,"mainRtspPort":554,"physicalport":11,)"
+           R"("poechannel":10,"alarmin":12,"alarmout":13,"whiteLed":14,"ledAlarm":15,"ledManual":16,)"
+           R"("minorid":17,"subState":18,"connectState":19,"ddns":"cam.ddns"})";
+}
+
 } // namespace
 
 TEST_F(CameraTest, CameraListFromDaemonReply)
@@ -332,38 +335,19 @@ TEST_F(CameraTest, CameraListFromDaemonReply)
     read_osd(db().c_str(), &name, 1);
     snprintf(name.camName, sizeof name.camName, "Lobby");
     write_osd(db().c_str(), &name);
+    ASSERT_EQ(set_param_int(db().c_str(), "max_cameras", 24), 0);
 
-    // The second record's address fills its 32 bytes without a terminator.
-    Bytes reply = list_record(1, "192.168.0.5", "Acme");
-    Bytes second = list_record(7, std::string(32, 'a'), std::string(192, 'v'));
-    reply.insert(reply.end(), second.begin(), second.end());
+    // The second record's address and vendor fill their fields without a
+    // terminator; its channel keeps the name it was made with.
+    Bytes reply = joined(list_record(1, "192.168.0.5", "Acme"),
+                         list_record(7, std::string(32, 'a'), std::string(192, 'v')));
     daemon.reply(3201, reply);
 
     for (const char *path : {"/2001", "/2007"}) {
-        auto r = post(path, "");
-        Json j(r.body);
-        ASSERT_NE(j.obj, nullptr) << r.body;
-        EXPECT_EQ(member_names(j.obj), (std::vector<std::string>{"IPC", "maxIPCNums"}));
-        EXPECT_EQ(j.i("maxIPCNums"), get_param_int(db().c_str(), "max_cameras", 32));
-        json_object *list = j.get("IPC");
-        ASSERT_EQ(json_object_array_length(list), 2u);
-        json_object *cam = json_object_array_get_idx(list, 0);
-        EXPECT_EQ(member_names(cam),
-                  (std::vector<std::string>{"id", "enable", "name", "ipAddr", "managePort", "camProtocol", "vendor",
-                                            "sn", "snReal", "mac", "model", "fwVersion", "state", "mainRtspPort",
-                                            "physicalport", "poechannel", "alarmin", "alarmout", "whiteLed",
-                                            "ledAlarm", "ledManual", "minorid", "subState", "connectState",
-                                            "ddns"}));
-        EXPECT_STREQ(json_object_to_json_string_ext(cam, JSON_C_TO_STRING_PLAIN),
-                     R"({"id":1,"enable":1,"name":"Lobby","ipAddr":"192.168.0.5","managePort":81,)"
-                     R"("camProtocol":1,"vendor":"Acme","sn":"SN1","snReal":"REALSN","mac":"00:11:22:33:44:55",)"
-                     R"("model":"MODEL-X","fwVersion":"V1.0","state":2,"mainRtspPort":554,"physicalport":11,)"
-                     R"("poechannel":10,"alarmin":12,"alarmout":13,"whiteLed":14,"ledAlarm":15,"ledManual":16,)"
-                     R"("minorid":17,"subState":18,"connectState":19,"ddns":"cam.ddns"})");
-        json_object *two = json_object_array_get_idx(list, 1);
-        EXPECT_EQ(std::string(json_object_get_string(json_object_object_get(two, "ipAddr"))), std::string(32, 'a'));
-        EXPECT_EQ(std::string(json_object_get_string(json_object_object_get(two, "vendor"))), std::string(192, 'v'));
-        EXPECT_EQ(std::string(json_object_get_string(json_object_object_get(two, "name"))), "CAM8");
+        SCOPED_TRACE(path);
+        expect_json(post(path, ""), R"({"IPC":[)" + list_entry(1, "Lobby", "192.168.0.5", "Acme") + "," +
+                                        list_entry(7, "CAM8", std::string(32, 'a'), std::string(192, 'v')) +
+                                        R"(],"maxIPCNums":24})");
     }
     auto sent = daemon.messages(3201);
     ASSERT_EQ(sent.size(), 2u);
@@ -381,99 +365,78 @@ TEST_F(CameraTest, ChannelModelsReadOnlyTheRecordsThatCame)
     }
     reply.resize(reply.size() + 50); // a partial record is not read
     daemon.reply(2505, reply);
-    auto r = post("/2029", "");
-    Json j(r.body);
-    ASSERT_NE(j.obj, nullptr) << r.body;
-    json_object *list = j.get("IPC");
-    ASSERT_EQ(json_object_array_length(list), 3u);
-    json_object *last = json_object_array_get_idx(list, 2);
-    EXPECT_EQ(member_names(last), (std::vector<std::string>{"chnid", "ipaddr", "model", "fwversion"}));
-    EXPECT_STREQ(json_object_to_json_string_ext(last, JSON_C_TO_STRING_PLAIN),
-                 (R"({"chnid":2,"ipaddr":"10.0.0.2","model":")" + std::string(64, 'M') + R"(","fwversion":"fw2"})")
-                     .c_str());
+    const std::string model(64, 'M');
+    expect_json(post("/2029", ""), R"({"IPC":[{"chnid":0,"ipaddr":"10.0.0.0","model":")" + model +
+                                       R"(","fwversion":"fw0"},{"chnid":1,"ipaddr":"10.0.0.1","model":")" + model +
+                                       R"(","fwversion":"fw1"},{"chnid":2,"ipaddr":"10.0.0.2","model":")" + model +
+                                       R"(","fwversion":"fw2"}]})");
 
     // Shorter than one record: the JSON error at once, not after the budget.
     daemon.reply(2505, Bytes(100, 'x'));
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(post("/2029", "").body, JSON_ERROR);
+    expect_json_error(post("/2029", ""));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_F(CameraTest, ModelTypeRelaysTheId)
 {
-    daemon.reply(2503, nvrtest::bytes_of(int32_t{42}));
-    auto r = post("/2025", R"({"id":9})");
-    Json j(r.body);
-    EXPECT_EQ(j.i("type"), 42) << r.body;
-    EXPECT_EQ(daemon.messages(2503).at(0).payload, nvrtest::bytes_of(int32_t{9}));
+    daemon.reply(2503, bytes_of(int32_t{42}));
+    expect_json(post("/2025", R"({"id":9})"), R"({"type":42})");
+    EXPECT_EQ(daemon.messages(2503).at(0).payload, bytes_of(int32_t{9}));
 }
 
-TEST_F(CameraTest, ChannelNamesProtocolsAndPoeDefaults)
+TEST_F(CameraTest, ChannelNamesAndPoeDefaults)
 {
-    set_param_int(db().c_str(), "max_cameras", 4);
+    ASSERT_EQ(set_param_int(db().c_str(), "max_cameras", 4), 0);
     osd name;
     read_osd(db().c_str(), &name, 2);
     snprintf(name.camName, sizeof name.camName, "Back");
     write_osd(db().c_str(), &name);
 
-    Json names(post("/2012", "").body);
-    json_object *list = names.get("IPC");
-    ASSERT_EQ(json_object_array_length(list), 4u);
-    EXPECT_STREQ(json_object_to_json_string_ext(json_object_array_get_idx(list, 2), JSON_C_TO_STRING_PLAIN),
-                 R"({"id":2,"name":"Back"})");
+    expect_json(post("/2012", ""),
+                R"({"IPC":[{"id":0,"name":"CAM1"},{"id":1,"name":"CAM2"},{"id":2,"name":"Back"},)"
+                R"({"id":3,"name":"CAM4"}]})");
 
-    EXPECT_EQ(post("/2016", "").body, "qv5807");
-    EXPECT_EQ(post("/2018", "").body, "0");
+    expect_text(post("/2016", ""), "qv5807");
+    expect_text(post("/2018", ""), "0");
     set_param_value(db().c_str(), "poepsd", "other");
     set_param_int(db().c_str(), "max_poe_num", 8);
-    EXPECT_EQ(post("/2016", "").body, "other");
-    EXPECT_EQ(post("/2018", "").body, "8");
+    expect_text(post("/2016", ""), "other");
+    expect_text(post("/2018", ""), "8");
+}
 
-    // Protocol 2 stops showing models, and says so in the store too.
-    ipc_protocol proto{};
-    proto.id = 2;
-    snprintf(proto.name, sizeof proto.name, "P2");
-    proto.enable = 1;
-    proto.display_model = 1;
-    write_ipc_protocol(db().c_str(), &proto);
-    ipc_model model{};
-    model.id = 900;
-    model.protocol = 2;
-    snprintf(model.name, sizeof model.name, "M900");
-    model.alarm_type = 3;
-    write_ipc_model(db().c_str(), &model);
+TEST_F(CameraTest, ProtocolsWithTheirModels)
+{
+    // A table of the test's own: protocol 2 shows models and is told not to
+    // any more, in the store too; any other protocol keeps its flag.
+    ASSERT_EQ(store_delete_rows(db().c_str(), &ipc_protocol_family, nullptr, 0), 0);
+    ASSERT_EQ(store_delete_rows(db().c_str(), &ipc_model_family, nullptr, 0), 0);
+    ipc_protocol onvif{0, "ONVIF", 3, 1, 1};
+    ipc_protocol p2{2, "P2", 0, 1, 1};
+    ipc_protocol p5{5, "P5", 0, 0, 0};
+    for (const ipc_protocol *p : {&onvif, &p2, &p5})
+        ASSERT_EQ(write_ipc_protocol(db().c_str(), p), 0);
+    ipc_model m900{900, 2, "M900", 3, 0};
+    ipc_model m901{901, 0, "M901", 0, 1};
+    ipc_model m902{902, 0, "M902", 1, 0};
+    for (const ipc_model *m : {&m900, &m901, &m902})
+        ASSERT_EQ(write_ipc_model(db().c_str(), m), 0);
 
-    Json protos(post("/2008", "").body);
-    json_object *plist = protos.get("protocols");
-    ASSERT_NE(plist, nullptr);
-    json_object *p2 = nullptr;
-    for (size_t i = 0; i < json_object_array_length(plist); ++i) {
-        json_object *p = json_object_array_get_idx(plist, i);
-        if (json_object_get_int(json_object_object_get(p, "id")) == 2)
-            p2 = p;
-    }
-    ASSERT_NE(p2, nullptr);
-    EXPECT_EQ(member_names(p2),
-              (std::vector<std::string>{"id", "name", "protocolFunction", "enable", "display_model", "models"}));
-    EXPECT_EQ(json_object_get_int(json_object_object_get(p2, "display_model")), 0);
-    json_object *models = json_object_object_get(p2, "models");
-    bool found = false;
-    for (size_t i = 0; i < json_object_array_length(models); ++i) {
-        json_object *m = json_object_array_get_idx(models, i);
-        if (json_object_get_int(json_object_object_get(m, "id")) == 900) {
-            found = true;
-            EXPECT_STREQ(json_object_to_json_string_ext(m, JSON_C_TO_STRING_PLAIN),
-                         R"({"id":900,"name":"M900","alarm_type":3,"default_model":0})");
-        }
-    }
-    EXPECT_TRUE(found);
+    expect_json(post("/2008", ""),
+                R"({"protocols":[)"
+                R"({"id":0,"name":"ONVIF","protocolFunction":3,"enable":1,"display_model":1,"models":[)"
+                R"({"id":901,"name":"M901","alarm_type":0,"default_model":1},)"
+                R"({"id":902,"name":"M902","alarm_type":1,"default_model":0}]},)"
+                R"({"id":2,"name":"P2","protocolFunction":0,"enable":1,"display_model":0,"models":[)"
+                R"({"id":900,"name":"M900","alarm_type":3,"default_model":0}]},)"
+                R"({"id":5,"name":"P5","protocolFunction":0,"enable":0,"display_model":0,"models":[]}]})");
+
     ipc_protocol *stored = nullptr;
     int count = 0;
-    read_ipc_protocols(db().c_str(), &stored, &count);
-    for (int i = 0; i < count; ++i) {
-        if (stored[i].id == 2) {
-            EXPECT_EQ(stored[i].display_model, 0);
-        }
-    }
+    ASSERT_EQ(read_ipc_protocols(db().c_str(), &stored, &count), 0);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(stored[0].display_model, 1);
+    EXPECT_EQ(stored[1].id, 2);
+    EXPECT_EQ(stored[1].display_model, 0);
     release_ipc_protocol(stored);
 }

@@ -8,7 +8,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdexcept>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +56,36 @@ int remove_entry(const char *path, const struct stat *, int, struct FTW *)
 std::string base_of(const std::string &root)
 {
     return root.substr(0, root.rfind('/'));
+}
+
+// Waits for the child to end until deadline; kills it and returns false
+// when it is still running then. Without process descriptors (old kernels)
+// it only waits.
+bool await_exit(pid_t pid, std::chrono::steady_clock::time_point deadline)
+{
+    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return true;
+    bool ended = false;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd p{fd, POLLIN, 0};
+        int r = poll(&p, 1, static_cast<int>(left.count()));
+        if (r > 0) {
+            ended = true;
+            break;
+        }
+        if (r < 0 && errno != EINTR) {
+            ended = true; // cannot tell: leave it to the plain wait
+            break;
+        }
+    }
+    close(fd);
+    if (!ended)
+        kill(pid, SIGKILL);
+    return ended;
 }
 
 } // namespace
@@ -189,6 +222,7 @@ CgiResult run_program(const DeviceRoot &dev, const std::string &program, const C
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    const auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
@@ -207,9 +241,12 @@ CgiResult run_program(const DeviceRoot &dev, const std::string &program, const C
         execve(program.c_str(), argv, envp.data());
         _exit(127);
     }
+    if (req.timeout.count() > 0)
+        res.timed_out = !await_exit(pid, start + req.timeout);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    res.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     res.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     res.output = file_text(tag + ".out");
     res.stderr_text = file_text(tag + ".err");

@@ -2,6 +2,7 @@
 // Request-test fixture: a fresh device root with stub commands on PATH, and
 // a runner that starts the real build/bin/webcgi as a CGI process in it.
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ struct CgiRequest {
     std::string body;             // standard input
     bool content_length = true;   // set CONTENT_LENGTH to the body size
     std::map<std::string, std::string> env; // further variables (HTTP_COOKIE, REMOTE_ADDR, ...)
+    // When not zero, the program is killed once it has run this long, so a
+    // request that waits out a long budget fails its test instead of
+    // holding the run for minutes.
+    std::chrono::milliseconds timeout{0};
 };
 
 struct CgiResult {
@@ -54,6 +59,8 @@ struct CgiResult {
     std::string header;     // output up to and including the first "\r\n\r\n" ("" if none)
     std::string body;       // the rest
     std::string stderr_text;
+    bool timed_out = false;             // killed at the request's timeout
+    std::chrono::milliseconds elapsed{0}; // from start to exit
 };
 
 // Runs build/bin/webcgi in the device root with a CGI environment built from

@@ -45,6 +45,16 @@ struct DaemonReply {
     std::chrono::milliseconds delay{0};  // after the request arrived
 };
 
+// The daemon's reply to a request of request_code (its usual reply code),
+// for scripts of several replies:
+//   daemon.replies(3221, {reply_of(3221, p), reply_of(3221, p)});        // twice
+//   daemon.replies(3221, {DaemonReply{8223, other}, reply_of(3221, p)}); // another code first
+inline DaemonReply reply_of(int32_t request_code, Bytes payload,
+                            std::chrono::milliseconds delay = std::chrono::milliseconds(0))
+{
+    return DaemonReply{cgi_ipc_reply_code(request_code), std::move(payload), delay};
+}
+
 // The bytes of a trivially copyable value or array of them.
 template <class T>
 Bytes bytes_of(const T &value)

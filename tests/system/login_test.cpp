@@ -7,22 +7,39 @@
 #include <sys/stat.h>
 
 using namespace systest;
-using nvrtest::bytes_of;
 
 namespace {
 
 const char *const kAdminDigest = "0192023a7bbd73250516f069df18b500"; // admin123
 
-const std::vector<std::string> kLoginOrder = {
-    "type", "userName", "permission",
-    "localLiveView", "localPlayback", "localRetrieve", "localSmartAnalysis", "localEvent",
-    "localCamera", "localStorage", "localSettings", "localStatus", "localShutdown",
-    "localliveview", "localplayback", "remotePermisson",
-    "remoteLiveView", "remotePlayback", "remoteRetrieve", "remoteSmartAnalysis", "remoteEvent",
-    "remoteCamera", "remoteStorage", "remoteSettings", "remoteStatus", "remoteShutdown",
-    "remoteliveview", "remoteplayback", "sessionId", "failoverMode", "sameChannel",
-    "hardwareVersion", "softwareVersion", "model",
-};
+// The whole log-in answer of a user made by seed_user (of type 1, with the
+// remote permission and local status flag given), with its session and
+// the device facts that close it.
+std::string seeded_login_answer(const std::string &name, int remote_permission, int local_status,
+                                const std::string &session, const std::string &facts)
+{
+    return R"({"type":1,"userName":")" + name +
+           R"(","permission":-1,"localLiveView":0,"localPlayback":1,"localRetrieve":0,"localSmartAnalysis":0,)"
+           R"("localEvent":0,"localCamera":0,"localStorage":0,"localSettings":0,"localStatus":)" +
+           std::to_string(local_status) +
+           R"(,"localShutdown":0,"localliveview":"1100","localplayback":"0100","remotePermisson":)" +
+           std::to_string(remote_permission) +
+           R"(,"remoteLiveView":0,"remotePlayback":0,"remoteRetrieve":0,"remoteSmartAnalysis":0,"remoteEvent":0,)"
+           R"("remoteCamera":0,"remoteStorage":0,"remoteSettings":0,"remoteStatus":0,"remoteShutdown":1,)"
+           R"("remoteliveview":"0010","remoteplayback":"0001","sessionId":")" +
+           session + "\"," + facts + "}";
+}
+
+// The facts of a store that names none of them.
+const char *const kDefaultFacts =
+    R"("failoverMode":0,"sameChannel":0,"hardwareVersion":"V1.1","softwareVersion":"7x.7.0.9","model":"")";
+
+void expect_session_id(const std::string &session)
+{
+    ASSERT_EQ(session.size(), 32u) << session;
+    for (char c : session)
+        EXPECT_TRUE(isdigit(static_cast<unsigned char>(c))) << session;
+}
 
 std::string login_body(const std::string &name, const std::string &digest)
 {
@@ -52,20 +69,10 @@ TEST_F(SystemTest, LoginAnswersTheUserInOrderAsText)
 
     auto r = post("/1000", login_body("viewer", "5f4dcc3b5aa765d61d8327deb882cf99"),
                   {{"HTTP_COOKIE", ""}, {"REMOTE_ADDR", "192.168.1.30"}});
-    EXPECT_EQ(r.header, TEXT_HEADER);
-    EXPECT_EQ(member_names(r.body), kLoginOrder) << r.body;
-    EXPECT_EQ(member(r.body, "type"), "1");
-    EXPECT_EQ(member(r.body, "userName"), "viewer");
-    EXPECT_EQ(member(r.body, "remotePermisson"), "9");
-    EXPECT_EQ(member(r.body, "localStatus"), "1");
-    EXPECT_EQ(member(r.body, "localliveview"), "1100");
-    EXPECT_EQ(member(r.body, "remoteplayback"), "0001");
-    EXPECT_EQ(r.body.find("\"sameChannel\": 0"), r.body.find("\"sameChannel\""));
-
+    // Only the session identifier is new in every answer.
     std::string session = member(r.body, "sessionId");
-    ASSERT_EQ(session.size(), 32u);
-    for (char c : session)
-        EXPECT_TRUE(isdigit(static_cast<unsigned char>(c))) << session;
+    expect_session_id(session);
+    expect_json_text(r, seeded_login_answer("viewer", 9, 1, session, kDefaultFacts));
     // Two log-ins in the same second still get different identifiers.
     auto again = post("/1000", login_body("viewer", "5f4dcc3b5aa765d61d8327deb882cf99"));
     EXPECT_NE(member(again.body, "sessionId"), session);
@@ -73,8 +80,29 @@ TEST_F(SystemTest, LoginAnswersTheUserInOrderAsText)
     auto logs = daemon.messages(3485);
     ASSERT_EQ(logs.size(), 2u);
     // The user comes from the request, not the (empty) cookie.
-    EXPECT_EQ(nvrtest::LogFields::of(nvrtest::FakeDaemon::log_record(logs[0])),
-              (nvrtest::LogFields{201, 900, 0, "viewer", "192.168.1.30"}));
+    EXPECT_EQ(LogFields::of(FakeDaemon::log_record(logs[0])), (LogFields{201, 900, 0, "viewer", "192.168.1.30"}));
+}
+
+TEST_F(SystemTest, LoginRecordHoldsTheNameGivenFollowedByZeros)
+{
+    // The browser still carries another user's cookie, with a longer name:
+    // the record names the user logging in, and no byte of the other name
+    // is left behind its terminator.
+    const std::string digest = "5f4dcc3b5aa765d61d8327deb882cf99";
+    auto added = post("/6071", R"({"name": "operator", "password": ")" + digest +
+                                   R"(", "type": 1, "permission": 0, "remotePermission": 0})");
+    ASSERT_EQ(added.body.rfind("id=", 0), 0u) << added.output;
+    daemon.clear();
+
+    auto r = post("/1000", login_body("operator", digest), {{"HTTP_COOKIE", "userName=secondoperator"}});
+    EXPECT_EQ(member(r.body, "userName"), "operator") << r.output;
+    auto logs = daemon.messages(3485);
+    ASSERT_EQ(logs.size(), 1u);
+    ASSERT_EQ(logs[0].payload.size(), sizeof(LogInfo));
+    const Bytes &record = logs[0].payload;
+    const std::string user_field(record.begin() + offsetof(LogInfo, user_name),
+                                 record.begin() + offsetof(LogInfo, user_name) + 64);
+    EXPECT_EQ(user_field, "operator" + std::string(56, '\0'));
 }
 
 TEST_F(SystemTest, LoginReportsDeviceFactsFromTheStore)
@@ -85,11 +113,12 @@ TEST_F(SystemTest, LoginReportsDeviceFactsFromTheStore)
     ASSERT_EQ(add_param_value(db().c_str(), "hardware_version", "V2.0"), 0);
     ASSERT_EQ(add_param_value(db().c_str(), "model", "N8"), 0);
     auto r = post("/1000", login_body("viewer", "d1"));
-    EXPECT_EQ(member(r.body, "failoverMode"), "3");
-    EXPECT_EQ(member(r.body, "sameChannel"), "1");
-    EXPECT_EQ(member(r.body, "hardwareVersion"), "V2.0");
-    EXPECT_EQ(member(r.body, "model"), "N8");
-    EXPECT_NE(member(r.body, "softwareVersion"), "<missing>");
+    std::string session = member(r.body, "sessionId");
+    expect_session_id(session);
+    // "same_channel_exist" 2 is the one value that reports a same channel.
+    expect_json_text(r, seeded_login_answer("viewer", -1, 0, session,
+                                            R"("failoverMode":3,"sameChannel":1,"hardwareVersion":"V2.0",)"
+                                            R"("softwareVersion":"7x.7.0.9","model":"N8")"));
 }
 
 TEST_F(SystemTest, LoginRefusals)
@@ -115,20 +144,21 @@ TEST_F(SystemTest, LoginRefusals)
         {login_body(std::string(70, 'z'), "d3"), "2"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
         daemon.clear();
         auto r = post("/1000", c.body);
-        EXPECT_EQ(r.header, TEXT_HEADER) << c.body;
         if (c.answer.size() <= 1 || c.answer[0] != '{') {
-            EXPECT_EQ(member(r.body, "type"), c.answer.empty() ? "1" : c.answer) << c.body;
-            EXPECT_EQ(daemon.messages(3485).size(), 1u) << c.body;
+            EXPECT_EQ(r.header, TEXT_HEADER);
+            EXPECT_EQ(member(r.body, "type"), c.answer.empty() ? "1" : c.answer);
+            EXPECT_EQ(daemon.messages(3485).size(), 1u);
         } else {
-            EXPECT_EQ(r.body, c.answer) << c.body;
-            EXPECT_TRUE(daemon.messages().empty()) << c.body;
+            expect_text(r, c.answer); // json-c's own spacing, as the browser gets it
+            EXPECT_TRUE(daemon.messages().empty());
         }
     }
     for (const char *body : {"", "not json"}) {
-        auto r = post("/1000", body);
-        EXPECT_EQ(r.output, "") << body;
+        SCOPED_TRACE(body);
+        expect_no_answer(post("/1000", body));
     }
 }
 
@@ -145,12 +175,10 @@ TEST_F(SystemTest, FactoryAdministratorCanLogIn)
 
 TEST_F(SystemTest, LogoutIsLogged)
 {
-    auto r = post("/1014", "", {{"HTTP_COOKIE", "userName=op1"}, {"REMOTE_ADDR", "10.0.0.9"}});
-    EXPECT_EQ(r.output, std::string(TEXT_HEADER) + "OK");
+    expect_text(post("/1014", "", {{"HTTP_COOKIE", "userName=op1"}, {"REMOTE_ADDR", "10.0.0.9"}}), "OK");
     auto logs = daemon.messages(3485);
     ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(nvrtest::LogFields::of(nvrtest::FakeDaemon::log_record(logs[0])),
-              (nvrtest::LogFields{202, 900, 0, "op1", "10.0.0.9"}));
+    EXPECT_EQ(LogFields::of(FakeDaemon::log_record(logs[0])), (LogFields{202, 900, 0, "op1", "10.0.0.9"}));
 }
 
 TEST_F(SystemTest, MailLoginSetsCookiesForTheHostAndRedirects)
@@ -168,8 +196,9 @@ TEST_F(SystemTest, MailLoginSetsCookiesForTheHostAndRedirects)
         {std::string(60, 'h'), std::string(49, 'h')},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.host);
         daemon.clear();
-        auto r = nvrtest::cgi_get(dev, "/1018", "token=abc&x=1", {{"HTTP_HOST", c.host}});
+        auto r = get("/1018", "token=abc&x=1", {{"HTTP_HOST", c.host}});
         std::string expect_tail = "; path=/\r\n";
         int cookies = 0;
         for (const char *name : {"userName=temp;", "userType=2;", "permission=0;", "sessionId=0;",
@@ -185,21 +214,19 @@ TEST_F(SystemTest, MailLoginSetsCookiesForTheHostAndRedirects)
             << r.output;
         auto sent = daemon.messages(3504);
         ASSERT_EQ(sent.size(), 1u);
-        nvrtest::Bytes expect(256, 0);
+        Bytes expect(256, 0);
         memcpy(expect.data(), "token=abc&x=1", 13);
         EXPECT_EQ(sent[0].payload, expect);
     }
 
     daemon.reply(3504, bytes_of(int32_t(5)));
-    auto r = nvrtest::cgi_get(dev, "/1018", "token=abc", {{"HTTP_HOST", "h:1"}});
-    EXPECT_EQ(r.output, "Location: ../../html/home.html\r\n\r\n");
+    expect_output(get("/1018", "token=abc", {{"HTTP_HOST", "h:1"}}), "Location: ../../html/home.html\r\n\r\n");
 }
 
 TEST_F(SystemTest, MailLoginWithoutStatusIsAnError)
 {
-    daemon.reply(3504, nvrtest::Bytes{0, 0});
-    auto r = nvrtest::cgi_get(dev, "/1018", "token=abc");
-    EXPECT_EQ(r.output, std::string(TEXT_HEADER) + "CGI ERROR");
+    daemon.reply(3504, Bytes{0, 0});
+    expect_text_error(get("/1018", "token=abc"));
 }
 
 TEST_F(SystemTest, LanguageListReplacesTheFileWhole)
@@ -208,8 +235,7 @@ TEST_F(SystemTest, LanguageListReplacesTheFileWhole)
         R"({"defaultLan": "en-US", "list": [{"value": "en-US", "name": "English", "isDefault": true},)"
         R"( {"value": "de-DE", "name": "Deutsch", "isDefault": false}]})";
     dev.write_file("/opt/app/www/webfile/json/languages.json", "old\n");
-    auto r = post("/1001", list);
-    EXPECT_EQ(r.output, std::string(TEXT_HEADER) + "OK");
+    expect_text(post("/1001", list), "OK");
     EXPECT_EQ(dev.read_file("/opt/app/www/webfile/json/languages.json"), list + "\n");
     EXPECT_FALSE(dev.exists("/opt/app/www/webfile/json/languages_bak.json"));
     EXPECT_TRUE(dev.exists("/tmp/cgilockfile"));
@@ -231,8 +257,8 @@ TEST_F(SystemTest, InvalidLanguageListChangesNothing)
         "not json",
     };
     for (const char *body : cases) {
-        auto r = post("/1001", body);
-        EXPECT_EQ(r.output, "") << body;
+        SCOPED_TRACE(body);
+        expect_no_answer(post("/1001", body));
     }
     EXPECT_EQ(dev.read_file("/opt/app/www/webfile/json/languages.json"), "old\n");
     EXPECT_FALSE(dev.exists("/opt/app/www/webfile/json/languages_bak.json"));
@@ -245,7 +271,6 @@ TEST_F(SystemTest, LanguageListThatCannotBeWrittenLeavesTheOldFile)
     dev.write_file("/opt/app/www/webfile/json/languages.json", "old\n");
     // A folder in the way of the new file: it cannot be opened for writing.
     mkdir(dev.path("/opt/app/www/webfile/json/languages_bak.json").c_str(), 0755);
-    auto r = post("/1001", list);
-    EXPECT_EQ(r.output, "");
+    expect_no_answer(post("/1001", list));
     EXPECT_EQ(dev.read_file("/opt/app/www/webfile/json/languages.json"), "old\n");
 }

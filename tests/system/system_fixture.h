@@ -1,31 +1,25 @@
 #pragma once
-// A device root with the fake daemon on its socket, and direct access to
-// its store for seeding and checking rows.
+// Request tests of the system module, on the shared request-test kit, with
+// the user table and the store's parameters at hand for seeding and checking.
 
 #include "store/store.h"
-#include "tests/support/device.h"
-#include "tests/support/fake_daemon.h"
+#include "tests/support/answers.h"
 #include "tests/support/json_text.h"
 #include "tests/support/request_fixture.h"
+#include "tests/support/wire_bytes.h"
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>
 
+#include <cstdio>
 #include <string>
-#include <vector>
 
 namespace systest {
 
+using namespace nvrtest;
+
 class SystemTest : public nvrtest::RequestTest {
 protected:
-    nvrtest::CgiResult post(const std::string &path_info, const std::string &body,
-                            std::map<std::string, std::string> env = {})
-    {
-        if (!env.count("HTTP_COOKIE"))
-            env["HTTP_COOKIE"] = "lang=en; userName=admin; sessionId=5";
-        return nvrtest::cgi_post_json(dev, path_info, body, env);
-    }
-
     // A user stored directly, bypassing the requests.
     int seed_user(const std::string &name, const std::string &digest, int type)
     {
@@ -53,10 +47,5 @@ protected:
         return u;
     }
 };
-
-using nvrtest::member_names;
-
-inline const char *const JSON_HEADER = "Content-type: application/json\r\n\r\n";
-inline const char *const TEXT_HEADER = "Content-type: text/plain\r\n\r\n";
 
 } // namespace systest

@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 using namespace systest;
-using nvrtest::bytes_of;
 
 namespace {
 
@@ -62,8 +61,7 @@ TEST_F(SystemTest, AddStoresTheRecordAndAnswersItsId)
     EXPECT_TRUE(daemon.messages(3505)[0].payload.empty());
     auto logs = daemon.messages(3485);
     ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(nvrtest::LogFields::of(nvrtest::FakeDaemon::log_record(logs[0])),
-              (nvrtest::LogFields{204, 921, 0, "admin", "::ffff:192.168.1.20"}));
+    EXPECT_EQ(LogFields::of(FakeDaemon::log_record(logs[0])), (LogFields{204, 921, 0, kUser, "::ffff:192.168.1.20"}));
 }
 
 TEST_F(SystemTest, AddWithMissingTextsStoresNullTexts)
@@ -104,10 +102,9 @@ TEST_F(SystemTest, InvalidAddGetsNoAnswerAndChangesNothing)
         R"({"type": 1, "permission": 0, "name": "x"})",                        // no remotePermission
     };
     for (const char *body : cases) {
-        auto r = post("/6071", body);
-        EXPECT_EQ(r.output, "") << body;
-        EXPECT_LT(r.status, 128) << body; // not ended by a signal
-        EXPECT_EQ(r.stderr_text.find("ERROR: AddressSanitizer"), std::string::npos) << r.stderr_text;
+        SCOPED_TRACE(body);
+        // post() fails the test on a signal or a sanitizer report as well.
+        expect_no_answer(post("/6071", body));
     }
     EXPECT_EQ(read_user_count(db().c_str()), before);
     EXPECT_TRUE(daemon.messages().empty());
@@ -130,12 +127,13 @@ TEST_F(SystemTest, DuplicateNamesAreRefusedOnTheirFirst31Characters)
         {base.substr(0, 30) + "c", ""}, // differs inside the first 31: a new user
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         auto r = post("/6071",
                       R"({"type": 1, "permission": 0, "remotePermission": 0, "name": ")" + c.name + R"("})");
         if (c.answer.empty())
-            EXPECT_EQ(r.body.rfind("id=", 0), 0u) << c.name;
+            EXPECT_EQ(r.body.rfind("id=", 0), 0u);
         else
-            EXPECT_EQ(r.body, c.answer) << c.name;
+            expect_text(r, c.answer);
     }
     EXPECT_EQ(read_user_count(db().c_str()), count + 1);
 }
@@ -146,9 +144,8 @@ TEST_F(SystemTest, FullTableIsRefusedBeforeTheRequestIsRead)
         seed_user("u" + std::to_string(i), "d", 1);
     ASSERT_EQ(read_user_count(db().c_str()), 100);
     for (const char *body : {"not json at all", kNewUser}) {
-        auto r = post("/6071", body);
-        EXPECT_EQ(r.body, "FAILED_FULL");
-        EXPECT_EQ(r.header, TEXT_HEADER);
+        SCOPED_TRACE(body);
+        expect_text(post("/6071", body), "FAILED_FULL");
     }
     EXPECT_EQ(read_user_count(db().c_str()), 100);
     EXPECT_TRUE(daemon.messages().empty());
@@ -158,10 +155,9 @@ TEST_F(SystemTest, ListShowsEnabledUsersWithMembersInOrder)
 {
     int a = seed_user("alice", "aa", 1);
     int b = seed_user("bob", "bb", 2);
-    auto del = post("/6073", "{\"id\": " + std::to_string(a) + ", \"type\": 1}");
-    ASSERT_EQ(del.body, "OK");
+    ASSERT_TRUE(is_answer(post("/6073", "{\"id\": " + std::to_string(a) + ", \"type\": 1}"), answer::text("OK")));
 
-    auto r = nvrtest::cgi_get(dev, "/6070");
+    auto r = get("/6070");
     EXPECT_EQ(r.header, JSON_HEADER);
     json_object *list = json_tokener_parse(r.body.c_str());
     ASSERT_TRUE(list && json_object_is_type(list, json_type_array)) << r.body;
@@ -197,7 +193,7 @@ TEST_F(SystemTest, ChangeSetsPresentMembersAndKeepsMasksAndPermissions)
     auto r = post("/6072", "{\"id\": " + std::to_string(id) +
                                R"(, "localliveview": "0000", "password": "abc", "localCamera": 0,)"
                                R"( "remoteEvent": 1, "permission": 7, "remotePermission": 7, "type": 2})");
-    EXPECT_EQ(r.output, std::string(TEXT_HEADER) + "OK");
+    expect_text(r, "OK");
     user_info u = user_row(id);
     EXPECT_STREQ(u.localliveview, "0000");
     EXPECT_EQ(u.localliveview_mask, 13u); // the old mask stays
@@ -223,14 +219,14 @@ TEST_F(SystemTest, RenameToAnotherUsersNameIsRefused)
 {
     int three = seed_user("three", "d3", 1);
     int five = seed_user("five", "d5", 1);
-    auto r = post("/6072", "{\"id\": " + std::to_string(three) + R"(, "name": "five", "password": "new"})");
-    EXPECT_EQ(r.body, "SAMEUSER");
+    expect_text(post("/6072", "{\"id\": " + std::to_string(three) + R"(, "name": "five", "password": "new"})"),
+                "SAMEUSER");
     EXPECT_STREQ(user_row(three).name, "three");
     EXPECT_STREQ(user_row(three).password, "d3");
     EXPECT_STREQ(user_row(five).name, "five");
 
-    r = post("/6072", "{\"id\": " + std::to_string(three) + R"(, "name": "three", "password": "new"})");
-    EXPECT_EQ(r.body, "OK");
+    expect_text(post("/6072", "{\"id\": " + std::to_string(three) + R"(, "name": "three", "password": "new"})"),
+                "OK");
     EXPECT_STREQ(user_row(three).password, "new");
 }
 
@@ -238,8 +234,8 @@ TEST_F(SystemTest, ChangeOutsideTheTableIsRefused)
 {
     for (const char *body : {R"({"id": 100, "name": "x"})", R"({"id": -1, "name": "x"})",
                              R"({"name": "x"})", "{oops"}) {
-        auto r = post("/6072", body);
-        EXPECT_EQ(r.output, "") << body;
+        SCOPED_TRACE(body);
+        expect_no_answer(post("/6072", body));
     }
     EXPECT_TRUE(daemon.messages().empty());
     user_info u{};
@@ -249,9 +245,9 @@ TEST_F(SystemTest, ChangeOutsideTheTableIsRefused)
 TEST_F(SystemTest, DeleteClearsTheRowAndLogs)
 {
     int id = seed_user("gone", "dd", 1);
-    auto r = post("/6073", "{\"id\": " + std::to_string(id) + ", \"type\": 3}",
-                  {{"HTTP_COOKIE", "userName=op2"}, {"REMOTE_ADDR", "fe80::1%eth0"}});
-    EXPECT_EQ(r.output, std::string(TEXT_HEADER) + "OK");
+    expect_text(post("/6073", "{\"id\": " + std::to_string(id) + ", \"type\": 3}",
+                     {{"HTTP_COOKIE", "userName=op2"}, {"REMOTE_ADDR", "fe80::1%eth0"}}),
+                "OK");
     user_info u{};
     read_user(db().c_str(), &u, id);
     EXPECT_EQ(u.enable, 0);
@@ -262,8 +258,7 @@ TEST_F(SystemTest, DeleteClearsTheRowAndLogs)
     EXPECT_EQ(notices[0].payload, bytes_of(int32_t(id)));
     auto logs = daemon.messages(3485);
     ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(nvrtest::LogFields::of(nvrtest::FakeDaemon::log_record(logs[0])),
-              (nvrtest::LogFields{204, 922, 0, "op2", "fe80::1%eth0"}));
+    EXPECT_EQ(LogFields::of(FakeDaemon::log_record(logs[0])), (LogFields{204, 922, 0, "op2", "fe80::1%eth0"}));
 }
 
 TEST_F(SystemTest, InvalidDeleteGetsNoAnswer)
@@ -274,8 +269,8 @@ TEST_F(SystemTest, InvalidDeleteGetsNoAnswer)
                              "{\"id\": " + sid + "}", std::string("{\"id\": 100, \"type\": 1}"),
                              std::string("{\"id\": -1, \"type\": 1}"), std::string("{\"type\": 1}"),
                              std::string("[1]")}) {
-        auto r = post("/6073", body);
-        EXPECT_EQ(r.output, "") << body;
+        SCOPED_TRACE(body);
+        expect_no_answer(post("/6073", body));
     }
     EXPECT_EQ(user_row(id).enable, 1);
     EXPECT_TRUE(daemon.messages().empty());
@@ -288,38 +283,35 @@ TEST_F(SystemTest, NoticesReachTheDaemon)
         int32_t code;
     } cases[] = {{"/6076", 3267}, {"/6077", 3505}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.request);
         daemon.clear();
-        auto r = post(c.request, "");
-        EXPECT_EQ(r.output, std::string(TEXT_HEADER) + "OK") << c.request;
-        ASSERT_EQ(daemon.codes(), std::vector<int32_t>{c.code}) << c.request;
-        EXPECT_TRUE(daemon.messages()[0].payload.empty()) << c.request;
+        expect_text(post(c.request, ""), "OK");
+        ASSERT_EQ(daemon.codes(), std::vector<int32_t>{c.code});
+        EXPECT_TRUE(daemon.messages()[0].payload.empty());
     }
 }
 
 TEST_F(SystemTest, PoePasswordAnswersTheDaemonsResult)
 {
     daemon.reply(3265, bytes_of(int32_t(-7)));
-    auto r = post("/6075", "");
-    EXPECT_EQ(r.output, std::string(TEXT_HEADER) + "-7");
+    expect_text(post("/6075", ""), "-7");
     EXPECT_TRUE(daemon.messages(3265).at(0).payload.empty());
 
     // A reply too short for a result is an error at once, not after the budget.
-    daemon.reply(3265, nvrtest::Bytes{1, 2});
-    r = post("/6075", "");
-    EXPECT_EQ(r.output, std::string(JSON_HEADER) + "{status:\"CGI ERROR\"}");
+    daemon.reply(3265, Bytes{1, 2});
+    expect_json_error(post("/6075", ""));
 }
 
 TEST_F(SystemTest, PermissionNoticeClearsTheFlag)
 {
     ASSERT_EQ(add_param_value(db().c_str(), "permission_update", "1"), 0);
-    auto r = post("/1024", "");
-    EXPECT_EQ(r.output, std::string(TEXT_HEADER) + "OK");
+    expect_text(post("/1024", ""), "OK");
     EXPECT_EQ(get_param_int(db().c_str(), "permission_update", -1), 0);
 }
 
 TEST_F(SystemTest, OemUsersAreListedOnlyWhenTheirStoreExists)
 {
-    EXPECT_EQ(nvrtest::cgi_get(dev, "/6074").output, "");
+    expect_no_answer(get("/6074"));
     EXPECT_FALSE(dev.exists(QXDB_OEM_PATH)); // never created by a look
 
     sqlite3 *oem = nullptr;
@@ -333,8 +325,8 @@ TEST_F(SystemTest, OemUsersAreListedOnlyWhenTheirStoreExists)
               SQLITE_OK);
     sqlite3_close(oem);
 
-    auto r = nvrtest::cgi_get(dev, "/6074");
-    EXPECT_EQ(r.output, std::string(JSON_HEADER) +
-                            R"([ { "id": 0, "enable": 1, "name": "oemadmin", "password": "abc", "type": 0,)"
-                            R"( "permission": -1, "remotePermission": 3 } ])");
+    // As bytes: json-c's own spacing, as the browser gets it.
+    expect_output(get("/6074"), std::string(JSON_HEADER) +
+                                    R"([ { "id": 0, "enable": 1, "name": "oemadmin", "password": "abc", "type": 0,)"
+                                    R"( "permission": -1, "remotePermission": 3 } ])");
 }
