@@ -309,22 +309,55 @@ int read_users_oem(const char *db, oem_user_info *out, int max, int *count);
 // ---------------------------------------------------------------------------
 // Transactions
 
-// Runs the calls of its scope in one write transaction (BEGIN IMMEDIATE on
-// the process's connection to db), so a read-modify-write of a record loses
-// no concurrent change. Commits when it goes out of scope unless rollback()
-// was called. Nested scopes join the outer one. Other threads of the process
-// wait for the scope to end before using the same database. Other processes
-// (the core daemon) see the writes only once the scope has ended: end it
-// before sending the daemon the message that makes it read them.
+// A read-modify-write runs in one StoreTransaction and ends with commit():
+//
+//     {
+//         StoreTransaction tx(QXDB_PATH);
+//         camera rec;
+//         read_camera(QXDB_PATH, &rec, channel);
+//         rec.enable = 1;
+//         write_camera(QXDB_PATH, &rec);
+//         tx.commit();
+//     }
+//     ... then the daemon message that makes the daemon read it.
+//
+// The calls of its scope run in one write transaction (BEGIN IMMEDIATE on
+// the process's connection to db), so a concurrent change is never lost
+// between the read and the write. Nothing written in the scope is kept
+// unless commit() is called: a scope left without it (an early return on
+// refused input, a failure half way) rolls back, as rollback() does.
+//
+// Nested scopes (a store call or helper with a transaction of its own, run
+// inside a caller's) join the outer transaction. Only the outermost commit
+// makes the writes durable; an inner commit() just ends the inner scope
+// (0). An inner scope that ends without commit, or calls rollback(), or a
+// store write inside that fails, dooms the whole transaction: everything is
+// rolled back when the outermost scope ends, and its commit() gives -1.
+// A helper's failure thus never leaves half its writes in a transaction
+// that goes on.
+//
+// Other threads of the process wait for the scope to end before using the
+// same database. Other processes (the core daemon) see the writes only
+// once the outermost scope has committed: commit, and end the scope, before
+// sending the daemon the message that makes it read them. Never wait for a
+// daemon reply while a transaction is open: the daemon may need the store
+// to answer. store_transactions_open() (platform/checks.h) counts the
+// transactions open on the calling thread.
 struct StoreTransaction {
     explicit StoreTransaction(const char *db);
     ~StoreTransaction();
     StoreTransaction(const StoreTransaction &) = delete;
     StoreTransaction &operator=(const StoreTransaction &) = delete;
-    // 0 when the transaction is open (calls inside are atomic), -1 when not.
+    // 0 when the transaction is open (calls inside are atomic), -1 when it
+    // could not be started: the calls inside then run each on its own and
+    // commit() gives -1.
     int status() const { return ok_ ? 0 : -1; }
-    // Commits now: 0 or -1.
+    // Ends the scope keeping its writes (outermost: commits now): 0; -1
+    // when the transaction is not open or already ended, or, outermost, when
+    // it was doomed or the commit failed and nothing was kept. Calls after
+    // it in the same scope run on their own.
     int commit();
+    // Ends the scope dropping its writes (nested: dooms the outer one).
     void rollback();
 
 private:

@@ -1,5 +1,5 @@
 // Store transactions: one write transaction on the process's connection,
-// held for a scope.
+// held for a scope and kept only when committed.
 
 #include "store/store_internal.h"
 
@@ -8,10 +8,9 @@ StoreTransaction::StoreTransaction(const char *db) : conn_(store_conn(db)), ok_(
     ok_ = conn_ && engine_begin((EngineConn *)conn_) == 0;
 }
 
-StoreTransaction::~StoreTransaction()
-{
-    if (ok_ && !done_) engine_commit((EngineConn *)conn_);
-}
+// A scope left without commit() (an early return on refused input, a
+// failure half way) must leave the store as it was.
+StoreTransaction::~StoreTransaction() { rollback(); }
 
 int StoreTransaction::commit()
 {

@@ -88,6 +88,8 @@ int read_user_count(const char *db)
 int add_user(const char *db, user_info *user)
 {
     if (!user) return -1;
+    // The free row is chosen and taken in one step; any way out before the
+    // commit leaves the table as it was.
     StoreTransaction t(db);
     if (t.status() != 0) return -1;
     std::vector<user_info> all(MAX_USER_NUM);
@@ -98,15 +100,9 @@ int add_user(const char *db, user_info *user)
         if (all[i].enable != 0 && all[i].id >= 0 && all[i].id < MAX_USER_NUM) used[all[i].id] = true;
     int id = 0;
     while (id < MAX_USER_NUM && used[id]) ++id;
-    if (id == MAX_USER_NUM) {
-        t.rollback();
-        return -1;
-    }
+    if (id == MAX_USER_NUM) return -1;
     user->id = id;
-    if (store_write_row(db, &user_family, user) != 0) {
-        t.rollback();
-        return -1;
-    }
+    if (store_write_row(db, &user_family, user) != 0) return -1;
     return t.commit() == 0 ? id : -1;
 }
 

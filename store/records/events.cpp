@@ -216,14 +216,11 @@ int write_http_notification_params_batch(const char *db, const http_notification
                                          int n)
 {
     if (!in || !table || n < 0) return -1;
+    // All entries or none.
     StoreTransaction t(db);
     if (t.status() != 0) return -1;
-    for (int i = 0; i < n; ++i) {
-        if (write_http_notification_params(db, &in[i], table, in[i].chnId) != 0) {
-            t.rollback();
-            return -1;
-        }
-    }
+    for (int i = 0; i < n; ++i)
+        if (write_http_notification_params(db, &in[i], table, in[i].chnId) != 0) return -1;
     return t.commit();
 }
 
