@@ -50,6 +50,10 @@ int read_user(const char *db, user_info *out, int id)
     if (!out) return -1;
     user_info key{};
     key.id = id;
+    if (id < 0 || id >= MAX_USER_NUM) {
+        *out = key;
+        return 1;
+    }
     return store_read_row(db, &user_family, &key, out);
 }
 
@@ -62,6 +66,7 @@ int read_users(const char *db, user_info *out, int max, int *count)
 int read_user_by_name(const char *db, user_info *out, const char *name)
 {
     if (!out || !name) return -1;
+    memset(out, 0, sizeof *out);
     std::vector<user_info> all(MAX_USER_NUM);
     int n = 0;
     if (read_users(db, all.data(), MAX_USER_NUM, &n) != 0) return -1;
