@@ -8,7 +8,8 @@
 json_object *store_dump(const char *db)
 {
     EngineConn *c = store_conn(db);
-    if (!c) return nullptr;
+    if (!c)
+        return nullptr;
     EngineLock lk(c);
     json_object *out = json_object_new_object();
 

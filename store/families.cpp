@@ -232,7 +232,8 @@ int store_read_row(const char *db, const StoreFamily *f, const void *key_rec, vo
     EngineLock lk(c);
     std::vector<unsigned char> rows;
     int n = 0;
-    if (select_rows(c, f, keyed.data(), (int)f->key_count, 1, &rows, &n) != 0) return -1;
+    if (select_rows(c, f, keyed.data(), (int)f->key_count, 1, &rows, &n) != 0)
+        return -1;
     if (n == 0) return 1;
     memcpy(out, rows.data(), f->record_size);
     return 0;
@@ -422,18 +423,20 @@ int32_t key_of(const void *rec, uint32_t key_offset)
 
 int store_read_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, int max, void *out, int key)
 {
-    if (!out || !keyed_by(f, key_offset)) return -1;
+    if (!out || !keyed_by(f, key_offset))
+        return -1;
     memset(out, 0, f->record_size);
     int32_t k = key;
     memcpy((char *)out + key_offset, &k, 4);
-    if (key < 0 || key >= max) return 1;
+    if (key < 0 || key >= max)
+        return 1;
     return store_read_row(db, f, out, out);
 }
 
-int store_write_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, int max, const void *recs,
-                      int count)
+int store_write_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, int max, const void *recs, int count)
 {
-    if (!keyed_by(f, key_offset) || count < 0 || (!recs && count > 0)) return -1;
+    if (!keyed_by(f, key_offset) || count < 0 || (!recs && count > 0))
+        return -1;
     // A record outside the family's rows would never be listed as one of
     // them, and a cleared one (key 0) would replace row 0: all or nothing.
     for (int i = 0; i < count; ++i) {
@@ -446,11 +449,13 @@ int store_write_keyed(const char *db, const StoreFamily *f, uint32_t key_offset,
     return store_write_rows(db, f, recs, count);
 }
 
-int store_copy_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, int max, const void *rec,
-                     uint64_t mask)
+int store_copy_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, int max, const void *rec, uint64_t mask)
 {
-    if (!rec || !keyed_by(f, key_offset)) return -1;
-    if (max <= 0) return 0;
-    if (max < 64) mask &= (1ull << max) - 1;
+    if (!rec || !keyed_by(f, key_offset))
+        return -1;
+    if (max <= 0)
+        return 0;
+    if (max < 64)
+        mask &= (1ull << max) - 1;
     return store_copy_record(db, f, rec, f->fields[0].name, mask);
 }

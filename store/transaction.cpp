@@ -14,14 +14,16 @@ StoreTransaction::~StoreTransaction() { rollback(); }
 
 int StoreTransaction::commit()
 {
-    if (!ok_ || done_) return -1;
+    if (!ok_ || done_)
+        return -1;
     done_ = true;
     return engine_commit((EngineConn *)conn_);
 }
 
 void StoreTransaction::rollback()
 {
-    if (!ok_ || done_) return;
+    if (!ok_ || done_)
+        return;
     done_ = true;
     engine_rollback((EngineConn *)conn_);
 }

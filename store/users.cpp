@@ -105,9 +105,11 @@ int add_user(const char *db, user_info *user)
         if (all[i].enable != 0 && all[i].id >= 0 && all[i].id < MAX_USER_NUM) used[all[i].id] = true;
     int id = 0;
     while (id < MAX_USER_NUM && used[id]) ++id;
-    if (id == MAX_USER_NUM) return -1;
+    if (id == MAX_USER_NUM)
+        return -1;
     user->id = id;
-    if (store_write_row(db, &user_family, user) != 0) return -1;
+    if (store_write_row(db, &user_family, user) != 0)
+        return -1;
     return t.commit() == 0 ? id : -1;
 }
 

@@ -45,4 +45,3 @@ int read_osd_name(const char *db, int channel, char *name, int size)
     name[n] = '\0';
     return rc;
 }
-

@@ -61,7 +61,8 @@ int writer(const char *db, int me, int rounds)
             own.total += 1;
             if (store_write_row(db, &tally_family, &own) != 0) ++failures;
             if (set_param_int(db, key.c_str(), get_param_int(db, key.c_str(), -1000) + 1) != 0) ++failures;
-            if (t.commit() != 0) ++failures;
+            if (t.commit() != 0)
+                ++failures;
         }
         // Plain reads in between, as a page view would do.
         if (get_param_int(db, "permission_update", -1) < 0) ++failures;

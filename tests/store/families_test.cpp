@@ -341,7 +341,6 @@ STORE_RECORD_OPS(keyed, keyed_family, keyed_rec, chn, 4)
 
 namespace {
 
-
 keyed_rec stale()
 {
     keyed_rec r;
@@ -367,12 +366,12 @@ TEST(StoreFamilies, TypedReadClearsAndKeysAndRefusesKeysOutsideTheFamily)
         int32_t level;
         const char *label;
     } cases[] = {
-        {2, 0, 7, "two"},       // stored
-        {3, 1, 0, ""},          // no row
-        {0, 1, 0, ""},          // no row, key 0
-        {4, 1, 0, ""},          // one past the family
-        {-1, 1, 0, ""},         // negative
-        {INT32_MAX, 1, 0, ""},  // far outside
+        {2, 0, 7, "two"},      // stored
+        {3, 1, 0, ""},         // no row
+        {0, 1, 0, ""},         // no row, key 0
+        {4, 1, 0, ""},         // one past the family
+        {-1, 1, 0, ""},        // negative
+        {INT32_MAX, 1, 0, ""}, // far outside
         {INT32_MIN, 1, 0, ""},
     };
     for (const auto &c : cases) {
@@ -410,8 +409,8 @@ TEST(StoreFamilies, TypedWritesRefuseKeysOutsideTheFamilyAndStoreNothing)
         keyed_rec before[4];
         int n_before = 0;
         ASSERT_EQ(read_keyeds(d, before, &n_before), 0);
-        int rc = c.recs.size() == 1 ? write_keyed(d, c.recs.data())
-                                    : write_keyeds(d, c.recs.data(), (int)c.recs.size());
+        int rc =
+            c.recs.size() == 1 ? write_keyed(d, c.recs.data()) : write_keyeds(d, c.recs.data(), (int)c.recs.size());
         EXPECT_EQ(rc, c.result) << c.what;
         keyed_rec after[4];
         int n_after = 0;
@@ -570,7 +569,8 @@ TEST(StoreFamilies, OtherReadsClearTheirRecordFirst)
         std::function<int(std::vector<unsigned char> *bytes)> read; // the record, key zeroed
         int result;
     } cases[] = {
-        {"user outside the table", [&](std::vector<unsigned char> *b) {
+        {"user outside the table",
+         [&](std::vector<unsigned char> *b) {
              user_info u;
              memset(&u, 0x5a, sizeof u);
              int rc = read_user(d, &u, MAX_USER_NUM);
@@ -578,8 +578,10 @@ TEST(StoreFamilies, OtherReadsClearTheirRecordFirst)
              u.id = 0;
              b->assign((unsigned char *)&u, (unsigned char *)&u + sizeof u);
              return rc;
-         }, 1},
-        {"user without a row", [&](std::vector<unsigned char> *b) {
+         },
+         1},
+        {"user without a row",
+         [&](std::vector<unsigned char> *b) {
              user_info u;
              memset(&u, 0x5a, sizeof u);
              int rc = read_user(d, &u, 42);
@@ -587,15 +589,19 @@ TEST(StoreFamilies, OtherReadsClearTheirRecordFirst)
              u.id = 0;
              b->assign((unsigned char *)&u, (unsigned char *)&u + sizeof u);
              return rc;
-         }, 1},
-        {"user by a name nobody has", [&](std::vector<unsigned char> *b) {
+         },
+         1},
+        {"user by a name nobody has",
+         [&](std::vector<unsigned char> *b) {
              user_info u;
              memset(&u, 0x5a, sizeof u);
              int rc = read_user_by_name(d, &u, "nobody");
              b->assign((unsigned char *)&u, (unsigned char *)&u + sizeof u);
              return rc;
-         }, 1},
-        {"HTTP notification without a row", [&](std::vector<unsigned char> *b) {
+         },
+         1},
+        {"HTTP notification without a row",
+         [&](std::vector<unsigned char> *b) {
              http_notification_params h;
              memset(&h, 0x5a, sizeof h);
              int rc = read_http_notification_params(d, &h, "alarmin_http_notification_params", 7);
@@ -603,8 +609,10 @@ TEST(StoreFamilies, OtherReadsClearTheirRecordFirst)
              h.chnId = 0;
              b->assign((unsigned char *)&h, (unsigned char *)&h + sizeof h);
              return rc;
-         }, 1},
-        {"camera model without a row", [&](std::vector<unsigned char> *b) {
+         },
+         1},
+        {"camera model without a row",
+         [&](std::vector<unsigned char> *b) {
              ipc_model m;
              memset(&m, 0x5a, sizeof m);
              int rc = read_ipc_model(d, &m, 999);
@@ -612,7 +620,8 @@ TEST(StoreFamilies, OtherReadsClearTheirRecordFirst)
              m.id = 0;
              b->assign((unsigned char *)&m, (unsigned char *)&m + sizeof m);
              return rc;
-         }, 1},
+         },
+         1},
     };
     for (const auto &c : cases) {
         std::vector<unsigned char> bytes;

@@ -29,44 +29,58 @@ struct ScopeCase {
 int set_t(const char *db) { return set_param_int(db, "t", 1); }
 
 const ScopeCase kScopes[] = {
-    {"commit keeps", [](const char *d) {
+    {"commit keeps",
+     [](const char *d) {
          StoreTransaction t(d);
          set_t(d);
          return t.commit();
-     }, 0, 1},
-    {"scope end without commit drops", [](const char *d) {
+     },
+     0, 1},
+    {"scope end without commit drops",
+     [](const char *d) {
          StoreTransaction t(d);
          set_t(d);
          return 0;
-     }, 0, 0},
-    {"rollback drops, a commit after it keeps nothing", [](const char *d) {
+     },
+     0, 0},
+    {"rollback drops, a commit after it keeps nothing",
+     [](const char *d) {
          StoreTransaction t(d);
          set_t(d);
          t.rollback();
          return t.commit();
-     }, -1, 0},
-    {"second commit refused, first one kept", [](const char *d) {
+     },
+     -1, 0},
+    {"second commit refused, first one kept",
+     [](const char *d) {
          StoreTransaction t(d);
          set_t(d);
          int first = t.commit();
          return first == 0 ? t.commit() : 99;
-     }, -1, 1},
-    {"inner and outer commit keep", [](const char *d) {
+     },
+     -1, 1},
+    {"inner and outer commit keep",
+     [](const char *d) {
          StoreTransaction outer(d);
          {
              StoreTransaction inner(d);
              set_t(d);
-             if (inner.commit() != 0) return 99;
+             if (inner.commit() != 0)
+                 return 99;
          }
          return outer.commit();
-     }, 0, 1},
-    {"inner commit alone keeps nothing", [](const char *d) {
+     },
+     0, 1},
+    {"inner commit alone keeps nothing",
+     [](const char *d) {
          StoreTransaction outer(d);
          StoreTransaction inner(d);
          set_t(d);
          return inner.commit(); // the outer scope then ends without commit
-     }, 0, 0},
-    {"inner scope ending without commit dooms the outer", [](const char *d) {
+     },
+     0, 0},
+    {"inner scope ending without commit dooms the outer",
+     [](const char *d) {
          StoreTransaction outer(d);
          set_t(d);
          {
@@ -74,8 +88,10 @@ const ScopeCase kScopes[] = {
              add_param_value(d, "other", "x");
          }
          return outer.commit();
-     }, -1, 0},
-    {"inner rollback dooms the outer", [](const char *d) {
+     },
+     -1, 0},
+    {"inner rollback dooms the outer",
+     [](const char *d) {
          StoreTransaction outer(d);
          {
              StoreTransaction inner(d);
@@ -83,13 +99,17 @@ const ScopeCase kScopes[] = {
          }
          set_t(d);
          return outer.commit();
-     }, -1, 0},
-    {"a refused key change inside keeps the rest", [](const char *d) {
+     },
+     -1, 0},
+    {"a refused key change inside keeps the rest",
+     [](const char *d) {
          StoreTransaction t(d);
          set_t(d);
-         if (set_param_int(d, "no_such_key", 5) != -1) return 99;
+         if (set_param_int(d, "no_such_key", 5) != -1)
+             return 99;
          return t.commit();
-     }, 0, 1},
+     },
+     0, 1},
 };
 
 TEST(StoreTransactionTest, ScopesKeepOnlyWhatTheOutermostCommitKeeps)
