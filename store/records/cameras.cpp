@@ -1,7 +1,6 @@
 #include "store/records/cameras.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
