@@ -1,5 +1,6 @@
 #include "platform/store_engine.h"
 
+#include "platform/checks.h"
 #include "platform/paths.h"
 
 #include <cerrno>
@@ -252,6 +253,7 @@ int engine_begin(EngineConn *conn)
     conn->mu.lock();
     if (conn->depth > 0) {
         ++conn->depth;
+        store_transaction_opened();
         return 0;
     }
     long long deadline = now_ms() + kBeginRetryMs;
@@ -268,12 +270,14 @@ int engine_begin(EngineConn *conn)
     }
     conn->depth = 1;
     conn->failed = false;
+    store_transaction_opened();
     return 0;
 }
 
 int engine_commit(EngineConn *conn)
 {
     if (!conn || conn->depth <= 0) return -1;
+    store_transaction_closed();
     int result = 0;
     if (--conn->depth == 0) {
         if (conn->failed) {
@@ -299,6 +303,7 @@ int engine_commit(EngineConn *conn)
 void engine_rollback(EngineConn *conn)
 {
     if (!conn || conn->depth <= 0) return;
+    store_transaction_closed();
     if (--conn->depth == 0) {
         engine_exec(conn, "ROLLBACK");
         conn->failed = false;

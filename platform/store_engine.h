@@ -50,6 +50,9 @@ int engine_exec(EngineConn *conn, const char *sql);
 
 // Write transactions. The outermost begin takes the write lock with BEGIN
 // IMMEDIATE (waiting out other writers); nested begins only count. 0 or -1.
+// A nested rollback marks the transaction failed: the outermost commit then
+// rolls back and gives -1. Every begin that succeeded is counted in
+// store_transactions_open() (platform/checks.h) until its commit or rollback.
 int engine_begin(EngineConn *conn);
 int engine_commit(EngineConn *conn);
 void engine_rollback(EngineConn *conn);

@@ -222,12 +222,18 @@ void store_column_to_field(sqlite3_stmt *st, int col, const StoreField &fd, void
 int store_read_row(const char *db, const StoreFamily *f, const void *key_rec, void *out)
 {
     if (!f || !key_rec || !out) return -1;
+    // key_rec may be out itself: take the key before clearing.
+    std::vector<unsigned char> keyed(f->record_size, 0);
+    for (uint32_t i = 0; i < f->key_count; ++i)
+        memcpy(keyed.data() + f->fields[i].offset, (const char *)key_rec + f->fields[i].offset, f->fields[i].size);
+    memcpy(out, keyed.data(), f->record_size);
     EngineConn *c = store_conn(db);
     if (!c) return -1;
     EngineLock lk(c);
     std::vector<unsigned char> rows;
     int n = 0;
-    if (select_rows(c, f, key_rec, (int)f->key_count, 1, &rows, &n) != 0) return -1;
+    if (select_rows(c, f, keyed.data(), (int)f->key_count, 1, &rows, &n) != 0)
+        return -1;
     if (n == 0) return 1;
     memcpy(out, rows.data(), f->record_size);
     return 0;
@@ -394,4 +400,62 @@ int copy_table_column_int(const char *db, const char *table, const char *column,
     }
     sqlite3_reset(st);
     return t.commit();
+}
+
+// ---------------------------------------------------------------------------
+// Typed calls of families keyed by one int32 (STORE_RECORD_OPS)
+
+namespace {
+
+bool keyed_by(const StoreFamily *f, uint32_t key_offset)
+{
+    return f && f->key_count == 1 && f->fields[0].type == SF_I32 && f->fields[0].offset == key_offset;
+}
+
+int32_t key_of(const void *rec, uint32_t key_offset)
+{
+    int32_t k;
+    memcpy(&k, (const char *)rec + key_offset, 4);
+    return k;
+}
+
+} // namespace
+
+int store_read_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, int max, void *out, int key)
+{
+    if (!out || !keyed_by(f, key_offset))
+        return -1;
+    memset(out, 0, f->record_size);
+    int32_t k = key;
+    memcpy((char *)out + key_offset, &k, 4);
+    if (key < 0 || key >= max)
+        return 1;
+    return store_read_row(db, f, out, out);
+}
+
+int store_write_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, int max, const void *recs, int count)
+{
+    if (!keyed_by(f, key_offset) || count < 0 || (!recs && count > 0))
+        return -1;
+    // A record outside the family's rows would never be listed as one of
+    // them, and a cleared one (key 0) would replace row 0: all or nothing.
+    for (int i = 0; i < count; ++i) {
+        int32_t k = key_of((const char *)recs + (size_t)i * f->record_size, key_offset);
+        if (k < 0 || k >= max) {
+            engine_set_error("%s: key %d outside 0..%d", f->name, k, max - 1);
+            return -1;
+        }
+    }
+    return store_write_rows(db, f, recs, count);
+}
+
+int store_copy_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, int max, const void *rec, uint64_t mask)
+{
+    if (!rec || !keyed_by(f, key_offset))
+        return -1;
+    if (max <= 0)
+        return 0;
+    if (max < 64)
+        mask &= (1ull << max) - 1;
+    return store_copy_record(db, f, rec, f->fields[0].name, mask);
 }

@@ -46,7 +46,12 @@ int update(const char *db, const char *key, const char *value, bool create)
     sqlite3_bind_text(st, 1, key, -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, value, -1, SQLITE_TRANSIENT);
     if (engine_step(st) != SQLITE_DONE) return -1;
-    if (!create && sqlite3_changes(engine_sqlite(c)) == 0) return -1; // no such key
+    // A missing key is a refusal, not a failure: ending the (empty) step
+    // with a commit keeps a caller's transaction around it alive.
+    if (!create && sqlite3_changes(engine_sqlite(c)) == 0) {
+        t.commit();
+        return -1;
+    }
     return t.commit();
 }
 

@@ -86,7 +86,11 @@ int schedule_decode(const char *text, week_schedule *out)
 
 int read_schedule(const char *db, const char *table, int channel, week_schedule *out)
 {
-    if (!table || !out) return -1;
+    if (!out)
+        return -1;
+    memset(out, 0, sizeof *out);
+    if (!table)
+        return -1;
     EngineConn *c = store_conn(db);
     if (!c) return -1;
     EngineLock lk(c);

@@ -5,8 +5,16 @@
 // Every call names the database by its device path first (QXDB_PATH) and is
 // complete in itself: the first call of a process opens the database (and
 // creates it with the factory defaults when it is new); later calls reuse
-// that connection. A read that finds no row leaves the output untouched.
-// Writes are complete when the call returns.
+// that connection. Writes are complete when the call returns.
+//
+// A read clears the record first and sets its key: a read that finds no
+// row (result 1), or fails (-1), leaves a cleared record keyed to the asked
+// key, never the bytes of an earlier use of the buffer. A handler that then
+// writes that record back stores it under the key it asked for, never over
+// another row (row 0). Reads of a schedule clear it the same way. Typed
+// reads and writes of a family with a fixed number of rows refuse keys
+// outside 0..max-1: the read gives the cleared, keyed record and 1; the
+// write gives -1 and stores nothing.
 //
 // Record families are declared once, as a plain struct plus a field table:
 //
@@ -18,8 +26,10 @@
 //     STORE_FAMILY(camera_family, "camera", camera, camera_fields, 1, 64);
 //
 // The store derives the SQL table, row reads and writes, copies and the
-// store tool's dump from that. Typed calls (read_camera, ...) are thin
-// wrappers over the generic row calls below.
+// store tool's dump from that. A family keyed by channel or id gets its
+// typed calls (read_camera, write_camera, read_cameras, ...) from one line,
+// STORE_RECORD_OPS below; other typed calls are thin wrappers over the
+// generic row calls.
 
 #include <cstddef>
 #include <cstdint>
@@ -94,9 +104,10 @@ const StoreFamily *store_find_family(const char *name);
 
 // Generic row calls. A "key record" is a record whose first match_keys key
 // fields are set; the other fields are not looked at.
-// Results: 0 done / found, 1 no such row (output untouched), -1 failure.
+// Results: 0 done / found, 1 no such row, -1 failure.
 
 // One row by its full key (key taken from key_rec, which may equal out).
+// out is cleared and given key_rec's key fields first, whatever the result.
 int store_read_row(const char *db, const StoreFamily *f, const void *key_rec, void *out);
 // Rows whose first match_keys key fields equal key_rec's (0: the whole
 // table), in key order, at most max records into out; *count gets the number
@@ -130,12 +141,22 @@ int store_count_rows(const char *db, const StoreFamily *f, const void *key_rec, 
 int copy_table_column_int(const char *db, const char *table, const char *column, int value,
                           uint64_t mask, const char *id_column);
 
-// Typed calls of a family keyed by one int32 member (a channel or an id):
+// Typed calls of a family keyed by one int32 member (a channel or an id)
+// that holds the rows 0..max-1:
 //     STORE_RECORD_OPS(motion, motion_family, motion, chn, 64)
-// gives read_motion(db, out, key) (0 found, 1 none: out untouched, -1),
-// write_motion(db, rec), read_motions(db, out, count) (at most 64, key
-// order), write_motions(db, recs, count) and copy_motions(db, rec, mask)
-// (rec stored under every channel of mask). Declare with STORE_RECORD_DECL.
+// gives
+//     read_motion(db, out, key)       out cleared, out->chn = key, then the
+//                                     row: 0 found; 1 no row, or key outside
+//                                     0..max-1 (nothing read); -1 failure
+//     write_motion(db, rec)           stores rec under rec->chn; -1 and
+//                                     nothing stored when it is outside
+//     read_motions(db, out, count)    every row in key order, at most max
+//     write_motions(db, recs, count)  all in one transaction; -1 and nothing
+//                                     stored when any key is outside
+//     copy_motions(db, rec, mask)     rec stored under every key of mask
+//                                     (bits max..63 ignored), one transaction
+// The key member must be the family's one key field. Declare with
+// STORE_RECORD_DECL.
 #define STORE_RECORD_DECL(X, T)                                                               \
     int read_##X(const char *db, T *out, int key);                                            \
     int write_##X(const char *db, const T *rec);                                              \
@@ -143,19 +164,27 @@ int copy_table_column_int(const char *db, const char *table, const char *column,
     int write_##X##s(const char *db, const T *recs, int count);                               \
     int copy_##X##s(const char *db, const T *rec, uint64_t mask)
 #define STORE_RECORD_OPS(X, family, T, key_member, max)                                       \
+    static_assert(std::is_same_v<STORE_MEMBER_TYPE(T, key_member), int32_t>,                  \
+                  "the key of a typed family is an int32 member");                            \
     int read_##X(const char *db, T *out, int key)                                             \
-    {                                                                                         \
-        T k{};                                                                                \
-        k.key_member = key;                                                                   \
-        return out ? store_read_row(db, &family, &k, out) : -1;                               \
-    }                                                                                         \
-    int write_##X(const char *db, const T *rec) { return store_write_row(db, &family, rec); } \
+    { return store_read_keyed(db, &family, offsetof(T, key_member), max, out, key); }         \
+    int write_##X(const char *db, const T *rec)                                               \
+    { return store_write_keyed(db, &family, offsetof(T, key_member), max, rec, 1); }          \
     int read_##X##s(const char *db, T *out, int *count)                                       \
     { return store_read_rows(db, &family, nullptr, 0, out, max, count); }                     \
     int write_##X##s(const char *db, const T *recs, int count)                                \
-    { return store_write_rows(db, &family, recs, count); }                                    \
+    { return store_write_keyed(db, &family, offsetof(T, key_member), max, recs, count); }     \
     int copy_##X##s(const char *db, const T *rec, uint64_t mask)                              \
-    { return store_copy_record(db, &family, rec, #key_member, mask); }
+    { return store_copy_keyed(db, &family, offsetof(T, key_member), max, rec, mask); }
+
+// What STORE_RECORD_OPS calls: f's one key field is the int32 at key_offset
+// and its keys run 0..max-1 (-1 when f is not keyed so).
+int store_read_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, int max, void *out,
+                     int key);
+int store_write_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, int max,
+                      const void *recs, int count);
+int store_copy_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, int max,
+                     const void *rec, uint64_t mask);
 
 // ---------------------------------------------------------------------------
 // Week schedules: 8 days of 48 slots. Stored per (schedule table name,
@@ -178,7 +207,7 @@ static_assert(sizeof(schedule_slot) == 68);
 static_assert(sizeof(schedule_day) == 48 * 68 + 8);
 static_assert(sizeof(week_schedule) == 8 * sizeof(schedule_day));
 
-// 0 found, 1 none stored (out untouched), -1 failure.
+// 0 found, 1 none stored, -1 failure; out is cleared first.
 int read_schedule(const char *db, const char *table, int channel, week_schedule *out);
 int write_schedule(const char *db, const char *table, int channel, const week_schedule *in);
 // Writes the one schedule to every channel whose bit is set in mask.
@@ -286,10 +315,12 @@ static_assert(sizeof(oem_user_info) == 120);
 
 extern const StoreFamily user_family; // table "user"
 
-// Row by id (0..99): 0 found, 1 no row, -1 failure.
+// Row by id: 0 found, 1 no row or id outside 0..99, -1 failure; out is
+// cleared and out->id set first.
 int read_user(const char *db, user_info *out, int id);
 // The row whose name equals name's first 31 characters (compared on their
-// first 31 characters), enabled rows only: 0 found, 1 none, -1 failure.
+// first 31 characters), enabled rows only: 0 found, 1 none, -1 failure;
+// out is cleared first.
 int read_user_by_name(const char *db, user_info *out, const char *name);
 // Every row in id order, at most max; *count the number stored.
 int read_users(const char *db, user_info *out, int max, int *count);
@@ -309,22 +340,55 @@ int read_users_oem(const char *db, oem_user_info *out, int max, int *count);
 // ---------------------------------------------------------------------------
 // Transactions
 
-// Runs the calls of its scope in one write transaction (BEGIN IMMEDIATE on
-// the process's connection to db), so a read-modify-write of a record loses
-// no concurrent change. Commits when it goes out of scope unless rollback()
-// was called. Nested scopes join the outer one. Other threads of the process
-// wait for the scope to end before using the same database. Other processes
-// (the core daemon) see the writes only once the scope has ended: end it
-// before sending the daemon the message that makes it read them.
+// A read-modify-write runs in one StoreTransaction and ends with commit():
+//
+//     {
+//         StoreTransaction tx(QXDB_PATH);
+//         camera rec;
+//         read_camera(QXDB_PATH, &rec, channel);
+//         rec.enable = 1;
+//         write_camera(QXDB_PATH, &rec);
+//         tx.commit();
+//     }
+//     ... then the daemon message that makes the daemon read it.
+//
+// The calls of its scope run in one write transaction (BEGIN IMMEDIATE on
+// the process's connection to db), so a concurrent change is never lost
+// between the read and the write. Nothing written in the scope is kept
+// unless commit() is called: a scope left without it (an early return on
+// refused input, a failure half way) rolls back, as rollback() does.
+//
+// Nested scopes (a store call or helper with a transaction of its own, run
+// inside a caller's) join the outer transaction. Only the outermost commit
+// makes the writes durable; an inner commit() just ends the inner scope
+// (0). An inner scope that ends without commit, or calls rollback(), or a
+// store write inside that fails, dooms the whole transaction: everything is
+// rolled back when the outermost scope ends, and its commit() gives -1.
+// A helper's failure thus never leaves half its writes in a transaction
+// that goes on.
+//
+// Other threads of the process wait for the scope to end before using the
+// same database. Other processes (the core daemon) see the writes only
+// once the outermost scope has committed: commit, and end the scope, before
+// sending the daemon the message that makes it read them. Never wait for a
+// daemon reply while a transaction is open: the daemon may need the store
+// to answer. store_transactions_open() (platform/checks.h) counts the
+// transactions open on the calling thread.
 struct StoreTransaction {
     explicit StoreTransaction(const char *db);
     ~StoreTransaction();
     StoreTransaction(const StoreTransaction &) = delete;
     StoreTransaction &operator=(const StoreTransaction &) = delete;
-    // 0 when the transaction is open (calls inside are atomic), -1 when not.
+    // 0 when the transaction is open (calls inside are atomic), -1 when it
+    // could not be started: the calls inside then run each on its own and
+    // commit() gives -1.
     int status() const { return ok_ ? 0 : -1; }
-    // Commits now: 0 or -1.
+    // Ends the scope keeping its writes (outermost: commits now): 0; -1
+    // when the transaction is not open or already ended, or, outermost, when
+    // it was doomed or the commit failed and nothing was kept. Calls after
+    // it in the same scope run on their own.
     int commit();
+    // Ends the scope dropping its writes (nested: dooms the outer one).
     void rollback();
 
 private:

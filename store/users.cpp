@@ -50,6 +50,10 @@ int read_user(const char *db, user_info *out, int id)
     if (!out) return -1;
     user_info key{};
     key.id = id;
+    if (id < 0 || id >= MAX_USER_NUM) {
+        *out = key;
+        return 1;
+    }
     return store_read_row(db, &user_family, &key, out);
 }
 
@@ -62,6 +66,7 @@ int read_users(const char *db, user_info *out, int max, int *count)
 int read_user_by_name(const char *db, user_info *out, const char *name)
 {
     if (!out || !name) return -1;
+    memset(out, 0, sizeof *out);
     std::vector<user_info> all(MAX_USER_NUM);
     int n = 0;
     if (read_users(db, all.data(), MAX_USER_NUM, &n) != 0) return -1;
@@ -88,6 +93,8 @@ int read_user_count(const char *db)
 int add_user(const char *db, user_info *user)
 {
     if (!user) return -1;
+    // The free row is chosen and taken in one step; any way out before the
+    // commit leaves the table as it was.
     StoreTransaction t(db);
     if (t.status() != 0) return -1;
     std::vector<user_info> all(MAX_USER_NUM);
@@ -98,15 +105,11 @@ int add_user(const char *db, user_info *user)
         if (all[i].enable != 0 && all[i].id >= 0 && all[i].id < MAX_USER_NUM) used[all[i].id] = true;
     int id = 0;
     while (id < MAX_USER_NUM && used[id]) ++id;
-    if (id == MAX_USER_NUM) {
-        t.rollback();
+    if (id == MAX_USER_NUM)
         return -1;
-    }
     user->id = id;
-    if (store_write_row(db, &user_family, user) != 0) {
-        t.rollback();
+    if (store_write_row(db, &user_family, user) != 0)
         return -1;
-    }
     return t.commit() == 0 ? id : -1;
 }
 

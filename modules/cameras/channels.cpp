@@ -108,6 +108,7 @@ int change_camera(int32_t channel, Change change)
         read_camera(QXDB_PATH, &rec, channel);
         change(rec);
         write_camera(QXDB_PATH, &rec);
+        tx.commit();
     }
     return answer_camera_changed(channel, rec);
 }
@@ -204,6 +205,7 @@ int store_camera(const char *param, CameraChange change)
         }
         copy_member_text(rec.ddns, o, "ddns", NULL_TEXT);
         write_camera(QXDB_PATH, &rec);
+        tx.commit();
     }
 
     if (!add)
@@ -272,6 +274,7 @@ int on_delete_camera(const char *param)
         read_osd(QXDB_PATH, &name, channel);
         snprintf(name.camName, sizeof name.camName, "CAM%d", channel + 1);
         write_osd(QXDB_PATH, &name);
+        tx.commit();
     }
     channel_notice(1202, channel);
     poe_notice(channel, 0);

@@ -1,9 +1,6 @@
 #include "store/records/cameras.h"
 
-#include "store/records/channel_record.h"
-
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -63,20 +60,7 @@ STORE_FAMILY(camera_family, "camera", camera, camera_fields, 1, CAMERA_CHANNEL_N
 STORE_FAMILY(ipc_protocol_family, "ipc_protocol", ipc_protocol, ipc_protocol_fields, 1, MAX_PROTOCOLS);
 STORE_FAMILY(ipc_model_family, "ipc_model", ipc_model, ipc_model_fields, 1, MAX_MODELS);
 
-int read_camera(const char *db, camera *rec, int channel)
-{
-    return read_channel_record(db, &camera_family, rec, &camera::id, channel, CAMERA_CHANNEL_NUM);
-}
-
-int write_camera(const char *db, const camera *rec)
-{
-    return write_channel_record(db, &camera_family, rec, &camera::id, CAMERA_CHANNEL_NUM);
-}
-
-int read_cameras(const char *db, camera out[CAMERA_CHANNEL_NUM], int *count)
-{
-    return store_read_rows(db, &camera_family, nullptr, 0, out, CAMERA_CHANNEL_NUM, count);
-}
+STORE_RECORD_OPS(camera, camera_family, camera, id, CAMERA_CHANNEL_NUM)
 
 int read_ipc_protocols(const char *db, ipc_protocol **list, int *count)
 {
@@ -135,14 +119,9 @@ int read_ipc_models_by_protocol(const char *db, ipc_model **list, int protocol_i
 
 int read_ipc_model(const char *db, ipc_model *entry, int id)
 {
-    if (entry == nullptr)
-        return -1;
-    memset(entry, 0, sizeof *entry);
-    entry->id = id;
-    int rc = store_read_row(db, &ipc_model_family, entry, entry);
-    if (rc != 0)
-        memset(entry, 0, sizeof *entry);
-    return rc;
+    ipc_model key{};
+    key.id = id;
+    return entry ? store_read_row(db, &ipc_model_family, &key, entry) : -1;
 }
 
 int write_ipc_model(const char *db, const ipc_model *entry)

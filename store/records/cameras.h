@@ -49,13 +49,11 @@ static_assert(offsetof(camera, mainRtspUrl) == 772);
 static_assert(offsetof(camera, poechannel) == 1284);
 static_assert(offsetof(camera, ddns) == 1396);
 
-// The channel's record; rec is cleared first, so a channel without a row
-// reads as all zero with its id. 0 found, 1 no row, -1 failure.
-int read_camera(const char *db, camera *rec, int channel);
-// Stores rec under rec->id; ids outside 0-63 are refused (-1).
-int write_camera(const char *db, const camera *rec);
-// All channels in id order, at most 64; *count the number stored.
-int read_cameras(const char *db, camera out[CAMERA_CHANNEL_NUM], int *count);
+// read_camera(db, rec, channel), write_camera(db, rec) (under rec->id),
+// read_cameras (at most 64, id order), write_cameras, copy_cameras, as
+// STORE_RECORD_OPS gives them for channels 0-63: a channel without a row
+// reads as all zero with its id.
+STORE_RECORD_DECL(camera, camera);
 
 // Protocol table entry.
 struct ipc_protocol {
@@ -86,7 +84,8 @@ static_assert(sizeof(ipc_model) == 48);
 // The models of one protocol in id order, freed with ipc_destroy.
 // 0 (also when none: *list null, *count 0), -1.
 int read_ipc_models_by_protocol(const char *db, ipc_model **list, int protocol_id, int *count);
-// One model by id: 0 found, 1 none (entry cleared), -1 failure.
+// One model by id: 0 found, 1 none, -1 failure; entry is cleared and its id
+// set first.
 int read_ipc_model(const char *db, ipc_model *entry, int id);
 int write_ipc_model(const char *db, const ipc_model *entry);
 void ipc_destroy(void *list);

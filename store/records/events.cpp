@@ -158,14 +158,18 @@ int write_peoplecnt_wled_params(const char *db, const whiteled_param *entries, i
 
 int read_http_notification_params(const char *db, http_notification_params *out, const char *table, int channel)
 {
-    if (!out || !table) return -1;
+    if (!out)
+        return -1;
+    memset(out, 0, sizeof *out);
+    out->chnId = channel;
+    if (!table)
+        return -1;
     http_row key{}, row{};
     set_table(key.tbl, table);
     key.chnId = channel;
     int rc = store_read_row(db, &http_notification_params_family, &key, &row);
-    if (rc != 0) return rc;
-    memset(out, 0, sizeof *out);
-    out->chnId = row.chnId;
+    if (rc != 0)
+        return rc;
     memcpy(out->url, row.url, sizeof out->url);
     memcpy(out->username, row.username, sizeof out->username);
     memcpy(out->password, row.password, sizeof out->password);
@@ -204,11 +208,9 @@ int read_http_notification_params_init(const char *db, const char *table, http_n
 {
     if (!out || !table || n < 0) return -1;
     int rc = 0;
-    for (int i = 0; i < n; ++i) {
-        memset(&out[i], 0, sizeof out[i]);
-        out[i].chnId = i;
-        if (read_http_notification_params(db, &out[i], table, i) < 0) rc = -1;
-    }
+    for (int i = 0; i < n; ++i)
+        if (read_http_notification_params(db, &out[i], table, i) < 0)
+            rc = -1;
     return rc;
 }
 
@@ -216,14 +218,12 @@ int write_http_notification_params_batch(const char *db, const http_notification
                                          int n)
 {
     if (!in || !table || n < 0) return -1;
+    // All entries or none.
     StoreTransaction t(db);
     if (t.status() != 0) return -1;
-    for (int i = 0; i < n; ++i) {
-        if (write_http_notification_params(db, &in[i], table, in[i].chnId) != 0) {
-            t.rollback();
+    for (int i = 0; i < n; ++i)
+        if (write_http_notification_params(db, &in[i], table, in[i].chnId) != 0)
             return -1;
-        }
-    }
     return t.commit();
 }
 

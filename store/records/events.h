@@ -70,7 +70,7 @@ struct http_notification_params {
 };
 static_assert(sizeof(http_notification_params) == 680);
 
-// 0 found, 1 none (out untouched), -1 failure.
+// 0 found, 1 none, -1 failure; out is cleared and chnId set first.
 int read_http_notification_params(const char *db, http_notification_params *out, const char *table,
                                   int channel);
 int write_http_notification_params(const char *db, const http_notification_params *in,

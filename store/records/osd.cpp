@@ -1,7 +1,5 @@
 #include "store/records/osd.h"
 
-#include "store/records/channel_record.h"
-
 #include <cstring>
 
 namespace {
@@ -31,15 +29,8 @@ const StoreField privacy_mask_fields[] = {
 STORE_FAMILY(osd_family, "osd", osd, osd_fields, 1, OSD_CHANNEL_NUM);
 STORE_FAMILY(privacy_mask_family, "privacy_mask", privacy_mask, privacy_mask_fields, 1, OSD_CHANNEL_NUM);
 
-int read_osd(const char *db, osd *rec, int channel)
-{
-    return read_channel_record(db, &osd_family, rec, &osd::camId, channel, OSD_CHANNEL_NUM);
-}
-
-int write_osd(const char *db, const osd *rec)
-{
-    return write_channel_record(db, &osd_family, rec, &osd::camId, OSD_CHANNEL_NUM);
-}
+STORE_RECORD_OPS(osd, osd_family, osd, camId, OSD_CHANNEL_NUM)
+STORE_RECORD_OPS(privacy_mask, privacy_mask_family, privacy_mask, id, OSD_CHANNEL_NUM)
 
 int read_osd_name(const char *db, int channel, char *name, int size)
 {
@@ -53,19 +44,4 @@ int read_osd_name(const char *db, int channel, char *name, int size)
     memcpy(name, rec.camName, n);
     name[n] = '\0';
     return rc;
-}
-
-int read_osds(const char *db, osd out[OSD_CHANNEL_NUM], int *count)
-{
-    return store_read_rows(db, &osd_family, nullptr, 0, out, OSD_CHANNEL_NUM, count);
-}
-
-int read_privacy_mask(const char *db, privacy_mask *rec, int channel)
-{
-    return read_channel_record(db, &privacy_mask_family, rec, &privacy_mask::id, channel, OSD_CHANNEL_NUM);
-}
-
-int write_privacy_mask(const char *db, const privacy_mask *rec)
-{
-    return write_channel_record(db, &privacy_mask_family, rec, &privacy_mask::id, OSD_CHANNEL_NUM);
 }

@@ -29,14 +29,12 @@ static_assert(sizeof(osd) == 128);
 static_assert(offsetof(osd, datePosX) == 88);
 static_assert(offsetof(osd, alpha) == 120);
 
-// rec is cleared first (camId set); 0 found, 1 no row, -1 failure.
-int read_osd(const char *db, osd *rec, int channel);
-// Stores rec under rec->camId; channels outside 0-63 are refused (-1).
-int write_osd(const char *db, const osd *rec);
+// read_osd(db, rec, channel), write_osd(db, rec) (under rec->camId),
+// read_osds (at most 64, channel order), write_osds, copy_osds, as
+// STORE_RECORD_OPS gives them for channels 0-63.
+STORE_RECORD_DECL(osd, osd);
 // Just the name (cut to size - 1; "" when the channel has no row).
 int read_osd_name(const char *db, int channel, char *name, int size);
-// All channels in id order, at most 64.
-int read_osds(const char *db, osd out[OSD_CHANNEL_NUM], int *count);
 
 struct privacy_mask_area {
     int32_t area_id;
@@ -58,10 +56,10 @@ struct privacy_mask {
 };
 static_assert(sizeof(privacy_mask) == 4 + 24 * 52);
 
-// rec is cleared first (id set); 0 found, 1 no row, -1 failure.
-int read_privacy_mask(const char *db, privacy_mask *rec, int channel);
-// Stores rec under rec->id; channels outside 0-63 are refused (-1).
-int write_privacy_mask(const char *db, const privacy_mask *rec);
+// read_privacy_mask(db, rec, channel), write_privacy_mask(db, rec) (under
+// rec->id), read_privacy_masks, write_privacy_masks, copy_privacy_masks, as
+// STORE_RECORD_OPS gives them for channels 0-63.
+STORE_RECORD_DECL(privacy_mask, privacy_mask);
 
 extern const StoreFamily osd_family;          // "osd"
 extern const StoreFamily privacy_mask_family; // "privacy_mask"

@@ -61,6 +61,8 @@ int writer(const char *db, int me, int rounds)
             own.total += 1;
             if (store_write_row(db, &tally_family, &own) != 0) ++failures;
             if (set_param_int(db, key.c_str(), get_param_int(db, key.c_str(), -1000) + 1) != 0) ++failures;
+            if (t.commit() != 0)
+                ++failures;
         }
         // Plain reads in between, as a page view would do.
         if (get_param_int(db, "permission_update", -1) < 0) ++failures;
@@ -157,6 +159,7 @@ TEST(StoreConcurrency, ThreadsOfOneProcessTakeTurns)
         for (int i = 0; i < 200; ++i) {
             StoreTransaction t(d);
             set_param_int(d, "n", get_param_int(d, "n", -100000) + 1);
+            t.commit();
         }
     };
     std::thread a(bump), b(bump);

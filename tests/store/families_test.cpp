@@ -3,7 +3,9 @@
 // older store up to date.
 
 #include "store/dump.h"
+#include "store/records/cameras.h"
 #include "store/records/events.h"
+#include "store/records/osd.h"
 #include "store/store.h"
 #include "store_root.h"
 
@@ -12,8 +14,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,7 +63,7 @@ TEST(StoreFamilies, FieldTypesAreDerivedFromMembers)
     EXPECT_EQ(store_find_family("test_probe"), &probe_family);
 }
 
-TEST(StoreFamilies, RowRoundTripKeepsEveryFieldAndMissingRowLeavesOutput)
+TEST(StoreFamilies, RowRoundTripKeepsEveryField)
 {
     std::string db = fresh_db();
     probe_rec r = make(3, 1, "abcdefg", 0xfffffff0u);
@@ -67,17 +72,38 @@ TEST(StoreFamilies, RowRoundTripKeepsEveryFieldAndMissingRowLeavesOutput)
     r.vals[2] = 1 << 30;
     ASSERT_EQ(store_write_row(db.c_str(), &probe_family, &r), 0);
 
-    probe_rec back{};
+    probe_rec back;
+    memset(&back, 0x5a, sizeof back);
     back.chn = 3;
     back.slot = 1;
     ASSERT_EQ(store_read_row(db.c_str(), &probe_family, &back, &back), 0);
     EXPECT_EQ(memcmp(&back, &r, sizeof r), 0);
+}
 
-    probe_rec untouched;
-    memset(&untouched, 0x5a, sizeof untouched);
-    probe_rec key = make(3, 2, "");
-    EXPECT_EQ(store_read_row(db.c_str(), &probe_family, &key, &untouched), 1);
-    for (size_t i = 0; i < sizeof untouched; ++i) ASSERT_EQ(((unsigned char *)&untouched)[i], 0x5a);
+// Whatever the buffer held before (an earlier channel's record), a read
+// that finds no row leaves a cleared record with the asked key, also when
+// the key comes from the buffer itself.
+TEST(StoreFamilies, ReadWithoutRowGivesClearedRecordWithTheAskedKey)
+{
+    std::string db = fresh_db();
+    probe_rec stored = make(3, 1, "held", 7);
+    ASSERT_EQ(store_write_row(db.c_str(), &probe_family, &stored), 0);
+    probe_rec want{};
+    want.chn = 3;
+    want.slot = 2;
+
+    probe_rec out;
+    memset(&out, 0x5a, sizeof out);
+    probe_rec key = make(3, 2, "key");
+    key.mask = 9; // not a key field: not copied
+    EXPECT_EQ(store_read_row(db.c_str(), &probe_family, &key, &out), 1);
+    EXPECT_EQ(memcmp(&out, &want, sizeof want), 0);
+
+    memset(&out, 0x5a, sizeof out);
+    out.chn = 3;
+    out.slot = 2;
+    EXPECT_EQ(store_read_row(db.c_str(), &probe_family, &out, &out), 1);
+    EXPECT_EQ(memcmp(&out, &want, sizeof want), 0);
 }
 
 TEST(StoreFamilies, LongTextIsCutAndTerminated)
@@ -185,9 +211,12 @@ TEST(StoreSchedules, RoundTripAndCopyByMask)
     ASSERT_EQ(read_schedule(db.c_str(), "motion_effective_schedule", 4, &back), 0);
     EXPECT_EQ(memcmp(&back, &s, sizeof s), 0);
 
+    // No schedule stored: the caller's buffer is cleared, never left as the
+    // last channel's schedule.
+    week_schedule cleared{};
     memset(&back, 0x11, sizeof back);
     EXPECT_EQ(read_schedule(db.c_str(), "motion_effective_schedule", 5, &back), 1);
-    EXPECT_EQ(back.day[0].day_set, 0x11111111);
+    EXPECT_EQ(memcmp(&back, &cleared, sizeof back), 0);
 
     ASSERT_EQ(copy_schedules(db.c_str(), "other", &s, (1ull << 2) | (1ull << 63)), 0);
     EXPECT_EQ(read_schedule(db.c_str(), "other", 63, &back), 0);
@@ -310,29 +339,295 @@ STORE_FAMILY(keyed_family, "test_keyed", keyed_rec, keyed_fields, 1, 4);
 STORE_RECORD_DECL(keyed, keyed_rec);
 STORE_RECORD_OPS(keyed, keyed_family, keyed_rec, chn, 4)
 
-TEST(StoreFamilies, TypedRecordCallsOfAChannelFamily)
+namespace {
+
+keyed_rec stale()
+{
+    keyed_rec r;
+    memset(&r, 0x5a, sizeof r);
+    return r;
+}
+
+TEST(StoreFamilies, TypedReadClearsAndKeysAndRefusesKeysOutsideTheFamily)
 {
     std::string db = fresh_db();
     const char *d = db.c_str();
-    keyed_rec r{2, 7, "two"};
+    keyed_rec two{2, 7, "two"};
+    ASSERT_EQ(write_keyed(d, &two), 0);
+    // Rows the typed calls never make (an older store, a tool): a key outside
+    // 0..3 must not be read even when such a row exists.
+    keyed_rec four{4, 44, "four"}, minus{-1, 11, "minus"};
+    ASSERT_EQ(store_write_row(d, &keyed_family, &four), 0);
+    ASSERT_EQ(store_write_row(d, &keyed_family, &minus), 0);
+
+    struct {
+        int key;
+        int result;
+        int32_t level;
+        const char *label;
+    } cases[] = {
+        {2, 0, 7, "two"},      // stored
+        {3, 1, 0, ""},         // no row
+        {0, 1, 0, ""},         // no row, key 0
+        {4, 1, 0, ""},         // one past the family
+        {-1, 1, 0, ""},        // negative
+        {INT32_MAX, 1, 0, ""}, // far outside
+        {INT32_MIN, 1, 0, ""},
+    };
+    for (const auto &c : cases) {
+        keyed_rec out = stale();
+        EXPECT_EQ(read_keyed(d, &out, c.key), c.result) << c.key;
+        keyed_rec want{};
+        want.chn = c.key;
+        want.level = c.level;
+        snprintf(want.label, sizeof want.label, "%s", c.label);
+        EXPECT_EQ(memcmp(&out, &want, sizeof want), 0) << c.key;
+    }
+    EXPECT_EQ(read_keyed(d, nullptr, 2), -1);
+}
+
+TEST(StoreFamilies, TypedWritesRefuseKeysOutsideTheFamilyAndStoreNothing)
+{
+    std::string db = fresh_db();
+    const char *d = db.c_str();
+    keyed_rec held[] = {{0, 1, "zero"}, {3, 3, "three"}};
+    ASSERT_EQ(write_keyeds(d, held, 2), 0);
+
+    struct {
+        const char *what;
+        std::vector<keyed_rec> recs;
+        int result;
+    } cases[] = {
+        {"one inside", {{1, 5, "one"}}, 0},
+        {"last inside", {{3, 9, "new3"}}, 0},
+        {"one past", {{4, 5, "x"}}, -1},
+        {"negative", {{-1, 5, "x"}}, -1},
+        {"batch with one outside", {{2, 5, "x"}, {64, 5, "x"}}, -1},
+        {"empty batch", {}, 0},
+    };
+    for (const auto &c : cases) {
+        keyed_rec before[4];
+        int n_before = 0;
+        ASSERT_EQ(read_keyeds(d, before, &n_before), 0);
+        int rc =
+            c.recs.size() == 1 ? write_keyed(d, c.recs.data()) : write_keyeds(d, c.recs.data(), (int)c.recs.size());
+        EXPECT_EQ(rc, c.result) << c.what;
+        keyed_rec after[4];
+        int n_after = 0;
+        ASSERT_EQ(read_keyeds(d, after, &n_after), 0);
+        EXPECT_EQ(store_count_rows(d, &keyed_family, nullptr, 0), n_after) << c.what;
+        if (c.result != 0) {
+            ASSERT_EQ(n_after, n_before) << c.what;
+            EXPECT_EQ(memcmp(after, before, sizeof(keyed_rec) * (size_t)n_after), 0) << c.what;
+            continue;
+        }
+        for (const keyed_rec &r : c.recs) {
+            keyed_rec back = stale();
+            ASSERT_EQ(read_keyed(d, &back, r.chn), 0) << c.what;
+            EXPECT_EQ(memcmp(&back, &r, sizeof r), 0) << c.what;
+        }
+    }
+    EXPECT_EQ(write_keyeds(d, held, -1), -1);
+    EXPECT_EQ(write_keyeds(d, nullptr, 1), -1);
+}
+
+TEST(StoreFamilies, TypedCopyAndListStayInsideTheFamily)
+{
+    std::string db = fresh_db();
+    const char *d = db.c_str();
     keyed_rec first[] = {{1, 1, "one"}, {2, 0, "old"}};
     ASSERT_EQ(write_keyeds(d, first, 2), 0);
-    ASSERT_EQ(write_keyed(d, &r), 0);
-    keyed_rec out{};
-    out.level = 99;
-    EXPECT_EQ(read_keyed(d, &out, 3), 1);
-    EXPECT_EQ(out.level, 99);
-    ASSERT_EQ(read_keyed(d, &out, 2), 0);
-    EXPECT_STREQ(out.label, "two");
+    keyed_rec r{2, 7, "two"};
+    ASSERT_EQ(copy_keyeds(d, &r, (1ull << 0) | (1ull << 2) | (1ull << 5) | (1ull << 63)), 0);
+    EXPECT_EQ(store_count_rows(d, &keyed_family, nullptr, 0), 3); // 0, 1, 2: nothing beyond 3
 
-    ASSERT_EQ(copy_keyeds(d, &r, (1ull << 0) | (1ull << 5) | (1ull << 6) | (1ull << 9)), 0);
     keyed_rec all[4];
     int n = 0;
     ASSERT_EQ(read_keyeds(d, all, &n), 0);
-    ASSERT_EQ(n, 4); // six rows held, the family's array holds four
+    ASSERT_EQ(n, 3);
     EXPECT_EQ(all[0].chn, 0);
+    EXPECT_EQ(all[0].level, 7);
     EXPECT_STREQ(all[1].label, "one");
-    EXPECT_EQ(all[2].level, 7); // replaced by write_keyed
-    EXPECT_EQ(all[3].chn, 5);
-    EXPECT_EQ(all[3].level, 7);
+    EXPECT_EQ(all[2].chn, 2);
+    EXPECT_STREQ(all[2].label, "two");
+
+    // A list never fills more than the family's rows, whatever the store holds.
+    for (int32_t k : {3, 9, 12}) {
+        keyed_rec extra{k, 0, "extra"};
+        ASSERT_EQ(store_write_row(d, &keyed_family, &extra), 0);
+    }
+    keyed_rec guard[5];
+    memset(guard, 0x5a, sizeof guard);
+    ASSERT_EQ(read_keyeds(d, guard, &n), 0);
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(guard[4].chn, 0x5a5a5a5a);
 }
+
+// The record families the handlers use are generated the same way, keyed by
+// their own channel member.
+TEST(StoreFamilies, ChannelFamiliesClearKeyAndRefuseChannelsOutside0To63)
+{
+    std::string db = fresh_db();
+    const char *d = db.c_str();
+    struct Family {
+        const char *name;
+        const StoreFamily *family;
+        std::function<int(int channel, int32_t *key, std::vector<unsigned char> *bytes)> read;
+        std::function<int(int channel)> write; // writes a record keyed channel
+    };
+    auto stale_of = [](auto &rec) { memset(&rec, 0x5a, sizeof rec); };
+    const Family families[] = {
+        {"camera", &camera_family,
+         [&](int ch, int32_t *key, std::vector<unsigned char> *bytes) {
+             camera rec;
+             stale_of(rec);
+             int rc = read_camera(d, &rec, ch);
+             *key = rec.id;
+             rec.id = 0;
+             bytes->assign((unsigned char *)&rec, (unsigned char *)&rec + sizeof rec);
+             return rc;
+         },
+         [&](int ch) {
+             camera rec{};
+             rec.id = ch;
+             rec.enable = 1;
+             return write_camera(d, &rec);
+         }},
+        {"osd", &osd_family,
+         [&](int ch, int32_t *key, std::vector<unsigned char> *bytes) {
+             osd rec;
+             stale_of(rec);
+             int rc = read_osd(d, &rec, ch);
+             *key = rec.camId;
+             rec.camId = 0;
+             bytes->assign((unsigned char *)&rec, (unsigned char *)&rec + sizeof rec);
+             return rc;
+         },
+         [&](int ch) {
+             osd rec{};
+             rec.camId = ch;
+             rec.showName = 1;
+             return write_osd(d, &rec);
+         }},
+        {"privacy_mask", &privacy_mask_family,
+         [&](int ch, int32_t *key, std::vector<unsigned char> *bytes) {
+             privacy_mask rec;
+             stale_of(rec);
+             int rc = read_privacy_mask(d, &rec, ch);
+             *key = rec.id;
+             rec.id = 0;
+             bytes->assign((unsigned char *)&rec, (unsigned char *)&rec + sizeof rec);
+             return rc;
+         },
+         [&](int ch) {
+             privacy_mask rec{};
+             rec.id = ch;
+             rec.area[0].enable = 1;
+             return write_privacy_mask(d, &rec);
+         }},
+    };
+    for (const Family &f : families) {
+        ASSERT_EQ(f.write(63), 0) << f.name; // the last channel
+        int rows = store_count_rows(d, f.family, nullptr, 0);
+        for (int ch : {64, -1, 1000}) {
+            int32_t key = 0;
+            std::vector<unsigned char> bytes;
+            EXPECT_EQ(f.read(ch, &key, &bytes), 1) << f.name << " " << ch;
+            EXPECT_EQ(key, ch) << f.name;
+            EXPECT_EQ(bytes, std::vector<unsigned char>(bytes.size(), 0)) << f.name << " " << ch;
+            EXPECT_EQ(f.write(ch), -1) << f.name << " " << ch;
+        }
+        EXPECT_EQ(store_count_rows(d, f.family, nullptr, 0), rows) << f.name;
+
+        int32_t key = 0;
+        std::vector<unsigned char> bytes;
+        ASSERT_EQ(f.read(63, &key, &bytes), 0) << f.name;
+        EXPECT_EQ(key, 63);
+        EXPECT_NE(bytes, std::vector<unsigned char>(bytes.size(), 0)) << f.name;
+
+        // A channel without a row (a store that lost it) reads cleared too.
+        ASSERT_EQ(store_delete_rows(d, f.family, nullptr, 0), 0);
+        EXPECT_EQ(f.read(63, &key, &bytes), 1) << f.name;
+        EXPECT_EQ(key, 63);
+        EXPECT_EQ(bytes, std::vector<unsigned char>(bytes.size(), 0)) << f.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The reads of the other records follow the same rule: a buffer that held
+// an earlier record comes back cleared, keyed where the record has a key.
+TEST(StoreFamilies, OtherReadsClearTheirRecordFirst)
+{
+    std::string db = fresh_db();
+    const char *d = db.c_str();
+    ASSERT_EQ(store_init(d), 0) << store_last_error();
+    struct {
+        const char *what;
+        std::function<int(std::vector<unsigned char> *bytes)> read; // the record, key zeroed
+        int result;
+    } cases[] = {
+        {"user outside the table",
+         [&](std::vector<unsigned char> *b) {
+             user_info u;
+             memset(&u, 0x5a, sizeof u);
+             int rc = read_user(d, &u, MAX_USER_NUM);
+             rc = u.id == MAX_USER_NUM ? rc : 99;
+             u.id = 0;
+             b->assign((unsigned char *)&u, (unsigned char *)&u + sizeof u);
+             return rc;
+         },
+         1},
+        {"user without a row",
+         [&](std::vector<unsigned char> *b) {
+             user_info u;
+             memset(&u, 0x5a, sizeof u);
+             int rc = read_user(d, &u, 42);
+             rc = u.id == 42 ? rc : 99;
+             u.id = 0;
+             b->assign((unsigned char *)&u, (unsigned char *)&u + sizeof u);
+             return rc;
+         },
+         1},
+        {"user by a name nobody has",
+         [&](std::vector<unsigned char> *b) {
+             user_info u;
+             memset(&u, 0x5a, sizeof u);
+             int rc = read_user_by_name(d, &u, "nobody");
+             b->assign((unsigned char *)&u, (unsigned char *)&u + sizeof u);
+             return rc;
+         },
+         1},
+        {"HTTP notification without a row",
+         [&](std::vector<unsigned char> *b) {
+             http_notification_params h;
+             memset(&h, 0x5a, sizeof h);
+             int rc = read_http_notification_params(d, &h, "alarmin_http_notification_params", 7);
+             rc = h.chnId == 7 ? rc : 99;
+             h.chnId = 0;
+             b->assign((unsigned char *)&h, (unsigned char *)&h + sizeof h);
+             return rc;
+         },
+         1},
+        {"camera model without a row",
+         [&](std::vector<unsigned char> *b) {
+             ipc_model m;
+             memset(&m, 0x5a, sizeof m);
+             int rc = read_ipc_model(d, &m, 999);
+             rc = m.id == 999 ? rc : 99;
+             m.id = 0;
+             b->assign((unsigned char *)&m, (unsigned char *)&m + sizeof m);
+             return rc;
+         },
+         1},
+    };
+    for (const auto &c : cases) {
+        std::vector<unsigned char> bytes;
+        EXPECT_EQ(c.read(&bytes), c.result) << c.what;
+        EXPECT_EQ(bytes, std::vector<unsigned char>(bytes.size(), 0)) << c.what;
+    }
+}
+
+} // namespace

@@ -160,27 +160,4 @@ TEST(StoreUsers, OemUsersAreReadButTheirDatabaseIsNeverCreated)
     sqlite3_close(h);
 }
 
-TEST(StoreTransactionTest, RollbackDropsAndScopeEndCommits)
-{
-    std::string db = fresh_db();
-    const char *d = db.c_str();
-    ASSERT_EQ(add_param_value(d, "t", "0"), 0);
-    {
-        StoreTransaction t(d);
-        ASSERT_EQ(t.status(), 0);
-        set_param_int(d, "t", 1);
-        t.rollback();
-    }
-    EXPECT_EQ(get_param_int(d, "t", -1), 0);
-    {
-        StoreTransaction t(d);
-        set_param_int(d, "t", 2);
-        {
-            StoreTransaction inner(d); // joins the outer one
-            set_param_int(d, "t", 3);
-        }
-    }
-    EXPECT_EQ(get_param_int(d, "t", -1), 3);
-}
-
 } // namespace
