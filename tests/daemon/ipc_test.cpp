@@ -13,6 +13,7 @@
 #include "daemon/ipc.h"
 #include "frontend/cgi.h"
 #include "frontend/web_utils.h"
+#include "platform/checks.h"
 #include "tests/daemon/test_root.h"
 #include "tests/support/fake_daemon.h"
 
@@ -227,6 +228,27 @@ TEST_F(IpcTest, TheHandlersResultIsTheDoneFlag)
     EXPECT_EQ(g_callback_done.load(), 0);
     EXPECT_EQ(answer.text(), "Content-type: text/plain\r\n\r\nOK");
 }
+
+#ifdef NVR_DEBUG_CHECKS
+// A request waiting for the daemon while it holds the store's write lock
+// would stall the daemon for up to the whole budget.
+TEST_F(IpcTest, AWaitedExchangeInsideAStoreTransactionIsRefused)
+{
+    FakeDaemon daemon(test_socket_path());
+    int32_t status = 0;
+    daemon.reply(3400, nvrtest::bytes_of(status));
+    Answer answer;
+    store_transaction_opened();
+    EXPECT_EQ(cgi_start_ipc(status_cb, 3400, 0, nullptr, 0), -1);
+    EXPECT_EQ(ipc_exchange(status_cb, 3400, nullptr, 0, CGI_TEXT), -1);
+    // Fire-and-forget sends hold nothing up.
+    EXPECT_EQ(cgi_start_ipc(status_cb, 3023, 0, nullptr, 1), 0);
+    store_transaction_closed();
+    EXPECT_EQ(daemon.codes(), std::vector<int32_t>{3023});
+    EXPECT_EQ(answer.text(), "Content-type: text/plain\r\n\r\nCGI ERROR");
+    EXPECT_EQ(ipc_exchange(status_cb, 3400, nullptr, 0, CGI_TEXT), IPC_ANSWERED);
+}
+#endif
 
 TEST_F(IpcTest, ACallbackThatSendsDoesNotWaitOnItself)
 {
