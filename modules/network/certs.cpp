@@ -64,6 +64,14 @@ bool write_text_file(const std::string &path, const char *text)
     return fclose(f) == 0 && ok;
 }
 
+// Like "mkdir -p".
+void make_dirs(const std::string &path)
+{
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        mkdir(path.substr(0, at).c_str(), 0755);
+    mkdir(path.c_str(), 0755);
+}
+
 void touch(const std::string &path)
 {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -77,8 +85,7 @@ void prepare_signing_dir()
 {
     const std::string ssl = dev_path(SSL_DIR);
     const std::string ca = ssl + "/demoCA";
-    mkdir(dev_path("/mnt/nand").c_str(), 0755);
-    mkdir(ssl.c_str(), 0755);
+    make_dirs(ssl);
     remove_tree(ca);
     mkdir(ca.c_str(), 0755);
     mkdir((ca + "/newcerts").c_str(), 0755);
