@@ -129,16 +129,17 @@ struct p2p_row {
     int32_t id; // always 0
     p2p_info info;
 };
+// The texts are the cloud's and are kept byte for byte, a full field
+// without its terminator too.
+#define P2P_BYTES(m)                                                                                                   \
+    StoreField { #m, SF_BYTES, (uint32_t)offsetof(p2p_row, info.m), sizeof(p2p_info::m) }
 const StoreField p2p_fields[] = {
-    F(p2p_row, id),
-    FA(p2p_row, info.enable, "enable"),
-    FA(p2p_row, info.reserved, "reserved"),
-    FA(p2p_row, info.textA, "textA"),
-    FA(p2p_row, info.textB, "textB"),
-    FA(p2p_row, info.textC, "textC"),
-    FA(p2p_row, info.textD, "textD"),
-    FA(p2p_row, info.region, "region"),
+    F(p2p_row, id),      FA(p2p_row, info.enable, "enable"),
+    P2P_BYTES(reserved), P2P_BYTES(textA),
+    P2P_BYTES(textB),    P2P_BYTES(textC),
+    P2P_BYTES(textD),    FA(p2p_row, info.region, "region"),
 };
+#undef P2P_BYTES
 
 const StoreField ssl_fields[] = {
     F(ssl_params, type),     F(ssl_params, country), F(ssl_params, common_name),
