@@ -177,6 +177,33 @@ class EndToEnd(unittest.TestCase):
         codes = [m["code"] for m in self.dev.daemon_log()[before:]]
         self.assertIn(3265, codes)
 
+    def test_network_settings_and_a_certificate_request(self):
+        status, _, body = self.dev.cgi("/7041", json.dumps({"mode": 0, "ipAddr": "10.20.30.40", "DNS1": "9.9.9.9"}))
+        self.assertEqual((status, body), (200, b"OK"))
+        _, headers, body = self.dev.cgi("/7040", query="0")
+        self.assertEqual(headers["content-type"], "application/json")
+        answer = json.loads(body)
+        self.assertEqual((answer["ipAddr"], answer["DNS1"], answer["mode"]), ("10.20.30.40", "9.9.9.9", 0))
+
+        order = {"InstallType": 1, "Country": "DE", "CommonName": "nvr.e2e.example", "Email": "ops@example.com",
+                 "Province": "Bavaria", "Organization": "E2E"}
+        status, _, body = self.dev.cgi("/7080", json.dumps(order))
+        self.assertEqual((status, body), (200, b"OK"))
+        _, _, body = self.dev.cgi("/7089")
+        self.assertEqual(json.loads(body), {"checkfile": "OK", "country_req": "DE",
+                                            "common_name_req": "nvr.e2e.example", "email_req": "ops@example.com"})
+        status, headers, csr = self.dev.cgi("/7082")
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["content-type"], "application/octet-stream")
+        self.assertIn("filename= ssl_cert.csr", headers["content-disposition"])
+        with tempfile.NamedTemporaryFile(suffix=".csr") as f:
+            f.write(csr)
+            f.flush()
+            check = subprocess.run(["openssl", "req", "-verify", "-noout", "-subject", "-in", f.name],
+                                   capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stderr)
+        self.assertIn("nvr.e2e.example", check.stdout)
+
 
 def main():
     global ARGS

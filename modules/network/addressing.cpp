@@ -1,0 +1,338 @@
+// Addressing of the two Ethernet ports (separate, or bonded into bond0), the
+// default-route port, the configured MAC and the address-conflict checks.
+// The daemon reconfigures the interfaces; here only the settings are kept
+// and the live IPv6 addresses and MACs are read.
+
+#include "modules/network/network.h"
+
+#include "frontend/web_utils.h"
+#include "json/kit.h"
+#include "modules/network/wire.h"
+#include "platform/net.h"
+#include "platform/net_query.h"
+#include "store/records/network.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace network {
+
+using namespace webjson;
+
+namespace {
+
+enum {
+    LOG_SUB_SETTINGS = 204,
+    LOG_PARAM_NETWORK = 914,
+    LOG_SUB_IP_CONFLICT = 406,
+    IP6_LIVE = 2,
+};
+
+bool valid_mode(int32_t mode) { return mode >= NETWORK_MODE_SEPARATE && mode <= NETWORK_MODE_BOND_PRIMARY; }
+
+// The IPv6 members of one interface: the stored ones for type 0, and for
+// type 1 when address and mask are both stored; otherwise what the
+// interface has now.
+void add_ipv6(json_object *o, const net_ipv6 &stored, int32_t type, const char *ifname, const char *addr_key,
+              const char *mask_key, const char *gw_key)
+{
+    if (type == 0 || (type == 1 && stored.addr[0] && stored.netmask[0])) {
+        add_text_field(o, addr_key, stored.addr);
+        add_text_field(o, mask_key, stored.netmask);
+        add_text_field(o, gw_key, stored.gateway);
+        return;
+    }
+    char addr[64], mask[16], gw[64];
+    if (net_get_ipv6_ifaddr(type == 1 ? 1 : 0, ifname, addr, sizeof addr, mask, sizeof mask) == 0) {
+        add_text(o, addr_key, addr);
+        add_text(o, mask_key, mask);
+    }
+    if (net_get_ipv6_gateway2(0, ifname, gw, sizeof gw) == 0 || net_get_ipv6_gateway2(1, ifname, gw, sizeof gw) == 0)
+        add_text(o, gw_key, gw);
+}
+
+void answer_bonded(json_object *o, const network_info &rec, const char *mac0)
+{
+    add_int(o, "mode", rec.mode);
+    add_text_field(o, "hostName", rec.hostName);
+    add_int(o, "primaryNet", rec.primaryNet);
+    add_int(o, "enableNetwork1", rec.bond.enable);
+    add_int(o, "networkType", rec.bond.networkType);
+    add_text_field(o, "ipAddr", rec.bond.ipAddr);
+    add_text_field(o, "netmask", rec.bond.netmask);
+    add_text_field(o, "gateway", rec.bond.gateway);
+    add_text(o, "macAddr", mac0);
+    add_text_field(o, "DNS1", rec.bond.dns1);
+    add_text_field(o, "DNS2", rec.bond.dns2);
+    add_int(o, "mtu", rec.bond.mtu);
+    add_int(o, "ip6networkType", rec.ip6bondType);
+    add_ipv6(o, rec.ip6bond, rec.ip6bondType, "bond0", "ip6Addr", "ip6netmask", "ip6gateway");
+}
+
+void answer_separate(json_object *o, const network_info &rec, const char *mac0, const char *mac1)
+{
+    add_int(o, "mode", rec.mode);
+    add_text_field(o, "hostName", rec.hostName);
+    add_int(o, "enableNetwork1", rec.port1.enable);
+    add_int(o, "networkType", rec.port1.networkType);
+    add_text_field(o, "ipAddr", rec.port1.ipAddr);
+    add_text_field(o, "netmask", rec.port1.netmask);
+    add_text_field(o, "gateway", rec.port1.gateway);
+    add_int(o, "ip6networkType", rec.ip6networkType);
+    add_ipv6(o, rec.ip6port1, rec.ip6networkType, "eth0", "ip6Addr", "ip6netmask", "ip6gateway");
+    add_text(o, "macAddr", mac0);
+    add_text_field(o, "DNS1", rec.port1.dns1);
+    add_text_field(o, "DNS2", rec.port1.dns2);
+    add_int(o, "mtu", rec.port1.mtu);
+    add_int(o, "enableNetwork2", rec.port2.enable);
+    add_int(o, "networkType2", rec.port2.networkType);
+    add_text_field(o, "ipAddr2", rec.port2.ipAddr);
+    add_text_field(o, "netmask2", rec.port2.netmask);
+    add_text_field(o, "gateway2", rec.port2.gateway);
+    add_int(o, "ip6networkType2", rec.ip6networkType2);
+    add_ipv6(o, rec.ip6port2, rec.ip6networkType2, "eth1", "ip6Addr2", "ip6netmask2", "ip6gateway2");
+    add_text(o, "macAddr2", mac1);
+    add_text_field(o, "DNS12", rec.port2.dns1);
+    add_text_field(o, "DNS22", rec.port2.dns2);
+    add_int(o, "mtu2", rec.port2.mtu);
+}
+
+// Members present in the request replace the stored values; absent ones
+// (missing or null) keep them.
+void take_int(json_object *o, const char *key, int32_t &field)
+{
+    if (has(o, key))
+        field = get_int(o, key);
+}
+template <size_t N>
+void take_text(json_object *o, const char *key, char (&field)[N])
+{
+    if (has(o, key))
+        copy_member_text(field, o, key, "");
+}
+
+struct Ipv4Keys {
+    const char *enable, *type, *ip, *mask, *gw, *mtu, *dns1, *dns2;
+};
+void take_ipv4(json_object *o, net_ipv4 &b, const Ipv4Keys &k)
+{
+    take_int(o, k.enable, b.enable);
+    take_int(o, k.type, b.networkType);
+    take_text(o, k.ip, b.ipAddr);
+    take_text(o, k.mask, b.netmask);
+    take_text(o, k.gw, b.gateway);
+    take_int(o, k.mtu, b.mtu);
+    take_text(o, k.dns1, b.dns1);
+    take_text(o, k.dns2, b.dns2);
+}
+
+// The gateway of an interface whose IPv6 settings are live is never taken
+// from a request.
+void take_ipv6(json_object *o, net_ipv6 &b, int32_t &type, const char *type_key, const char *addr_key,
+               const char *mask_key, const char *gw_key)
+{
+    take_int(o, type_key, type);
+    take_text(o, addr_key, b.addr);
+    take_text(o, mask_key, b.netmask);
+    if (type != IP6_LIVE)
+        take_text(o, gw_key, b.gateway);
+}
+
+const Ipv4Keys kPort1Keys{"enableNetwork1", "networkType", "ipAddr", "netmask", "gateway", "mtu", "DNS1", "DNS2"};
+const Ipv4Keys kPort2Keys{"enableNetwork2", "networkType2", "ipAddr2", "netmask2",
+                          "gateway2",       "mtu2",         "DNS12",   "DNS22"};
+
+} // namespace
+
+int on_get_network_info(const char *param)
+{
+    if (!param)
+        return -1;
+    int view = atoi(param);
+    network_info rec;
+    read_network(QXDB_PATH, &rec);
+    if (!valid_mode(view))
+        view = read_network_mode(QXDB_PATH);
+
+    JsonPtr out(json_object_new_object());
+    json_object *o = out.get();
+    if (valid_mode(view)) {
+        char mac0[18], mac1[18];
+        get_mac_addr(mac0, mac1);
+        if (view == NETWORK_MODE_SEPARATE)
+            answer_separate(o, rec, mac0, mac1);
+        else
+            answer_bonded(o, rec, mac0);
+        add_int(o, "defaultRoute", rec.defaultRoute);
+    } else {
+        add_int(o, "defaultRoute", 0);
+    }
+    cgi_answer_json(o);
+    return 0;
+}
+
+int on_set_network_info(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *o = body.get();
+    const int32_t conflict = get_int(o, "Conflict");
+    const int32_t slave_clear = get_int(o, "slaveClear");
+    {
+        StoreTransaction tx(QXDB_PATH);
+        network_info rec;
+        read_network(QXDB_PATH, &rec);
+        take_int(o, "mode", rec.mode);
+        // A mode the daemon does not know would store nothing yet report a
+        // change: the request is refused as a failed check.
+        if (!valid_mode(rec.mode))
+            return -1;
+        if (rec.mode == NETWORK_MODE_SEPARATE) {
+            take_ipv4(o, rec.port1, kPort1Keys);
+            take_ipv4(o, rec.port2, kPort2Keys);
+            take_ipv6(o, rec.ip6port1, rec.ip6networkType, "ip6networkType", "ip6Addr", "ip6netmask", "ip6gateway");
+            take_ipv6(o, rec.ip6port2, rec.ip6networkType2, "ip6networkType2", "ip6Addr2", "ip6netmask2",
+                      "ip6gateway2");
+            take_int(o, "defaultRoute", rec.defaultRoute);
+            write_network_muti(QXDB_PATH, &rec);
+        } else {
+            if (rec.mode == NETWORK_MODE_BOND_PRIMARY)
+                take_int(o, "primaryNet", rec.primaryNet);
+            take_ipv4(o, rec.bond, kPort1Keys);
+            take_ipv6(o, rec.ip6bond, rec.ip6bondType, "ip6networkType", "ip6Addr", "ip6netmask", "ip6gateway");
+            write_network_bond(QXDB_PATH, &rec);
+        }
+        tx.commit();
+    }
+
+    notice(3023, &slave_clear, sizeof slave_clear);
+    cgi_send_settings_changed("network", on_network_ipc_callback);
+    LogInfo log;
+    cgi_fill_log_info(&log, LOG_SUB_SETTINGS, LOG_PARAM_NETWORK);
+    cgi_send_log_info(&log, on_network_ipc_callback);
+    if (conflict == 1) {
+        log.main_type = LOG_MAIN_EXCEPTION;
+        log.sub_type = LOG_SUB_IP_CONFLICT;
+        cgi_send_log_info(&log, on_network_ipc_callback);
+    }
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int on_get_network_mode(const char *)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%d", read_network_mode(QXDB_PATH));
+    cgi_writeback_webserver(CGI_TEXT, text);
+    return 0;
+}
+
+int on_restart_network(const char *)
+{
+    char zero[32] = {};
+    notice(1712, zero, sizeof zero);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+void mac_add_colons(const char *in, char *out, size_t size)
+{
+    if (!out || size == 0)
+        return;
+    size_t n = 0;
+    for (size_t i = 0; in && in[i] && n + 1 < size; ++i) {
+        out[n++] = in[i];
+        if (i % 2 == 1 && isalnum(static_cast<unsigned char>(in[i + 1])) && n + 1 < size)
+            out[n++] = ':';
+    }
+    out[n] = '\0';
+}
+
+int on_get_mac0(const char *)
+{
+    char conf[64];
+    read_mac_conf(conf, sizeof conf);
+    // Each pair of digits gains a ':' after it.
+    std::string mac(strlen(conf) + strlen(conf) / 2 + 1, '\0');
+    mac_add_colons(conf, mac.data(), mac.size());
+    JsonPtr out(json_object_new_object());
+    add_text(out.get(), "mac0", mac.c_str());
+    cgi_answer_json(out.get());
+    return 0;
+}
+
+// ---- address conflicts ----
+
+int on_ip_conflict(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    IpConflict req;
+    copy_member_text(req.ip, body.get(), "ip", NULL_TEXT);
+    exchange(3005, &req, sizeof req, CGI_TEXT);
+    return 0;
+}
+
+int on_ip_conflict_by_dev(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    IpConflictByDev req;
+    copy_member_text(req.dev, body.get(), "dev", NULL_TEXT);
+    copy_member_text(req.ip, body.get(), "ip", NULL_TEXT);
+    exchange(3006, &req, sizeof req, CGI_TEXT);
+    return 0;
+}
+
+int on_ip_conflict_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_TEXT);
+    return ipc_reply_text(ipc_read_i32(payload, length, 0) != 0 ? "-1" : "0");
+}
+
+// ---- default route ----
+
+int on_cgi_set_default_route(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    int32_t port = get_int(body.get(), "defaultRoute");
+    {
+        StoreTransaction tx(QXDB_PATH);
+        network_info rec;
+        if (read_network(QXDB_PATH, &rec) != 0) {
+            cgi_error_to_webserver(CGI_JSON);
+            return -1;
+        }
+        rec.defaultRoute = port;
+        write_network(QXDB_PATH, &rec);
+        tx.commit();
+    }
+    exchange(1724, &port, sizeof port, CGI_JSON);
+    return 0;
+}
+
+int on_cgi_set_default_route_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    JsonPtr out(json_object_new_object());
+    if (!out)
+        return ipc_reply_error(CGI_JSON);
+    add_int(out.get(), "res", ipc_read_i32(payload, length, 0));
+    return ipc_reply_json(out.get());
+}
+
+} // namespace network

@@ -1,0 +1,295 @@
+// HTTPS certificates: the signing directory the daemon's certificate tool
+// works in, the order of a self-made certificate or a certificate request,
+// the request's download, the installation of a certificate signed
+// elsewhere, and the "httpsenable" switch. The daemon does the cryptography.
+
+#include "modules/network/network.h"
+
+#include "frontend/cgi.h"
+#include "frontend/web_utils.h"
+#include "json/kit.h"
+#include "modules/network/wire.h"
+#include "platform/paths.h"
+#include "platform/runner.h"
+#include "store/records/network.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <ftw.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace network {
+
+using namespace webjson;
+
+namespace {
+
+#define SSL_DIR "/mnt/nand/ssl"
+#define SSL_TMP_DIR "/mnt/nand/ssl/tmp"
+#define SSL_CERT SSL_DIR "/ssl_cert.pem"
+#define SSL_CERT_SAVE SSL_DIR "/ssl_cert_save.pem"
+#define SSL_REQUEST SSL_TMP_DIR "/ssl_cert.csr"
+#define SSL_REQUEST_NAME "ssl_cert.csr"
+
+enum { CERT_SELF_MADE = 0, CHUNK = 4095 };
+
+bool exists(const char *device_path) { return access(dev_path(device_path).c_str(), F_OK) == 0; }
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
+
+// Like "rm -rf": the path and everything below it.
+void remove_tree(const std::string &path) { nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
+int chmod_entry(const char *path, const struct stat *st, int, struct FTW *where)
+{
+    if (where->level > 0 && !S_ISLNK(st->st_mode))
+        chmod(path, 0777);
+    return 0;
+}
+
+// The certificate tool runs as another user and needs everything inside the
+// certificate directory (not the directory itself) open to it.
+void open_up_tree(const std::string &dir) { nftw(dir.c_str(), chmod_entry, 16, FTW_PHYS); }
+
+bool write_text_file(const std::string &path, const char *text)
+{
+    FILE *f = fopen(path.c_str(), "w");
+    if (!f)
+        return false;
+    bool ok = fputs(text, f) >= 0;
+    return fclose(f) == 0 && ok;
+}
+
+// Like "mkdir -p".
+void make_dirs(const std::string &path)
+{
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        mkdir(path.substr(0, at).c_str(), 0755);
+    mkdir(path.c_str(), 0755);
+}
+
+void touch(const std::string &path)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        close(fd);
+}
+
+// A fresh signing directory, as the daemon's certificate tool expects it:
+// demoCA with newcerts, an empty index.txt and the serial 01.
+void prepare_signing_dir()
+{
+    const std::string ssl = dev_path(SSL_DIR);
+    const std::string ca = ssl + "/demoCA";
+    make_dirs(ssl);
+    remove_tree(ca);
+    mkdir(ca.c_str(), 0755);
+    mkdir((ca + "/newcerts").c_str(), 0755);
+    touch(ca + "/index.txt");
+    write_text_file(ca + "/serial", "01\n");
+    open_up_tree(ssl);
+}
+
+bool copy_file(const std::string &from, const std::string &to)
+{
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = out >= 0;
+    char buf[8192];
+    ssize_t n;
+    while (ok && (n = read(in, buf, sizeof buf)) > 0)
+        ok = write(out, buf, static_cast<size_t>(n)) == n;
+    close(in);
+    if (out >= 0 && close(out) != 0)
+        ok = false;
+    return ok;
+}
+
+// The upload path of "/7084": "/tmp/" and a plain name of an existing
+// regular file. Anything else (another folder, a link, "..") is not an
+// upload and is never handed to a tool or moved.
+bool is_upload_path(const char *param)
+{
+    static const char prefix[] = "/tmp/";
+    if (!param || strncmp(param, prefix, sizeof prefix - 1) != 0)
+        return false;
+    const char *name = param + sizeof prefix - 1;
+    if (!*name || strchr(name, '/') || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+        return false;
+    struct stat st;
+    return lstat(dev_path(param).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+int on_create_https_cert(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *o = body.get();
+    CertOrder order;
+    memset(&order, 0, sizeof order);
+    order.InstallType = get_int(o, "InstallType");
+    if (order.InstallType == CERT_SELF_MADE) {
+        order.Validity = get_int(o, "Validity");
+        copy_member_text(order.startTime, o, "startTime", NULL_TEXT);
+        copy_member_text(order.endTime, o, "endTime", NULL_TEXT);
+    }
+    copy_member_text(order.Country, o, "Country", NULL_TEXT);
+    copy_member_text(order.CommonName, o, "CommonName", NULL_TEXT);
+    copy_member_text(order.Password, o, "Password", NULL_TEXT);
+    copy_member_text(order.Province, o, "Province", NULL_TEXT);
+    copy_member_text(order.Region, o, "Region", NULL_TEXT);
+    copy_member_text(order.Organization, o, "Organization", NULL_TEXT);
+    copy_member_text(order.Company, o, "Company", NULL_TEXT);
+    copy_member_text(order.Email, o, "Email", NULL_TEXT);
+
+    prepare_signing_dir();
+    exchange(3316, &order, sizeof order, CGI_TEXT);
+    return 0;
+}
+
+int on_resp_create_cert(int, const void *, uint32_t) { return ipc_reply_text("OK"); }
+
+int on_get_cert_info(const char *)
+{
+    JsonPtr out(json_object_new_object());
+    json_object *o = out.get();
+    add_int(o, "enable", get_param_int(QXDB_PATH, "httpsenable", 0));
+    if (!exists(SSL_CERT)) {
+        // HTTPS cannot run without its certificate.
+        set_param_int(QXDB_PATH, "httpsenable", 0);
+        add_text(o, "checkfile", "NOFILE");
+    } else {
+        ssl_params rec;
+        read_ssl_params(QXDB_PATH, &rec, SSL_PARAMS_CERT);
+        add_text(o, "checkfile", "OK");
+        add_text_field(o, "country", rec.country);
+        add_text_field(o, "common_name", rec.common_name);
+        add_text_field(o, "email", rec.email);
+        add_text_field(o, "dates", rec.dates);
+    }
+    cgi_answer_json(o);
+    return 0;
+}
+
+int on_download_cert_req(const char *)
+{
+    if (!exists(SSL_REQUEST)) {
+        cgi_writeback_webserver(CGI_TEXT, "NotFile");
+        return 0;
+    }
+    FILE *in = fopen(dev_path(SSL_REQUEST).c_str(), "rb");
+    if (!in)
+        return -1;
+    FILE *out = cgiOut ? cgiOut : stdout;
+    fputs("Content-Type:application/octet-stream\r\n", out);
+    fprintf(out, "Content-Disposition: attachment; filename= %s\r\n\r\n", SSL_REQUEST_NAME);
+    char buf[CHUNK];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, in)) > 0)
+        fwrite(buf, 1, n, out);
+    fflush(out);
+    fclose(in);
+    return 0;
+}
+
+int on_delete_cert_req(const char *)
+{
+    notice(3317, nullptr, 0);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int on_install_cert(const char *param)
+{
+    if (!is_upload_path(param))
+        return -1;
+    const std::string upload = dev_path(param);
+    const char *const argv[] = {"qxprofile", "-i", upload.c_str(), nullptr};
+    run_command(argv);
+    // The installed certificate is kept aside before the new one takes its place.
+    copy_file(dev_path(SSL_CERT), dev_path(SSL_CERT_SAVE));
+    RemoveFile(param, SSL_CERT);
+    exchange(3318, nullptr, 0, CGI_TEXT);
+    return 0;
+}
+
+int on_resp_install_cert(int count, const void *payload, uint32_t length)
+{
+    return ipc_reply_text(count >= 1 && ipc_read_i32(payload, length, 0) == 1 ? "OK" : "Error");
+}
+
+int on_delete_cert(const char *)
+{
+    set_param_int(QXDB_PATH, "httpsenable", 0);
+    for (const char *path : {SSL_CERT, SSL_DIR "/" SSL_REQUEST_NAME})
+        remove_tree(dev_path(path));
+    ssl_params rec;
+    memset(&rec, 0, sizeof rec);
+    rec.type = SSL_PARAMS_CERT;
+    copy_text(rec.country, " ");
+    copy_text(rec.common_name, " ");
+    copy_text(rec.email, " ");
+    copy_text(rec.dates, " ");
+    write_ssl_params(QXDB_PATH, &rec);
+
+    int32_t off = 0;
+    notice(3320, nullptr, 0);
+    notice(3322, &off, sizeof off);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int on_set_https_enable(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    int32_t enable = body ? get_int(body.get(), "httpsenable") : 0;
+    if (enable != 0 && !exists(SSL_CERT)) {
+        cgi_writeback_webserver(CGI_TEXT, "NOFILE");
+        return 0;
+    }
+    // Stored before the daemon is told, so that it reads the new value.
+    set_param_int(QXDB_PATH, "httpsenable", enable);
+    notice(3322, &enable, sizeof enable);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int on_get_https_enable(const char *)
+{
+    JsonPtr out(json_object_new_object());
+    add_int(out.get(), "enable", get_param_int(QXDB_PATH, "httpsenable", 0));
+    cgi_answer_json(out.get());
+    return 0;
+}
+
+int on_get_cert_req_info(const char *)
+{
+    JsonPtr out(json_object_new_object());
+    json_object *o = out.get();
+    if (!exists(SSL_REQUEST)) {
+        add_text(o, "checkfile", "NOFILE");
+    } else {
+        ssl_params rec;
+        read_ssl_params(QXDB_PATH, &rec, SSL_PARAMS_REQUEST);
+        add_text(o, "checkfile", "OK");
+        add_text_field(o, "country_req", rec.country);
+        add_text_field(o, "common_name_req", rec.common_name);
+        add_text_field(o, "email_req", rec.email);
+    }
+    cgi_answer_json(o);
+    return 0;
+}
+
+} // namespace network
