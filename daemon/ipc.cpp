@@ -55,10 +55,7 @@ void deliver(void *context, const QxMsgHeader *header, const void *payload)
     g_wait_cv.notify_all();
 }
 
-void pause_ms(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool refused_inside_transaction(int code)
 {
@@ -78,15 +75,42 @@ bool refused_inside_transaction(int code)
 int cgi_ipc_wait_budget(int code)
 {
     switch (code) {
-    case 3700: case 3702:
+    case 3700:
+    case 3702:
         return 1500;
-    case 1153: case 1171: case 3102: case 3104: case 3223: case 3259: case 3263: case 3360:
-    case 3365: case 3401: case 3535:
+    case 1153:
+    case 1171:
+    case 3102:
+    case 3104:
+    case 3223:
+    case 3259:
+    case 3263:
+    case 3360:
+    case 3365:
+    case 3401:
+    case 3535:
         return 3000;
-    case 1701: case 1713: case 1716: case 3200: case 3201: case 3202: case 3203: case 3204:
-    case 3205: case 3227: case 3402: case 3409: case 3420: case 3440: case 3528:
+    case 1701:
+    case 1713:
+    case 1716:
+    case 3200:
+    case 3201:
+    case 3202:
+    case 3203:
+    case 3204:
+    case 3205:
+    case 3227:
+    case 3402:
+    case 3409:
+    case 3420:
+    case 3440:
+    case 3528:
         return 6000;
-    case 3230: case 3350: case 3434: case 3494: case 3495:
+    case 3230:
+    case 3350:
+    case 3434:
+    case 3494:
+    case 3495:
         return 15000;
     case 3379:
         return 30000;
@@ -95,10 +119,7 @@ int cgi_ipc_wait_budget(int code)
     }
 }
 
-int cgi_ipc_reply_code(int code)
-{
-    return code == 3109 ? 8103 : code + 5000;
-}
+int cgi_ipc_reply_code(int code) { return code == 3109 ? 8103 : code + 5000; }
 
 int ipc_row_request(const IpcReplyRow &row)
 {
@@ -118,10 +139,7 @@ void ipc_register_reply_table(const IpcReplyTable *table)
         g_reply_tables[g_reply_table_count++] = table;
 }
 
-int ipc_reply_table_count()
-{
-    return g_reply_table_count;
-}
+int ipc_reply_table_count() { return g_reply_table_count; }
 
 const IpcReplyTable *ipc_reply_table_at(int index)
 {
@@ -248,9 +266,7 @@ int ipc_reply_json(json_object *answer)
     return IPC_ANSWERED;
 }
 
-void cgi_ipc_ignore_cb(void *, const QxMsgHeader *, const void *)
-{
-}
+void cgi_ipc_ignore_cb(void *, const QxMsgHeader *, const void *) {}
 
 int on_cgi_common_json_cb(int count, const void *payload, uint32_t length)
 {

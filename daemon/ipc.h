@@ -80,10 +80,10 @@ typedef int (*IpcReplyHandler)(int count, const void *payload, uint32_t length);
 enum { IPC_NOT_ANSWERED = 0, IPC_ANSWERED = 1 };
 
 struct IpcReplyRow {
-    int32_t code;           // reply code
-    uint32_t record_size;   // bytes per record; 1 for a text that runs to the payload's end
+    int32_t code;         // reply code
+    uint32_t record_size; // bytes per record; 1 for a text that runs to the payload's end
     IpcReplyHandler handler;
-    int32_t request = 0;    // request code it answers; 0: the code whose reply code this is
+    int32_t request = 0; // request code it answers; 0: the code whose reply code this is
 };
 
 void ipc_dispatch_reply(const IpcReplyRow *rows, size_t count, const QxMsgHeader *header, const void *payload);
@@ -108,8 +108,8 @@ struct IpcReplyTable {
 void ipc_register_reply_table(const IpcReplyTable *table);
 int ipc_reply_table_count();
 const IpcReplyTable *ipc_reply_table_at(int index);
-#define IPC_REPLY_TABLE(name, dispatcher, rows)                                                              \
-    static const IpcReplyTable ipc_reply_table_{name, dispatcher, rows, sizeof(rows) / sizeof((rows)[0])};   \
+#define IPC_REPLY_TABLE(name, dispatcher, rows)                                                                        \
+    static const IpcReplyTable ipc_reply_table_{name, dispatcher, rows, sizeof(rows) / sizeof((rows)[0])};             \
     [[maybe_unused]] static const int ipc_reply_table_registered_ = (ipc_register_reply_table(&ipc_reply_table_), 0)
 
 // For the tools and tests that feed a dispatcher without a daemon: opens an
@@ -128,9 +128,9 @@ void ipc_deliver_reply(qx_sock_callback dispatcher, const QxMsgHeader *header, c
 int ipc_exchange(qx_sock_callback callback, int code, const void *payload, int length, int error_kind);
 
 // Answers of reply handlers; each returns IPC_ANSWERED.
-int ipc_reply_error(int kind);              // cgi_error_to_webserver(kind)
-int ipc_reply_text(const char *text);       // text/plain
-int ipc_reply_json(json_object *answer);    // application/json
+int ipc_reply_error(int kind);           // cgi_error_to_webserver(kind)
+int ipc_reply_text(const char *text);    // text/plain
+int ipc_reply_json(json_object *answer); // application/json
 
 // Common reply conversions (see their users). json: {"status": first int32}
 // when count >= 1, else nothing (IPC_NOT_ANSWERED). text: "CGI OK
@@ -151,9 +151,9 @@ enum {
 };
 
 struct LogInfo {
-    int32_t main_type;    // 4 "Operation" for everything sent from here
+    int32_t main_type; // 4 "Operation" for everything sent from here
     int32_t reserved0;
-    int64_t sub_type;     // 200..225
+    int64_t sub_type; // 200..225
     int32_t reserved1;
     uint32_t time;        // 0 when sent; filled in records the daemon returns
     int32_t param_type;   // 900..925, 0 for the network-disk sub types
@@ -162,7 +162,7 @@ struct LogInfo {
     char client_addr[46]; // REMOTE_ADDR, terminated
     char user_name[64];   // the cookie's user name, terminated
     char reserved2[2];
-    int32_t detail_size;  // bytes used in detail
+    int32_t detail_size; // bytes used in detail
     unsigned char detail[LOG_DETAIL_SIZE];
     unsigned char reserved3[8];
 };
@@ -204,16 +204,14 @@ int qxfs_log_pack_detail(LogInfo *record, int kind, const void *bytes, int lengt
 // means one that ignores every message (fine after the handler's waited
 // exchange is over). Result as cgi_start_ipc.
 int cgi_send_log_info(const LogInfo *record, qx_sock_callback callback = nullptr);
-int cgi_send_log_info_mask(const LogInfo *record, uint64_t channel_mask,
-                           qx_sock_callback callback = nullptr);
+int cgi_send_log_info_mask(const LogInfo *record, uint64_t channel_mask, qx_sock_callback callback = nullptr);
 
 // cgi_init_log_info, then sub type, parameter type and channel; not sent.
 // Result as cgi_init_log_info.
 int cgi_fill_log_info(LogInfo *record, int64_t sub_type, int32_t param_type, int32_t channel = 0);
 
 // cgi_fill_log_info + send (3485).
-int cgi_log_operation(int64_t sub_type, int32_t param_type, int32_t channel = 0,
-                      qx_sock_callback callback = nullptr);
+int cgi_log_operation(int64_t sub_type, int32_t param_type, int32_t channel = 0, qx_sock_callback callback = nullptr);
 
 // Code 1702 with the group name ("network", "pppoe", ...) in a zero-filled
 // 32-byte field (cut to 31 characters).
@@ -243,8 +241,7 @@ bool ipc_get_record(const void *payload, uint32_t length, int index, T *out)
     std::memset(out, 0, sizeof(T));
     if (!payload || index < 0 || (static_cast<uint64_t>(index) + 1) * sizeof(T) > length)
         return false;
-    std::memcpy(out, static_cast<const unsigned char *>(payload) + static_cast<size_t>(index) * sizeof(T),
-                sizeof(T));
+    std::memcpy(out, static_cast<const unsigned char *>(payload) + static_cast<size_t>(index) * sizeof(T), sizeof(T));
     return true;
 }
 
@@ -254,8 +251,7 @@ int32_t ipc_read_i32(const void *payload, uint32_t length, size_t offset, int32_
 // Copies the text field at offset of width bytes into out (size bytes),
 // stopping at the first zero, the field's end or the payload's end, and
 // always terminating out. Returns the length copied.
-size_t ipc_read_text(const void *payload, uint32_t length, size_t offset, size_t width, char *out,
-                     size_t size);
+size_t ipc_read_text(const void *payload, uint32_t length, size_t offset, size_t width, char *out, size_t size);
 
 // Same for a char array field of a record already copied out.
 template <size_t N>

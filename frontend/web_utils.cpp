@@ -18,10 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-static FILE *answer_stream()
-{
-    return cgiOut ? cgiOut : stdout;
-}
+static FILE *answer_stream() { return cgiOut ? cgiOut : stdout; }
 
 int cgi_writeback_webserver(int kind, const char *text)
 {
@@ -65,12 +62,12 @@ int cgi_log(const char *file, int line, const char *func, const char *fmt, ...)
     struct tm lt;
     localtime_r(&now, &lt);
     char stamp[64];
-    snprintf(stamp, sizeof stamp, "%4d-%02d-%02d %02d:%02d:%02d", lt.tm_year + 1900, lt.tm_mon + 1,
-             lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
+    snprintf(stamp, sizeof stamp, "%4d-%02d-%02d %02d:%02d:%02d", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday,
+             lt.tm_hour, lt.tm_min, lt.tm_sec);
     char text[2048];
     // A line longer than the buffer is cut, never dropped.
     if (snprintf(text, sizeof text, "[kaldo debug] %s  %s:%d in %s: %s\n", stamp, file ? file : "", line,
-             func ? func : "", message) < 0)
+                 func ? func : "", message) < 0)
         return -1;
 
     FILE *f = fopen(dev_path("/mnt/nand/cgi_log.txt").c_str(), "a");

@@ -13,8 +13,7 @@ int cgi_error_to_webserver(int kind);
 // The object's JSON text as the JSON answer.
 int cgi_answer_json(json_object *answer);
 
-int cgi_log(const char *file, int line, const char *func, const char *fmt, ...)
-    __attribute__((format(printf, 4, 5)));
+int cgi_log(const char *file, int line, const char *func, const char *fmt, ...) __attribute__((format(printf, 4, 5)));
 #define CGI_LOG(...) cgi_log(__FILE__, __LINE__, __func__, __VA_ARGS__)
 
 // Runs a fixed command line through the system shell. Only for lines that

@@ -30,8 +30,8 @@ struct WireField {
     const char *set_key; // member of the request, null when the field is not filled
     uint32_t offset;     // within the record the table describes
     WireType type;
-    uint32_t width;      // bytes of the field
-    bool absent_null;    // Text: an absent member is filled as "(null)", not ""
+    uint32_t width;   // bytes of the field
+    bool absent_null; // Text: an absent member is filled as "(null)", not ""
 };
 
 struct WireTable {
@@ -40,20 +40,29 @@ struct WireTable {
     size_t size; // bytes of the record the fields lie in
 };
 
-template <typename M> constexpr WireType wire_type_of()
+template <typename M>
+constexpr WireType wire_type_of()
 {
     using E = std::remove_all_extents_t<M>;
     if constexpr (std::is_array_v<M>) {
         static_assert(std::is_same_v<E, char>, "only char arrays are texts");
         return WireType::Text;
-    } else if constexpr (std::is_same_v<M, int8_t>) return WireType::I8;
-    else if constexpr (std::is_same_v<M, uint8_t>) return WireType::U8;
-    else if constexpr (std::is_same_v<M, int16_t>) return WireType::I16;
-    else if constexpr (std::is_same_v<M, uint16_t>) return WireType::U16;
-    else if constexpr (std::is_same_v<M, int32_t>) return WireType::I32;
-    else if constexpr (std::is_same_v<M, uint32_t>) return WireType::U32;
-    else if constexpr (std::is_same_v<M, int64_t>) return WireType::I64;
-    else if constexpr (std::is_same_v<M, uint64_t>) return WireType::U64;
+    } else if constexpr (std::is_same_v<M, int8_t>)
+        return WireType::I8;
+    else if constexpr (std::is_same_v<M, uint8_t>)
+        return WireType::U8;
+    else if constexpr (std::is_same_v<M, int16_t>)
+        return WireType::I16;
+    else if constexpr (std::is_same_v<M, uint16_t>)
+        return WireType::U16;
+    else if constexpr (std::is_same_v<M, int32_t>)
+        return WireType::I32;
+    else if constexpr (std::is_same_v<M, uint32_t>)
+        return WireType::U32;
+    else if constexpr (std::is_same_v<M, int64_t>)
+        return WireType::I64;
+    else if constexpr (std::is_same_v<M, uint64_t>)
+        return WireType::U64;
     else {
         static_assert(std::is_same_v<M, double>, "unsupported wire field type");
         return WireType::F64;
@@ -62,22 +71,25 @@ template <typename M> constexpr WireType wire_type_of()
 
 #define WIRE_MEMBER_TYPE(T, member) std::remove_reference_t<decltype(((T *)nullptr)->member)>
 // A field of struct T, its offset, width and type taken from the member.
-#define WIRE_MEMBER(T, member, get, set)                                                                     \
-    ::webjson::WireField                                                                                     \
-    {                                                                                                        \
-        get, set, (uint32_t)offsetof(T, member), ::webjson::wire_type_of<WIRE_MEMBER_TYPE(T, member)>(),     \
-            (uint32_t)sizeof(WIRE_MEMBER_TYPE(T, member)), false                                             \
+#define WIRE_MEMBER(T, member, get, set)                                                                               \
+    ::webjson::WireField                                                                                               \
+    {                                                                                                                  \
+        get, set, (uint32_t)offsetof(T, member), ::webjson::wire_type_of<WIRE_MEMBER_TYPE(T, member)>(),               \
+            (uint32_t)sizeof(WIRE_MEMBER_TYPE(T, member)), false                                                       \
     }
 // The same with an absent text member filled as "(null)".
-#define WIRE_MEMBER_NULL(T, member, get, set)                                                                \
-    ::webjson::WireField                                                                                     \
-    {                                                                                                        \
-        get, set, (uint32_t)offsetof(T, member), ::webjson::WireType::Text,                                  \
-            (uint32_t)sizeof(WIRE_MEMBER_TYPE(T, member)), true                                              \
+#define WIRE_MEMBER_NULL(T, member, get, set)                                                                          \
+    ::webjson::WireField                                                                                               \
+    {                                                                                                                  \
+        get, set, (uint32_t)offsetof(T, member), ::webjson::WireType::Text,                                            \
+            (uint32_t)sizeof(WIRE_MEMBER_TYPE(T, member)), true                                                        \
     }
-#define WIRE_I32(get, set, offset) ::webjson::WireField{get, set, offset, ::webjson::WireType::I32, 4, false}
-#define WIRE_TEXT(get, set, offset, width) ::webjson::WireField{get, set, offset, ::webjson::WireType::Text, width, false}
-#define WIRE_TABLE(fields, record_size) ::webjson::WireTable{fields, sizeof(fields) / sizeof((fields)[0]), record_size}
+#define WIRE_I32(get, set, offset)                                                                                     \
+    ::webjson::WireField { get, set, offset, ::webjson::WireType::I32, 4, false }
+#define WIRE_TEXT(get, set, offset, width)                                                                             \
+    ::webjson::WireField { get, set, offset, ::webjson::WireType::Text, width, false }
+#define WIRE_TABLE(fields, record_size)                                                                                \
+    ::webjson::WireTable { fields, sizeof(fields) / sizeof((fields)[0]), record_size }
 
 // Which key of each field a conversion uses.
 enum class WireKey { Get, Set };

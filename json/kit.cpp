@@ -107,10 +107,7 @@ void add_member(json_object *obj, const char *key, json_object *value) { json_ob
 
 void add_int(json_object *obj, const char *key, int32_t value) { add_member(obj, key, json_object_new_int(value)); }
 
-void add_int64(json_object *obj, const char *key, int64_t value)
-{
-    add_member(obj, key, json_object_new_int64(value));
-}
+void add_int64(json_object *obj, const char *key, int64_t value) { add_member(obj, key, json_object_new_int64(value)); }
 
 void add_double(json_object *obj, const char *key, double value)
 {

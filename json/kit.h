@@ -63,7 +63,11 @@ bool is_nonempty_text(json_object *value);
 // terminated, and the rest of the field cleared, so no byte of an earlier
 // text survives behind the terminator. A null text leaves the field empty.
 void copy_text(char *field, size_t size, const char *text);
-template <size_t N> void copy_text(char (&field)[N], const char *text) { copy_text(field, N, text); }
+template <size_t N>
+void copy_text(char (&field)[N], const char *text)
+{
+    copy_text(field, N, text);
+}
 
 // Fills a field that holds characters without a terminator (the 64-character
 // channel strings): at most size characters, the rest of the field cleared.
@@ -90,7 +94,8 @@ void add_double(json_object *obj, const char *key, double value);
 void add_text(json_object *obj, const char *key, const char *text);
 // Adds a record's fixed text field, read within the field.
 void add_text_field(json_object *obj, const char *key, const void *field, size_t width);
-template <size_t N> void add_text_field(json_object *obj, const char *key, const char (&field)[N])
+template <size_t N>
+void add_text_field(json_object *obj, const char *key, const char (&field)[N])
 {
     add_text_field(obj, key, field, N);
 }

@@ -152,10 +152,7 @@ Client &client()
 // object that runs it has been stored.
 thread_local bool t_delivering = false;
 
-bool on_reader_thread(Client &)
-{
-    return t_delivering;
-}
+bool on_reader_thread(Client &) { return t_delivering; }
 
 void deliver_loop(Client *c, int fd)
 {

@@ -131,31 +131,32 @@ QxServer *qx_server_start(const std::string &fs_path, QxServerHandler handler)
     auto *server = new QxServer;
     server->path = fs_path;
     server->handler = std::move(handler);
+    // Undoes whatever was set up; errno stays the one of the failed step.
+    auto fail = [server] {
+        int saved = errno;
+        if (server->listen_fd >= 0)
+            close(server->listen_fd);
+        for (int fd : server->wake)
+            if (fd >= 0)
+                close(fd);
+        delete server;
+        errno = saved;
+        return nullptr;
+    };
     server->listen_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (server->listen_fd < 0 || pipe2(server->wake, O_CLOEXEC) != 0)
-        goto fail;
+        return fail();
     unlink(fs_path.c_str());
     if (bind(server->listen_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
         listen(server->listen_fd, 64) != 0)
-        goto fail;
+        return fail();
     try {
         server->acceptor = std::thread(accept_loop, server);
     } catch (...) {
         unlink(fs_path.c_str());
-        goto fail;
+        return fail();
     }
     return server;
-fail: {
-    int saved = errno;
-    if (server->listen_fd >= 0)
-        close(server->listen_fd);
-    for (int fd : server->wake)
-        if (fd >= 0)
-            close(fd);
-    delete server;
-    errno = saved;
-    return nullptr;
-}
 }
 
 void qx_server_stop(QxServer *server)
@@ -206,13 +207,9 @@ bool qx_server_idle(const QxServer *server)
     return true;
 }
 
-int qx_server_connections(const QxServer *server)
-{
-    return server ? server->accepted.load() : 0;
-}
+int qx_server_connections(const QxServer *server) { return server ? server->accepted.load() : 0; }
 
-int qx_conn_send(const std::shared_ptr<QxConn> &conn, int32_t code, const void *payload, uint32_t length,
-                 uint64_t tag)
+int qx_conn_send(const std::shared_ptr<QxConn> &conn, int32_t code, const void *payload, uint32_t length, uint64_t tag)
 {
     if (!conn || conn->closed)
         return -1;
@@ -220,10 +217,7 @@ int qx_conn_send(const std::shared_ptr<QxConn> &conn, int32_t code, const void *
     return qx_write_frame(conn->fd, code, payload, length, tag);
 }
 
-int qx_conn_id(const std::shared_ptr<QxConn> &conn)
-{
-    return conn ? conn->id : 0;
-}
+int qx_conn_id(const std::shared_ptr<QxConn> &conn) { return conn ? conn->id : 0; }
 
 void qx_conn_close(const std::shared_ptr<QxConn> &conn)
 {

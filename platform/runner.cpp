@@ -57,10 +57,7 @@ static int spawn_and_wait(const char *const argv[], int out_fd, bool merge_stder
     return wait_result(pid);
 }
 
-int run_command(const char *const argv[])
-{
-    return spawn_and_wait(argv, -1, false);
-}
+int run_command(const char *const argv[]) { return spawn_and_wait(argv, -1, false); }
 
 int run_command_to_file(const char *const argv[], const char *out_path, bool merge_stderr)
 {
@@ -104,7 +101,4 @@ int run_command_output(const char *const argv[], std::string *out, size_t limit)
     return wait_result(pid);
 }
 
-int run_command_last_status()
-{
-    return g_last_status;
-}
+int run_command_last_status() { return g_last_status; }

@@ -64,17 +64,21 @@ void make_parent_dirs(const std::string &path)
 {
     std::string dir;
     for (size_t i = 1; i < path.size(); ++i) {
-        if (path[i] != '/') continue;
+        if (path[i] != '/')
+            continue;
         dir = path.substr(0, i);
-        if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return;
+        if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+            return;
     }
 }
 
 void close_conn(EngineConn *c)
 {
-    for (auto &kv : c->stmts) sqlite3_finalize(kv.second);
+    for (auto &kv : c->stmts)
+        sqlite3_finalize(kv.second);
     c->stmts.clear();
-    if (c->db) sqlite3_close_v2(c->db);
+    if (c->db)
+        sqlite3_close_v2(c->db);
     c->db = nullptr;
 }
 
@@ -87,16 +91,20 @@ int set_wal(sqlite3 *db)
     for (;;) {
         sqlite3_stmt *st = nullptr;
         int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(st);
         bool wal = false;
         if (rc == SQLITE_ROW) {
             const unsigned char *m = sqlite3_column_text(st, 0);
             wal = m && strcmp((const char *)m, "wal") == 0;
         }
         sqlite3_finalize(st);
-        if (wal) return 0;
-        if (!busy_code(rc) && rc != SQLITE_ROW) return -1;
-        if (now_ms() > deadline) return -1;
+        if (wal)
+            return 0;
+        if (!busy_code(rc) && rc != SQLITE_ROW)
+            return -1;
+        if (now_ms() > deadline)
+            return -1;
         sleep_ms(5);
     }
 }
@@ -132,7 +140,8 @@ EngineConn *engine_get(const char *device_path, int flags, EngineSetup setup)
     }
     std::lock_guard<std::mutex> g(g_cache_mu);
     for (EngineConn *c : g_conns)
-        if (c->device_path == device_path) return c;
+        if (c->device_path == device_path)
+            return c;
 
     std::string path = dev_path(device_path);
     if (flags & ENGINE_NO_CREATE) {
@@ -144,7 +153,8 @@ EngineConn *engine_get(const char *device_path, int flags, EngineSetup setup)
         make_parent_dirs(path);
     }
     int oflags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (!(flags & ENGINE_NO_CREATE)) oflags |= SQLITE_OPEN_CREATE;
+    if (!(flags & ENGINE_NO_CREATE))
+        oflags |= SQLITE_OPEN_CREATE;
 
     auto *c = new EngineConn;
     c->device_path = device_path;
@@ -180,7 +190,8 @@ void engine_close(const char *device_path)
     std::lock_guard<std::mutex> g(g_cache_mu);
     for (size_t i = 0; i < g_conns.size(); ++i) {
         EngineConn *c = g_conns[i];
-        if (c->device_path != device_path) continue;
+        if (c->device_path != device_path)
+            continue;
         {
             std::lock_guard<std::recursive_mutex> lk(c->mu);
             close_conn(c);
@@ -228,7 +239,8 @@ int engine_step(sqlite3_stmt *stmt)
         }
         // The busy timeout has already waited; a reader meeting a WAL
         // checkpoint or recovery gets a few more tries.
-        if (!deadline) deadline = now_ms() + kBusyTimeoutMs;
+        if (!deadline)
+            deadline = now_ms() + kBusyTimeoutMs;
         if (now_ms() > deadline) {
             engine_set_error("%s", sqlite3_errmsg(sqlite3_db_handle(stmt)));
             return rc;
@@ -242,14 +254,16 @@ int engine_exec(EngineConn *conn, const char *sql)
 {
     char *msg = nullptr;
     int rc = sqlite3_exec(conn->db, sql, nullptr, nullptr, &msg);
-    if (rc != SQLITE_OK) engine_set_error("%s: %s", msg ? msg : sqlite3_errstr(rc), sql);
+    if (rc != SQLITE_OK)
+        engine_set_error("%s: %s", msg ? msg : sqlite3_errstr(rc), sql);
     sqlite3_free(msg);
     return rc;
 }
 
 int engine_begin(EngineConn *conn)
 {
-    if (!conn) return -1;
+    if (!conn)
+        return -1;
     conn->mu.lock();
     if (conn->depth > 0) {
         ++conn->depth;
@@ -260,7 +274,8 @@ int engine_begin(EngineConn *conn)
     for (;;) {
         sqlite3_stmt *st = engine_prepare(conn, "BEGIN IMMEDIATE");
         int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
-        if (rc == SQLITE_DONE) break;
+        if (rc == SQLITE_DONE)
+            break;
         if (!busy_code(rc) || now_ms() > deadline) {
             engine_set_error("cannot start a store transaction: %s", sqlite3_errmsg(conn->db));
             conn->mu.unlock();
@@ -276,7 +291,8 @@ int engine_begin(EngineConn *conn)
 
 int engine_commit(EngineConn *conn)
 {
-    if (!conn || conn->depth <= 0) return -1;
+    if (!conn || conn->depth <= 0)
+        return -1;
     store_transaction_closed();
     int result = 0;
     if (--conn->depth == 0) {
@@ -302,7 +318,8 @@ int engine_commit(EngineConn *conn)
 
 void engine_rollback(EngineConn *conn)
 {
-    if (!conn || conn->depth <= 0) return;
+    if (!conn || conn->depth <= 0)
+        return;
     store_transaction_closed();
     if (--conn->depth == 0) {
         engine_exec(conn, "ROLLBACK");

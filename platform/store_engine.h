@@ -33,8 +33,16 @@ sqlite3 *engine_sqlite(EngineConn *conn);
 void engine_lock(EngineConn *conn);
 void engine_unlock(EngineConn *conn);
 struct EngineLock {
-    explicit EngineLock(EngineConn *c) : conn(c) { if (conn) engine_lock(conn); }
-    ~EngineLock() { if (conn) engine_unlock(conn); }
+    explicit EngineLock(EngineConn *c) : conn(c)
+    {
+        if (conn)
+            engine_lock(conn);
+    }
+    ~EngineLock()
+    {
+        if (conn)
+            engine_unlock(conn);
+    }
     EngineLock(const EngineLock &) = delete;
     EngineLock &operator=(const EngineLock &) = delete;
     EngineConn *conn;
@@ -66,8 +74,16 @@ const char *engine_last_error();
 // Holds a write transaction for a scope; rolls back unless committed.
 struct EngineTxn {
     explicit EngineTxn(EngineConn *c) : conn(c), ok(engine_begin(c) == 0) {}
-    ~EngineTxn() { if (ok && !done) engine_rollback(conn); }
-    int commit() { done = true; return ok ? engine_commit(conn) : -1; }
+    ~EngineTxn()
+    {
+        if (ok && !done)
+            engine_rollback(conn);
+    }
+    int commit()
+    {
+        done = true;
+        return ok ? engine_commit(conn) : -1;
+    }
     EngineTxn(const EngineTxn &) = delete;
     EngineTxn &operator=(const EngineTxn &) = delete;
     EngineConn *conn;

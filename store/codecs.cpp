@@ -34,7 +34,8 @@ json_object *schedule_to_json(const week_schedule *s, bool with_type, bool ipc)
             bool blank = ipc && sd.day_set == 0;
             add_member(slot, "startTime", blank ? json_object_new_string("") : text_field(sd.slot[k].start_time, 32));
             add_member(slot, "endTime", blank ? json_object_new_string("") : text_field(sd.slot[k].end_time, 32));
-            if (with_type) add_int(slot, "actionType", sd.slot[k].action_type);
+            if (with_type)
+                add_int(slot, "actionType", sd.slot[k].action_type);
             json_object_array_add(day, slot);
         }
         json_object_array_add(week, day);
@@ -44,24 +45,28 @@ json_object *schedule_to_json(const week_schedule *s, bool with_type, bool ipc)
 
 // days/slots: how many of each are read; with_type: the slot carries an
 // action type at position 2.
-int schedule_from_json(json_object *object, const char *key, week_schedule *out, int days, int slots,
-                       bool with_type)
+int schedule_from_json(json_object *object, const char *key, week_schedule *out, int days, int slots, bool with_type)
 {
-    if (!object || !key || !out) return -1;
+    if (!object || !key || !out)
+        return -1;
     json_object *week = member(object, key);
-    if (!week) return -1;
+    if (!week)
+        return -1;
     memset(out, 0, sizeof *out);
     for (int d = 0; d < days; ++d) {
         json_object *day = element(week, (size_t)d);
-        if (!day || !json_object_is_type(day, json_type_array)) continue;
+        if (!day || !json_object_is_type(day, json_type_array))
+            continue;
         for (int k = 0; k < slots; ++k) {
             json_object *slot = element(day, (size_t)k);
             // Only slot arrays carry times; anything else is an absent slot.
-            if (!slot || !json_object_is_type(slot, json_type_array)) continue;
+            if (!slot || !json_object_is_type(slot, json_type_array))
+                continue;
             schedule_slot &s = out->day[d].slot[k];
             copy_time(s.start_time, sizeof s.start_time, slot, 0);
             copy_time(s.end_time, sizeof s.end_time, slot, 1);
-            if (with_type) s.action_type = element_int(slot, 2);
+            if (with_type)
+                s.action_type = element_int(slot, 2);
         }
     }
     return 0;
@@ -77,7 +82,8 @@ bool white_object_form(json_object *array)
 
 whiteled_param white_entry(int channel, json_object *e, bool object_form)
 {
-    if (object_form) return {channel, get_int(e, "chnid"), get_int(e, "mode"), get_int(e, "time")};
+    if (object_form)
+        return {channel, get_int(e, "chnid"), get_int(e, "mode"), get_int(e, "time")};
     return {channel, element_int(e, 0), element_int(e, 1), element_int(e, 2)};
 }
 
@@ -89,7 +95,8 @@ int white_from_json(int channel, json_object *array, whiteled_param *entries, in
     int n = 0;
     for (; n < max; ++n) {
         json_object *e = element(array, (size_t)n);
-        if (!e) break;
+        if (!e)
+            break;
         entries[n] = white_entry(channel, e, object_form);
     }
     return n;
@@ -98,7 +105,8 @@ int white_from_json(int channel, json_object *array, whiteled_param *entries, in
 json_object *white_to_json(const whiteled_param *entries, int count)
 {
     json_object *a = json_object_new_array();
-    if (count > WHITELED_ENTRY_NUM) count = WHITELED_ENTRY_NUM;
+    if (count > WHITELED_ENTRY_NUM)
+        count = WHITELED_ENTRY_NUM;
     for (int i = 0; i < count; ++i) {
         json_object *o = json_object_new_object();
         add_int(o, "chnid", entries[i].chnid);
@@ -124,10 +132,7 @@ int get_schedule_by_json(json_object *object, const char *key, week_schedule *ou
     return schedule_from_json(object, key, out, 8, 12, true);
 }
 
-json_object *get_schedule_json_object_ex(const week_schedule *schedule)
-{
-    return get_schedule_json_object(schedule);
-}
+json_object *get_schedule_json_object_ex(const week_schedule *schedule) { return get_schedule_json_object(schedule); }
 
 int get_schedule_by_json_ex(json_object *object, const char *key, week_schedule *out)
 {
@@ -141,8 +146,10 @@ json_object *get_schedule_json_object_ipc(const week_schedule *schedule)
 
 int get_schedule_by_json_ipc(json_object *object, const char *key, week_schedule *out)
 {
-    if (schedule_from_json(object, key, out, 7, 10, false) != 0) return -1;
-    for (int d = 0; d < 7; ++d) out->day[d].day_set = 1;
+    if (schedule_from_json(object, key, out, 7, 10, false) != 0)
+        return -1;
+    for (int d = 0; d < 7; ++d)
+        out->day[d].day_set = 1;
     return 0;
 }
 
@@ -151,19 +158,23 @@ int get_schedule_by_json_ipc(json_object *object, const char *key, week_schedule
 
 uint64_t get_copy_flag_by_json(json_object *object, const char *chn_key, const char *cnt_key)
 {
-    if (!object || !chn_key || !cnt_key) return 0;
+    if (!object || !chn_key || !cnt_key)
+        return 0;
     json_object *cnt = member(object, cnt_key);
     json_object *chn = member(object, chn_key);
-    if (!cnt || !chn) return 0;
+    if (!cnt || !chn)
+        return 0;
     int n = json_object_get_int(cnt);
     // Positions past the array's end add nothing: stop there.
     size_t len = array_length(chn);
     uint64_t mask = 0;
     for (size_t i = 0; n > 0 && i < (size_t)n && i < len; ++i) {
         json_object *e = element(chn, i);
-        if (!e) continue;
+        if (!e)
+            continue;
         int c = json_object_get_int(e);
-        if (c >= 0 && c < 64) mask |= (uint64_t)1 << c;
+        if (c >= 0 && c < 64)
+            mask |= (uint64_t)1 << c;
     }
     return mask;
 }
@@ -176,14 +187,15 @@ json_object *get_event_chn_alarmout_object(const char *first, const char *second
     return a;
 }
 
-int get_event_chn_alarmout_by_object(int channel, json_object *object, const char *key,
-                                     event_chn_alarmout entries[2])
+int get_event_chn_alarmout_by_object(int channel, json_object *object, const char *key, event_chn_alarmout entries[2])
 {
     json_object *array = member(object, key);
-    if (!array || !entries) return -1;
+    if (!array || !entries)
+        return -1;
     for (int i = 0; i < 2; ++i) {
         json_object *e = element(array, (size_t)i);
-        if (!e) continue;
+        if (!e)
+            continue;
         memset(&entries[i], 0, sizeof entries[i]);
         entries[i].chn = channel;
         entries[i].pos = i;
@@ -202,7 +214,8 @@ json_object *get_white_params_json_object(int channel, const char *table)
     copy_text(key.table, table);
     whiteled_block block{};
     int count = 0;
-    if (!table || read_whiteled_params(QXDB_PATH, &block, &key, &count) != 0) count = 0;
+    if (!table || read_whiteled_params(QXDB_PATH, &block, &key, &count) != 0)
+        count = 0;
     return white_to_json(block.entry, count);
 }
 
@@ -222,17 +235,21 @@ json_object *get_pcnt_white_params_json_object(int channel)
 {
     whiteled_param entries[WHITELED_ENTRY_NUM] = {};
     int count = 0;
-    if (read_peoplecnt_wled_params(QXDB_PATH, entries, channel, &count) != 0) count = 0;
+    if (read_peoplecnt_wled_params(QXDB_PATH, entries, channel, &count) != 0)
+        count = 0;
     return white_to_json(entries, count);
 }
 
 int get_pcnt_white_params_by_json(int channel, whiteled_param entries[WHITELED_ENTRY_NUM], json_object *object,
                                   const char *key, int *filled)
 {
-    if (filled) *filled = 0;
-    if (!entries || !has(object, key)) return -1;
+    if (filled)
+        *filled = 0;
+    if (!entries || !has(object, key))
+        return -1;
     int n = white_from_json(channel, member(object, key), entries, WHITELED_ENTRY_NUM);
-    if (filled) *filled = n;
+    if (filled)
+        *filled = n;
     return 0;
 }
 
@@ -243,7 +260,8 @@ json_object *get_http_params_json_object(int channel, const char *table)
 {
     http_notification_params rec;
     memset(&rec, 0, sizeof rec);
-    if (table) read_http_notification_params(QXDB_PATH, &rec, table, channel);
+    if (table)
+        read_http_notification_params(QXDB_PATH, &rec, table, channel);
     json_object *o = json_object_new_object();
     add_int(o, "chnId", channel);
     add_text_field(o, "url", rec.url);
@@ -255,7 +273,8 @@ json_object *get_http_params_json_object(int channel, const char *table)
 int get_http_params_by_json(int channel, http_notification_params *record, json_object *object, const char *key)
 {
     json_object *m = member(object, key);
-    if (!record || !m) return -1;
+    if (!record || !m)
+        return -1;
     memset(record, 0, sizeof *record);
     record->chnId = channel;
     copy_member_text(record->url, m, "url", "");
@@ -271,16 +290,18 @@ json_object *get_ptz_params_json_object(int event_type, int channel)
 {
     ptz_action_param entries[PTZ_PARAMS_NUM] = {};
     int count = 0;
-    int rc = event_type == PTZ_EVENT_PEOPLECNT
-                 ? read_peoplecnt_ptz_params(QXDB_PATH, entries, channel, &count)
-                 : read_ptz_params(QXDB_PATH, entries, event_type, channel, &count);
+    int rc = event_type == PTZ_EVENT_PEOPLECNT ? read_peoplecnt_ptz_params(QXDB_PATH, entries, channel, &count)
+                                               : read_ptz_params(QXDB_PATH, entries, event_type, channel, &count);
     int max = event_type == PTZ_EVENT_PEOPLECNT ? PEOPLECNT_PTZ_PARAMS_NUM : PTZ_PARAMS_NUM;
-    if (rc != 0) count = 0;
-    if (count > max) count = max;
+    if (rc != 0)
+        count = 0;
+    if (count > max)
+        count = max;
     json_object *a = json_object_new_array();
     for (int i = 0; i < count; ++i) {
         const ptz_action_param &e = entries[i];
-        if (e.acto_ptz_channel <= 0) continue;
+        if (e.acto_ptz_channel <= 0)
+            continue;
         json_object *o = json_object_new_object();
         add_int(o, "acto_ptz_channel", e.acto_ptz_channel);
         add_int(o, "acto_ptz_type", e.acto_ptz_type);
@@ -295,8 +316,10 @@ int get_ptz_params_by_json(int channel, int event_type, json_object *array, ptz_
 {
     (void)event_type;
     // PTZ actions belong to the first 16 event sources only.
-    if (channel < 0 || channel >= 16 || !array || !entries) return -1;
-    if (!json_object_is_type(array, json_type_array)) return -1;
+    if (channel < 0 || channel >= 16 || !array || !entries)
+        return -1;
+    if (!json_object_is_type(array, json_type_array))
+        return -1;
     memset(entries, 0, sizeof(ptz_action_param) * PTZ_PARAMS_NUM);
     size_t n = json_object_array_length(array);
     for (size_t i = 0; i < n && i < PTZ_PARAMS_NUM; ++i) {
@@ -315,7 +338,8 @@ int get_ptz_params_by_json(int channel, int event_type, json_object *array, ptz_
 int set_ptz_params_by_json(int channel, int event_type, json_object *array)
 {
     ptz_action_param entries[PTZ_PARAMS_NUM];
-    if (get_ptz_params_by_json(channel, event_type, array, entries) != 0) return 0;
+    if (get_ptz_params_by_json(channel, event_type, array, entries) != 0)
+        return 0;
     int rc = event_type == PTZ_EVENT_PEOPLECNT ? write_peoplecnt_ptz_params_ex(QXDB_PATH, entries, channel)
                                                : write_ptz_params_all(QXDB_PATH, entries, event_type, channel);
     return rc == 0 ? 1 : 0;
@@ -326,38 +350,40 @@ int set_ptz_params_by_json(int channel, int event_type, json_object *array)
 uint32_t get_audio_file_id_mask()
 {
     alarm_audio_file files[ALARM_AUDIO_FILE_NUM];
-    if (read_alarm_audio_file(QXDB_PATH, files) != 0) return 0;
+    if (read_alarm_audio_file(QXDB_PATH, files) != 0)
+        return 0;
     uint32_t mask = 0;
     for (int i = 0; i < ALARM_AUDIO_FILE_NUM; ++i)
-        if (files[i].enable == 1) mask |= 1u << i;
+        if (files[i].enable == 1)
+            mask |= 1u << i;
     return mask;
 }
 
 // ---------------------------------------------------------------------------
 // JSON getters
 
-json_object *get_request_tokener_json_object(const char *text)
-{
-    return parse(text).release();
-}
+json_object *get_request_tokener_json_object(const char *text) { return parse(text).release(); }
 
 int on_cgi_get_value_by_json(const char *text, const char *key, int *out)
 {
-    if (!text || !key || !out) return -1;
+    if (!text || !key || !out)
+        return -1;
     JsonPtr o = parse(text);
     return o ? on_cgi_get_int_from_json(o.get(), key, out) : -1;
 }
 
 int on_cgi_get_int_from_json(json_object *object, const char *key, int *out)
 {
-    if (!out || !has(object, key)) return -1;
+    if (!out || !has(object, key))
+        return -1;
     *out = get_int(object, key);
     return 0;
 }
 
 int on_cgi_get_string_from_json(json_object *object, const char *key, char *buffer, int size)
 {
-    if (!buffer || size <= 0 || !has(object, key)) return -1;
+    if (!buffer || size <= 0 || !has(object, key))
+        return -1;
     copy_text(buffer, (size_t)size, get_text(object, key, ""));
     return 0;
 }
@@ -367,10 +393,13 @@ int on_cgi_get_string_from_json(json_object *object, const char *key, char *buff
 
 char *qx_get_file_data(const char *path, int *length)
 {
-    if (length) *length = 0;
-    if (!path) return nullptr;
+    if (length)
+        *length = 0;
+    if (!path)
+        return nullptr;
     int fd = open(dev_path(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0)
+        return nullptr;
     // Read to the end rather than trusting the size: /proc files say 0.
     size_t cap = 4096, len = 0;
     char *buf = (char *)malloc(cap + 1);
@@ -391,32 +420,40 @@ char *qx_get_file_data(const char *path, int *length)
             cap *= 2;
         }
         ssize_t n = read(fd, buf + len, cap - len);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0) {
             free(buf);
             buf = nullptr;
             break;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         len += (size_t)n;
     }
     close(fd);
-    if (!buf) return nullptr;
+    if (!buf)
+        return nullptr;
     buf[len] = '\0';
-    if (length) *length = (int)len;
+    if (length)
+        *length = (int)len;
     return buf;
 }
 
 int qx_wirte_file_data(const char *path, const char *bytes, int length)
 {
-    if (!path || length < 0 || (!bytes && length > 0)) return -1;
+    if (!path || length < 0 || (!bytes && length > 0))
+        return -1;
     int fd = open(dev_path(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     size_t done = 0;
     while (done < (size_t)length) {
         ssize_t n = write(fd, bytes + done, (size_t)length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
         done += (size_t)n;
     }
     int rc = close(fd);

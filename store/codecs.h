@@ -31,24 +31,20 @@ int get_schedule_by_json_ipc(json_object *object, const char *key, week_schedule
 uint64_t get_copy_flag_by_json(json_object *object, const char *chn_key, const char *cnt_key);
 
 json_object *get_event_chn_alarmout_object(const char *first, const char *second);
-int get_event_chn_alarmout_by_object(int channel, json_object *object, const char *key,
-                                     event_chn_alarmout entries[2]);
+int get_event_chn_alarmout_by_object(int channel, json_object *object, const char *key, event_chn_alarmout entries[2]);
 
 json_object *get_white_params_json_object(int channel, const char *table);
-int get_white_params_by_json(int channel, whiteled_params *record, json_object *object,
-                             const char *key);
+int get_white_params_by_json(int channel, whiteled_params *record, json_object *object, const char *key);
 json_object *get_pcnt_white_params_json_object(int channel);
 // Fills entries 0, 1, ... ; the number filled goes to *filled when given.
-int get_pcnt_white_params_by_json(int channel, whiteled_param entries[WHITELED_ENTRY_NUM],
-                                  json_object *object, const char *key, int *filled = nullptr);
+int get_pcnt_white_params_by_json(int channel, whiteled_param entries[WHITELED_ENTRY_NUM], json_object *object,
+                                  const char *key, int *filled = nullptr);
 
 json_object *get_http_params_json_object(int channel, const char *table);
-int get_http_params_by_json(int channel, http_notification_params *record, json_object *object,
-                            const char *key);
+int get_http_params_by_json(int channel, http_notification_params *record, json_object *object, const char *key);
 
 json_object *get_ptz_params_json_object(int event_type, int channel);
-int get_ptz_params_by_json(int channel, int event_type, json_object *array,
-                           ptz_action_param entries[PTZ_PARAMS_NUM]);
+int get_ptz_params_by_json(int channel, int event_type, json_object *array, ptz_action_param entries[PTZ_PARAMS_NUM]);
 int set_ptz_params_by_json(int channel, int event_type, json_object *array);
 
 uint32_t get_audio_file_id_mask();

@@ -67,7 +67,8 @@ std::string where_keys(const StoreFamily *f, int n)
 std::string order_keys(const StoreFamily *f)
 {
     std::string o;
-    for (uint32_t i = 0; i < f->key_count; ++i) o += (i ? "," : " ORDER BY ") + store_column(f, (uint32_t)i);
+    for (uint32_t i = 0; i < f->key_count; ++i)
+        o += (i ? "," : " ORDER BY ") + store_column(f, (uint32_t)i);
     return o;
 }
 
@@ -78,7 +79,8 @@ const FamilySql &family_sql(const StoreFamily *f)
     static std::unordered_map<const StoreFamily *, FamilySql> cache;
     std::lock_guard<std::mutex> g(mu);
     auto it = cache.find(f);
-    if (it != cache.end()) return it->second;
+    if (it != cache.end())
+        return it->second;
     FamilySql s;
     std::string cols, marks, all;
     for (uint32_t i = 0; i < f->field_count; ++i) {
@@ -97,28 +99,33 @@ const FamilySql &family_sql(const StoreFamily *f)
 
 void bind_keys(sqlite3_stmt *st, const StoreFamily *f, const void *key_rec, int n)
 {
-    for (int i = 0; i < n; ++i) store_bind_field(st, i + 1, f->fields[i], key_rec);
+    for (int i = 0; i < n; ++i)
+        store_bind_field(st, i + 1, f->fields[i], key_rec);
 }
 
 int clamp_keys(const StoreFamily *f, int match_keys)
 {
-    if (match_keys < 0) return 0;
+    if (match_keys < 0)
+        return 0;
     return match_keys > (int)f->key_count ? (int)f->key_count : match_keys;
 }
 
 int insert_row(EngineConn *c, const StoreFamily *f, const void *rec)
 {
     sqlite3_stmt *st = engine_prepare(c, family_sql(f).insert.c_str());
-    if (!st) return -1;
+    if (!st)
+        return -1;
     StmtScope scope(st);
-    for (uint32_t i = 0; i < f->field_count; ++i) store_bind_field(st, (int)i + 1, f->fields[i], rec);
+    for (uint32_t i = 0; i < f->field_count; ++i)
+        store_bind_field(st, (int)i + 1, f->fields[i], rec);
     return engine_step(st) == SQLITE_DONE ? 0 : -1;
 }
 
 int delete_matching(EngineConn *c, const StoreFamily *f, const void *key_rec, int n)
 {
     sqlite3_stmt *st = engine_prepare(c, family_sql(f).del[n].c_str());
-    if (!st) return -1;
+    if (!st)
+        return -1;
     StmtScope scope(st);
     bind_keys(st, f, key_rec, n);
     return engine_step(st) == SQLITE_DONE ? 0 : -1;
@@ -130,7 +137,8 @@ int select_rows(EngineConn *c, const StoreFamily *f, const void *key_rec, int n,
 {
     *count = 0;
     sqlite3_stmt *st = engine_prepare(c, family_sql(f).select[n].c_str());
-    if (!st) return -1;
+    if (!st)
+        return -1;
     StmtScope scope(st);
     bind_keys(st, f, key_rec, n);
     sqlite3_bind_int(st, n + 1, max);
@@ -140,7 +148,8 @@ int select_rows(EngineConn *c, const StoreFamily *f, const void *key_rec, int n,
         out->resize(at + f->record_size);
         unsigned char *rec = out->data() + at;
         memset(rec, 0, f->record_size);
-        for (uint32_t i = 0; i < f->field_count; ++i) store_column_to_field(st, (int)i, f->fields[i], rec);
+        for (uint32_t i = 0; i < f->field_count; ++i)
+            store_column_to_field(st, (int)i, f->fields[i], rec);
         ++*count;
     }
     return rc == SQLITE_DONE ? 0 : -1;
@@ -153,8 +162,10 @@ int select_rows(EngineConn *c, const StoreFamily *f, const void *key_rec, int n,
 void store_register_family(const StoreFamily *family)
 {
     for (int i = 0; i < g_family_count; ++i)
-        if (g_families[i] == family) return;
-    if (g_family_count < kMaxFamilies) g_families[g_family_count++] = family;
+        if (g_families[i] == family)
+            return;
+    if (g_family_count < kMaxFamilies)
+        g_families[g_family_count++] = family;
 }
 
 int store_family_count() { return g_family_count; }
@@ -165,17 +176,21 @@ const StoreFamily *store_family_at(int index)
 
 const StoreFamily *store_find_family(const char *name)
 {
-    if (!name) return nullptr;
+    if (!name)
+        return nullptr;
     for (int i = 0; i < g_family_count; ++i)
-        if (strcmp(g_families[i]->name, name) == 0) return g_families[i];
+        if (strcmp(g_families[i]->name, name) == 0)
+            return g_families[i];
     return nullptr;
 }
 
 const StoreField *store_find_field(const StoreFamily *f, const char *name)
 {
-    if (!f || !name) return nullptr;
+    if (!f || !name)
+        return nullptr;
     for (uint32_t i = 0; i < f->field_count; ++i)
-        if (strcmp(f->fields[i].name, name) == 0) return &f->fields[i];
+        if (strcmp(f->fields[i].name, name) == 0)
+            return &f->fields[i];
     return nullptr;
 }
 
@@ -183,13 +198,37 @@ void store_bind_field(sqlite3_stmt *st, int idx, const StoreField &fd, const voi
 {
     const char *p = (const char *)rec + fd.offset;
     switch (fd.type) {
-    case SF_I32: { int32_t v; memcpy(&v, p, 4); sqlite3_bind_int(st, idx, v); break; }
-    case SF_U32: { uint32_t v; memcpy(&v, p, 4); sqlite3_bind_int64(st, idx, v); break; }
-    case SF_I64: { int64_t v; memcpy(&v, p, 8); sqlite3_bind_int64(st, idx, v); break; }
-    case SF_U64: { uint64_t v; memcpy(&v, p, 8); sqlite3_bind_int64(st, idx, (int64_t)v); break; }
-    case SF_TEXT: sqlite3_bind_text(st, idx, p, (int)strnlen(p, fd.size), SQLITE_TRANSIENT); break;
+    case SF_I32: {
+        int32_t v;
+        memcpy(&v, p, 4);
+        sqlite3_bind_int(st, idx, v);
+        break;
+    }
+    case SF_U32: {
+        uint32_t v;
+        memcpy(&v, p, 4);
+        sqlite3_bind_int64(st, idx, v);
+        break;
+    }
+    case SF_I64: {
+        int64_t v;
+        memcpy(&v, p, 8);
+        sqlite3_bind_int64(st, idx, v);
+        break;
+    }
+    case SF_U64: {
+        uint64_t v;
+        memcpy(&v, p, 8);
+        sqlite3_bind_int64(st, idx, (int64_t)v);
+        break;
+    }
+    case SF_TEXT:
+        sqlite3_bind_text(st, idx, p, (int)strnlen(p, fd.size), SQLITE_TRANSIENT);
+        break;
     case SF_I32S:
-    case SF_BYTES: sqlite3_bind_blob(st, idx, p, (int)fd.size, SQLITE_TRANSIENT); break;
+    case SF_BYTES:
+        sqlite3_bind_blob(st, idx, p, (int)fd.size, SQLITE_TRANSIENT);
+        break;
     }
 }
 
@@ -197,15 +236,28 @@ void store_column_to_field(sqlite3_stmt *st, int col, const StoreField &fd, void
 {
     char *p = (char *)rec + fd.offset;
     switch (fd.type) {
-    case SF_I32: { int32_t v = (int32_t)sqlite3_column_int64(st, col); memcpy(p, &v, 4); break; }
-    case SF_U32: { uint32_t v = (uint32_t)sqlite3_column_int64(st, col); memcpy(p, &v, 4); break; }
+    case SF_I32: {
+        int32_t v = (int32_t)sqlite3_column_int64(st, col);
+        memcpy(p, &v, 4);
+        break;
+    }
+    case SF_U32: {
+        uint32_t v = (uint32_t)sqlite3_column_int64(st, col);
+        memcpy(p, &v, 4);
+        break;
+    }
     case SF_I64:
-    case SF_U64: { int64_t v = sqlite3_column_int64(st, col); memcpy(p, &v, 8); break; }
+    case SF_U64: {
+        int64_t v = sqlite3_column_int64(st, col);
+        memcpy(p, &v, 8);
+        break;
+    }
     case SF_TEXT: {
         memset(p, 0, fd.size);
         const unsigned char *t = sqlite3_column_text(st, col);
         int n = sqlite3_column_bytes(st, col);
-        if (t && fd.size) memcpy(p, t, (size_t)n < fd.size - 1 ? (size_t)n : fd.size - 1);
+        if (t && fd.size)
+            memcpy(p, t, (size_t)n < fd.size - 1 ? (size_t)n : fd.size - 1);
         break;
     }
     case SF_I32S:
@@ -213,7 +265,8 @@ void store_column_to_field(sqlite3_stmt *st, int col, const StoreField &fd, void
         memset(p, 0, fd.size);
         const void *b = sqlite3_column_blob(st, col);
         int n = sqlite3_column_bytes(st, col);
-        if (b) memcpy(p, b, (size_t)n < fd.size ? (size_t)n : fd.size);
+        if (b)
+            memcpy(p, b, (size_t)n < fd.size ? (size_t)n : fd.size);
         break;
     }
     }
@@ -221,154 +274,190 @@ void store_column_to_field(sqlite3_stmt *st, int col, const StoreField &fd, void
 
 int store_read_row(const char *db, const StoreFamily *f, const void *key_rec, void *out)
 {
-    if (!f || !key_rec || !out) return -1;
+    if (!f || !key_rec || !out)
+        return -1;
     // key_rec may be out itself: take the key before clearing.
     std::vector<unsigned char> keyed(f->record_size, 0);
     for (uint32_t i = 0; i < f->key_count; ++i)
         memcpy(keyed.data() + f->fields[i].offset, (const char *)key_rec + f->fields[i].offset, f->fields[i].size);
     memcpy(out, keyed.data(), f->record_size);
     EngineConn *c = store_conn(db);
-    if (!c) return -1;
+    if (!c)
+        return -1;
     EngineLock lk(c);
     std::vector<unsigned char> rows;
     int n = 0;
     if (select_rows(c, f, keyed.data(), (int)f->key_count, 1, &rows, &n) != 0)
         return -1;
-    if (n == 0) return 1;
+    if (n == 0)
+        return 1;
     memcpy(out, rows.data(), f->record_size);
     return 0;
 }
 
-int store_read_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys,
-                    void *out, int max, int *count)
+int store_read_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys, void *out, int max,
+                    int *count)
 {
-    if (count) *count = 0;
-    if (!f || !out || max < 0 || (match_keys > 0 && !key_rec)) return -1;
+    if (count)
+        *count = 0;
+    if (!f || !out || max < 0 || (match_keys > 0 && !key_rec))
+        return -1;
     EngineConn *c = store_conn(db);
-    if (!c) return -1;
+    if (!c)
+        return -1;
     EngineLock lk(c);
     std::vector<unsigned char> rows;
     int n = 0;
-    if (select_rows(c, f, key_rec, clamp_keys(f, match_keys), max, &rows, &n) != 0) return -1;
-    if (n) memcpy(out, rows.data(), (size_t)n * f->record_size);
-    if (count) *count = n;
+    if (select_rows(c, f, key_rec, clamp_keys(f, match_keys), max, &rows, &n) != 0)
+        return -1;
+    if (n)
+        memcpy(out, rows.data(), (size_t)n * f->record_size);
+    if (count)
+        *count = n;
     return 0;
 }
 
-int store_write_row(const char *db, const StoreFamily *f, const void *rec)
-{
-    return store_write_rows(db, f, rec, 1);
-}
+int store_write_row(const char *db, const StoreFamily *f, const void *rec) { return store_write_rows(db, f, rec, 1); }
 
 int store_write_rows(const char *db, const StoreFamily *f, const void *recs, int count)
 {
-    if (!f || (!recs && count > 0) || count < 0) return -1;
+    if (!f || (!recs && count > 0) || count < 0)
+        return -1;
     EngineConn *c = store_conn(db);
-    if (!c) return -1;
+    if (!c)
+        return -1;
     EngineTxn t(c);
-    if (!t.ok) return -1;
+    if (!t.ok)
+        return -1;
     for (int i = 0; i < count; ++i)
-        if (insert_row(c, f, (const char *)recs + (size_t)i * f->record_size) != 0) return -1;
+        if (insert_row(c, f, (const char *)recs + (size_t)i * f->record_size) != 0)
+            return -1;
     return t.commit();
 }
 
-int store_replace_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys,
-                       const void *recs, int count)
+int store_replace_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys, const void *recs,
+                       int count)
 {
-    if (!f || !key_rec || (!recs && count > 0) || count < 0) return -1;
+    if (!f || !key_rec || (!recs && count > 0) || count < 0)
+        return -1;
     EngineConn *c = store_conn(db);
-    if (!c) return -1;
+    if (!c)
+        return -1;
     EngineTxn t(c);
-    if (!t.ok) return -1;
-    if (delete_matching(c, f, key_rec, clamp_keys(f, match_keys)) != 0) return -1;
+    if (!t.ok)
+        return -1;
+    if (delete_matching(c, f, key_rec, clamp_keys(f, match_keys)) != 0)
+        return -1;
     for (int i = 0; i < count; ++i)
-        if (insert_row(c, f, (const char *)recs + (size_t)i * f->record_size) != 0) return -1;
+        if (insert_row(c, f, (const char *)recs + (size_t)i * f->record_size) != 0)
+            return -1;
     return t.commit();
 }
 
 int store_delete_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys)
 {
-    if (!f || (match_keys > 0 && !key_rec)) return -1;
+    if (!f || (match_keys > 0 && !key_rec))
+        return -1;
     EngineConn *c = store_conn(db);
-    if (!c) return -1;
+    if (!c)
+        return -1;
     EngineTxn t(c);
-    if (!t.ok) return -1;
-    if (delete_matching(c, f, key_rec, clamp_keys(f, match_keys)) != 0) return -1;
+    if (!t.ok)
+        return -1;
+    if (delete_matching(c, f, key_rec, clamp_keys(f, match_keys)) != 0)
+        return -1;
     return t.commit();
 }
 
 int store_count_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys)
 {
-    if (!f || (match_keys > 0 && !key_rec)) return -1;
+    if (!f || (match_keys > 0 && !key_rec))
+        return -1;
     EngineConn *c = store_conn(db);
-    if (!c) return -1;
+    if (!c)
+        return -1;
     EngineLock lk(c);
     int n = clamp_keys(f, match_keys);
     sqlite3_stmt *st = engine_prepare(c, family_sql(f).count[n].c_str());
-    if (!st) return -1;
+    if (!st)
+        return -1;
     StmtScope scope(st);
     bind_keys(st, f, key_rec, n);
-    if (engine_step(st) != SQLITE_ROW) return -1;
+    if (engine_step(st) != SQLITE_ROW)
+        return -1;
     return sqlite3_column_int(st, 0);
 }
 
-int store_copy_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys,
-                    const char *chan_field, uint64_t mask)
+int store_copy_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys, const char *chan_field,
+                    uint64_t mask)
 {
-    if (!f || !key_rec) return -1;
+    if (!f || !key_rec)
+        return -1;
     int n = clamp_keys(f, match_keys);
     int chan_index = -1;
     for (int i = 0; i < n; ++i)
-        if (chan_field && strcmp(f->fields[i].name, chan_field) == 0) chan_index = i;
+        if (chan_field && strcmp(f->fields[i].name, chan_field) == 0)
+            chan_index = i;
     // The channel must be one of the matched keys, or the copies would
     // replace rows of other channels.
-    if (chan_index < 0 || f->fields[chan_index].type != SF_I32) return -1;
+    if (chan_index < 0 || f->fields[chan_index].type != SF_I32)
+        return -1;
     const StoreField &cf = f->fields[chan_index];
     int32_t src;
     memcpy(&src, (const char *)key_rec + cf.offset, 4);
 
     EngineConn *c = store_conn(db);
-    if (!c) return -1;
+    if (!c)
+        return -1;
     EngineTxn t(c);
-    if (!t.ok) return -1;
+    if (!t.ok)
+        return -1;
     std::vector<unsigned char> rows;
     int count = 0;
-    if (select_rows(c, f, key_rec, n, -1, &rows, &count) != 0) return -1;
+    if (select_rows(c, f, key_rec, n, -1, &rows, &count) != 0)
+        return -1;
     std::vector<unsigned char> key(key_rec == nullptr ? 0 : f->record_size);
     memcpy(key.data(), key_rec, f->record_size);
     for (int32_t ch = 0; ch < 64; ++ch) {
-        if (!(mask >> ch & 1) || ch == src) continue;
+        if (!(mask >> ch & 1) || ch == src)
+            continue;
         memcpy(key.data() + cf.offset, &ch, 4);
-        if (delete_matching(c, f, key.data(), n) != 0) return -1;
+        if (delete_matching(c, f, key.data(), n) != 0)
+            return -1;
         for (int i = 0; i < count; ++i) {
             unsigned char *rec = rows.data() + (size_t)i * f->record_size;
             memcpy(rec + cf.offset, &ch, 4);
-            if (insert_row(c, f, rec) != 0) return -1;
+            if (insert_row(c, f, rec) != 0)
+                return -1;
         }
     }
     return t.commit();
 }
 
-int store_copy_record(const char *db, const StoreFamily *f, const void *rec, const char *chan_field,
-                      uint64_t mask)
+int store_copy_record(const char *db, const StoreFamily *f, const void *rec, const char *chan_field, uint64_t mask)
 {
     const StoreField *cf = store_find_field(f, chan_field);
-    if (!f || !rec || !cf || cf->type != SF_I32 || (uint32_t)(cf - f->fields) >= f->key_count) return -1;
+    if (!f || !rec || !cf || cf->type != SF_I32 || (uint32_t)(cf - f->fields) >= f->key_count)
+        return -1;
     EngineConn *c = store_conn(db);
-    if (!c) return -1;
+    if (!c)
+        return -1;
     std::vector<unsigned char> copy((const unsigned char *)rec, (const unsigned char *)rec + f->record_size);
     EngineTxn t(c);
-    if (!t.ok) return -1;
+    if (!t.ok)
+        return -1;
     for (int32_t ch = 0; ch < 64; ++ch) {
-        if (!(mask >> ch & 1)) continue;
+        if (!(mask >> ch & 1))
+            continue;
         memcpy(copy.data() + cf->offset, &ch, 4);
-        if (insert_row(c, f, copy.data()) != 0) return -1;
+        if (insert_row(c, f, copy.data()) != 0)
+            return -1;
     }
     return t.commit();
 }
 
-int copy_table_column_int(const char *db, const char *table, const char *column, int value,
-                          uint64_t mask, const char *id_column)
+int copy_table_column_int(const char *db, const char *table, const char *column, int value, uint64_t mask,
+                          const char *id_column)
 {
     // Names become SQL text, so only names the store itself declared pass.
     const StoreFamily *f = store_find_family(table);
@@ -381,15 +470,19 @@ int copy_table_column_int(const char *db, const char *table, const char *column,
     if (col->type != SF_I32 && col->type != SF_U32 && col->type != SF_I64 && col->type != SF_U64)
         return -1;
     EngineConn *c = store_conn(db);
-    if (!c) return -1;
+    if (!c)
+        return -1;
     std::string sql = "UPDATE " + quoted(f->name) + " SET " + store_column(f, (uint32_t)(col - f->fields)) +
                       "=? WHERE " + store_column(f, (uint32_t)(id - f->fields)) + "=?";
     EngineTxn t(c);
-    if (!t.ok) return -1;
+    if (!t.ok)
+        return -1;
     sqlite3_stmt *st = engine_prepare(c, sql.c_str());
-    if (!st) return -1;
+    if (!st)
+        return -1;
     for (int i = 0; i < 64; ++i) {
-        if (!(mask >> i & 1)) continue;
+        if (!(mask >> i & 1))
+            continue;
         sqlite3_reset(st);
         sqlite3_bind_int(st, 1, value);
         sqlite3_bind_int(st, 2, i);

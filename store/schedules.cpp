@@ -8,22 +8,21 @@
 
 namespace {
 
-bool slot_empty(const schedule_slot &s)
-{
-    return !s.start_time[0] && !s.end_time[0] && !s.action_type;
-}
+bool slot_empty(const schedule_slot &s) { return !s.start_time[0] && !s.end_time[0] && !s.action_type; }
 
 int day_used(const schedule_day &d)
 {
     int n = 48;
-    while (n > 0 && slot_empty(d.slot[n - 1])) --n;
+    while (n > 0 && slot_empty(d.slot[n - 1]))
+        --n;
     return n;
 }
 
 void copy_text(char *dst, size_t size, const char *src)
 {
     memset(dst, 0, size);
-    if (src) snprintf(dst, size, "%s", src);
+    if (src)
+        snprintf(dst, size, "%s", src);
 }
 
 } // namespace
@@ -67,7 +66,8 @@ int schedule_decode(const char *text, week_schedule *out)
     size_t days = json_object_array_length(a);
     for (size_t d = 0; d < days && d < 8; ++d) {
         json_object *jd = json_object_array_get_idx(a, d);
-        if (!json_object_is_type(jd, json_type_array)) continue;
+        if (!json_object_is_type(jd, json_type_array))
+            continue;
         schedule_day &day = out->day[d];
         day.day_set = json_object_get_int(json_object_array_get_idx(jd, 0));
         day.reserved = json_object_get_int(json_object_array_get_idx(jd, 1));
@@ -92,23 +92,28 @@ int read_schedule(const char *db, const char *table, int channel, week_schedule 
     if (!table)
         return -1;
     EngineConn *c = store_conn(db);
-    if (!c) return -1;
+    if (!c)
+        return -1;
     EngineLock lk(c);
     sqlite3_stmt *st = engine_prepare(c, "SELECT data FROM schedule WHERE tbl=? AND chn=?");
-    if (!st) return -1;
+    if (!st)
+        return -1;
     StmtScope scope(st);
     sqlite3_bind_text(st, 1, table, -1, SQLITE_TRANSIENT);
     sqlite3_bind_int(st, 2, channel);
     int rc = engine_step(st);
-    if (rc == SQLITE_DONE) return 1;
-    if (rc != SQLITE_ROW) return -1;
+    if (rc == SQLITE_DONE)
+        return 1;
+    if (rc != SQLITE_ROW)
+        return -1;
     return schedule_decode((const char *)sqlite3_column_text(st, 0), out);
 }
 
 static int put_schedule(EngineConn *c, const char *table, int channel, const std::string &data)
 {
     sqlite3_stmt *st = engine_prepare(c, "INSERT OR REPLACE INTO schedule(tbl,chn,data) VALUES(?,?,?)");
-    if (!st) return -1;
+    if (!st)
+        return -1;
     StmtScope scope(st);
     sqlite3_bind_text(st, 1, table, -1, SQLITE_TRANSIENT);
     sqlite3_bind_int(st, 2, channel);
@@ -119,41 +124,54 @@ static int put_schedule(EngineConn *c, const char *table, int channel, const std
 int write_schedule(const char *db, const char *table, int channel, const week_schedule *in)
 {
     // Any key is kept, not only channels 0..63: some kinds key by list id.
-    if (!table || !in) return -1;
+    if (!table || !in)
+        return -1;
     EngineConn *c = store_conn(db);
-    if (!c) return -1;
+    if (!c)
+        return -1;
     std::string data = schedule_encode(in);
     EngineTxn t(c);
-    if (!t.ok || put_schedule(c, table, channel, data) != 0) return -1;
+    if (!t.ok || put_schedule(c, table, channel, data) != 0)
+        return -1;
     return t.commit();
 }
 
 int copy_schedules(const char *db, const char *table, const week_schedule *in, uint64_t mask)
 {
-    if (!table || !in) return -1;
-    if (!mask) return 0;
+    if (!table || !in)
+        return -1;
+    if (!mask)
+        return 0;
     EngineConn *c = store_conn(db);
-    if (!c) return -1;
+    if (!c)
+        return -1;
     std::string data = schedule_encode(in);
     EngineTxn t(c);
-    if (!t.ok) return -1;
+    if (!t.ok)
+        return -1;
     for (int ch = 0; ch < 64; ++ch)
-        if ((mask >> ch & 1) && put_schedule(c, table, ch, data) != 0) return -1;
+        if ((mask >> ch & 1) && put_schedule(c, table, ch, data) != 0)
+            return -1;
     return t.commit();
 }
 
 int delete_schedule(const char *db, const char *table, int channel)
 {
-    if (!table) return -1;
+    if (!table)
+        return -1;
     EngineConn *c = store_conn(db);
-    if (!c) return -1;
+    if (!c)
+        return -1;
     EngineTxn t(c);
-    if (!t.ok) return -1;
+    if (!t.ok)
+        return -1;
     sqlite3_stmt *st = engine_prepare(c, "DELETE FROM schedule WHERE tbl=? AND chn=?");
-    if (!st) return -1;
+    if (!st)
+        return -1;
     StmtScope scope(st);
     sqlite3_bind_text(st, 1, table, -1, SQLITE_TRANSIENT);
     sqlite3_bind_int(st, 2, channel);
-    if (engine_step(st) != SQLITE_DONE) return -1;
+    if (engine_step(st) != SQLITE_DONE)
+        return -1;
     return t.commit();
 }

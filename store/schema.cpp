@@ -18,7 +18,8 @@ namespace {
 uint32_t fnv(uint32_t h, const void *p, size_t n)
 {
     const unsigned char *b = (const unsigned char *)p;
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 16777619u;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ b[i]) * 16777619u;
     return h;
 }
 uint32_t fnv_str(uint32_t h, const char *s) { return fnv(h, s, strlen(s) + 1); }
@@ -47,7 +48,8 @@ int schema_stamp()
 int read_user_version(EngineConn *c)
 {
     sqlite3_stmt *st = engine_prepare(c, "PRAGMA user_version");
-    if (!st) return -1;
+    if (!st)
+        return -1;
     StmtScope scope(st);
     return engine_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
 }
@@ -55,10 +57,13 @@ int read_user_version(EngineConn *c)
 const char *sql_type(StoreFieldType t)
 {
     switch (t) {
-    case SF_TEXT: return "TEXT NOT NULL DEFAULT ''";
+    case SF_TEXT:
+        return "TEXT NOT NULL DEFAULT ''";
     case SF_I32S:
-    case SF_BYTES: return "BLOB";
-    default: return "INTEGER NOT NULL DEFAULT 0";
+    case SF_BYTES:
+        return "BLOB";
+    default:
+        return "INTEGER NOT NULL DEFAULT 0";
     }
 }
 
@@ -67,7 +72,8 @@ std::string quoted(const char *name) { return std::string("\"") + name + "\""; }
 bool table_exists(EngineConn *c, const char *name)
 {
     sqlite3_stmt *st = engine_prepare(c, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
-    if (!st) return false;
+    if (!st)
+        return false;
     StmtScope scope(st);
     sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
     return engine_step(st) == SQLITE_ROW;
@@ -79,7 +85,8 @@ int create_family_table(EngineConn *c, const StoreFamily *f)
     for (uint32_t i = 0; i < f->field_count; ++i)
         sql += store_column(f, i) + " " + sql_type(f->fields[i].type) + ",";
     sql += "PRIMARY KEY(";
-    for (uint32_t i = 0; i < f->key_count; ++i) sql += (i ? "," : "") + store_column(f, i);
+    for (uint32_t i = 0; i < f->key_count; ++i)
+        sql += (i ? "," : "") + store_column(f, i);
     sql += "))";
     return engine_exec(c, sql.c_str()) == SQLITE_OK ? 0 : -1;
 }
@@ -91,18 +98,22 @@ int add_missing_columns(EngineConn *c, const StoreFamily *f)
     {
         std::string q = "PRAGMA table_info(" + quoted(f->name) + ")";
         sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(engine_sqlite(c), q.c_str(), -1, &st, nullptr) != SQLITE_OK) return -1;
-        while (sqlite3_step(st) == SQLITE_ROW) have.emplace_back((const char *)sqlite3_column_text(st, 1));
+        if (sqlite3_prepare_v2(engine_sqlite(c), q.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            return -1;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            have.emplace_back((const char *)sqlite3_column_text(st, 1));
         sqlite3_finalize(st);
     }
     for (uint32_t i = 0; i < f->field_count; ++i) {
         const std::string &col = store_column(f, i);
         bool found = false;
-        for (auto &h : have) found = found || strcasecmp(("\"" + h + "\"").c_str(), col.c_str()) == 0;
-        if (found) continue;
-        std::string sql = "ALTER TABLE " + quoted(f->name) + " ADD COLUMN " + col +
-                          " " + sql_type(f->fields[i].type);
-        if (engine_exec(c, sql.c_str()) != SQLITE_OK) return -1;
+        for (auto &h : have)
+            found = found || strcasecmp(("\"" + h + "\"").c_str(), col.c_str()) == 0;
+        if (found)
+            continue;
+        std::string sql = "ALTER TABLE " + quoted(f->name) + " ADD COLUMN " + col + " " + sql_type(f->fields[i].type);
+        if (engine_exec(c, sql.c_str()) != SQLITE_OK)
+            return -1;
     }
     return 0;
 }
@@ -130,7 +141,8 @@ int row_from_json(const StoreFamily *f, json_object *row, void *rec, const char 
     memset(rec, 0, f->record_size);
     json_object_object_foreach(row, key, val)
     {
-        if (key[0] == '@') continue;
+        if (key[0] == '@')
+            continue;
         const StoreField *fd = store_find_field(f, key);
         if (!fd) {
             engine_set_error("factory defaults: %s has no field %s", f->name, key);
@@ -140,7 +152,8 @@ int row_from_json(const StoreFamily *f, json_object *row, void *rec, const char 
             json_object *t = json_object_new_string(expand(json_object_get_string(val), n).c_str());
             int rc = store_field_from_json(*fd, t, rec);
             json_object_put(t);
-            if (rc != 0) return -1;
+            if (rc != 0)
+                return -1;
         } else if (store_field_from_json(*fd, val, rec) != 0) {
             engine_set_error("factory defaults: %s.%s has a value of the wrong kind", f->name, key);
             return -1;
@@ -160,11 +173,13 @@ int row_from_json(const StoreFamily *f, json_object *row, void *rec, const char 
 
 // Calls fn(n) for the values of an "@each": ["field", from, to] member, or
 // once with n = 0 when there is none. Returns the field name through *field.
-template <typename Fn> int for_each_value(json_object *obj, const char **field, Fn fn)
+template <typename Fn>
+int for_each_value(json_object *obj, const char **field, Fn fn)
 {
     json_object *each = nullptr;
     *field = nullptr;
-    if (!json_object_object_get_ex(obj, "@each", &each)) return fn(0);
+    if (!json_object_object_get_ex(obj, "@each", &each))
+        return fn(0);
     if (!json_object_is_type(each, json_type_array) || json_object_array_length(each) != 3) {
         engine_set_error("factory defaults: @each must be [field, from, to]");
         return -1;
@@ -173,13 +188,15 @@ template <typename Fn> int for_each_value(json_object *obj, const char **field, 
     int from = json_object_get_int(json_object_array_get_idx(each, 1));
     int to = json_object_get_int(json_object_array_get_idx(each, 2));
     for (int n = from; n <= to; ++n)
-        if (fn(n) != 0) return -1;
+        if (fn(n) != 0)
+            return -1;
     return 0;
 }
 
 int insert_default_rows(EngineConn *c, const StoreFamily *f, json_object *rows)
 {
-    if (!rows) return 0;
+    if (!rows)
+        return 0;
     if (!json_object_is_type(rows, json_type_array)) {
         engine_set_error("factory defaults: rows of %s must be an array", f->name);
         return -1;
@@ -193,7 +210,8 @@ int insert_default_rows(EngineConn *c, const StoreFamily *f, json_object *rows)
     }
     sql += ") VALUES(" + marks + ")";
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(engine_sqlite(c), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return -1;
+    if (sqlite3_prepare_v2(engine_sqlite(c), sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        return -1;
     int rc = 0;
     for (size_t r = 0; rc == 0 && r < json_object_array_length(rows); ++r) {
         json_object *row = json_object_array_get_idx(rows, r);
@@ -204,9 +222,11 @@ int insert_default_rows(EngineConn *c, const StoreFamily *f, json_object *rows)
         }
         const char *each = nullptr;
         rc = for_each_value(row, &each, [&](int n) {
-            if (row_from_json(f, row, rec.data(), each, n) != 0) return -1;
+            if (row_from_json(f, row, rec.data(), each, n) != 0)
+                return -1;
             sqlite3_reset(st);
-            for (uint32_t i = 0; i < f->field_count; ++i) store_bind_field(st, (int)i + 1, f->fields[i], rec.data());
+            for (uint32_t i = 0; i < f->field_count; ++i)
+                store_bind_field(st, (int)i + 1, f->fields[i], rec.data());
             return engine_step(st) == SQLITE_DONE ? 0 : -1;
         });
     }
@@ -216,9 +236,11 @@ int insert_default_rows(EngineConn *c, const StoreFamily *f, json_object *rows)
 
 int insert_default_params(EngineConn *c, json_object *params)
 {
-    if (!params) return 0;
+    if (!params)
+        return 0;
     sqlite3_stmt *st = engine_prepare(c, "INSERT OR IGNORE INTO params(key,value) VALUES(?,?)");
-    if (!st) return -1;
+    if (!st)
+        return -1;
     StmtScope scope(st);
     json_object_object_foreach(params, key, val)
     {
@@ -226,7 +248,8 @@ int insert_default_params(EngineConn *c, json_object *params)
         sqlite3_bind_text(st, 1, key, -1, SQLITE_TRANSIENT);
         const char *text = json_object_is_type(val, json_type_null) ? "" : json_object_get_string(val);
         sqlite3_bind_text(st, 2, text, -1, SQLITE_TRANSIENT);
-        if (engine_step(st) != SQLITE_DONE) return -1;
+        if (engine_step(st) != SQLITE_DONE)
+            return -1;
     }
     return 0;
 }
@@ -235,9 +258,11 @@ int insert_default_params(EngineConn *c, json_object *params)
 //  or "everyDay": [slot...]}; slot = [start, end, actionType].
 int insert_default_schedules(EngineConn *c, json_object *list)
 {
-    if (!list) return 0;
+    if (!list)
+        return 0;
     sqlite3_stmt *st = engine_prepare(c, "INSERT OR IGNORE INTO schedule(tbl,chn,data) VALUES(?,?,?)");
-    if (!st) return -1;
+    if (!st)
+        return -1;
     StmtScope scope(st);
     for (size_t i = 0; i < json_object_array_length(list); ++i) {
         json_object *e = json_object_array_get_idx(list, i);
@@ -251,10 +276,12 @@ int insert_default_schedules(EngineConn *c, json_object *list)
             return -1;
         }
         auto *s = (week_schedule *)calloc(1, sizeof(week_schedule));
-        if (!s) return -1;
+        if (!s)
+            return -1;
         for (int d = 0; d < 8; ++d) {
             json_object *slots = every ? every : json_object_array_get_idx(days, (size_t)d);
-            if (!slots) continue;
+            if (!slots)
+                continue;
             s->day[d].day_set = 1;
             for (size_t k = 0; k < json_object_array_length(slots) && k < 48; ++k) {
                 json_object *slot = json_object_array_get_idx(slots, k);
@@ -275,7 +302,8 @@ int insert_default_schedules(EngineConn *c, json_object *list)
             sqlite3_bind_text(st, 3, data.c_str(), -1, SQLITE_TRANSIENT);
             return engine_step(st) == SQLITE_DONE ? 0 : -1;
         });
-        if (rc != 0) return -1;
+        if (rc != 0)
+            return -1;
     }
     return 0;
 }
@@ -283,17 +311,20 @@ int insert_default_schedules(EngineConn *c, json_object *list)
 std::string stored_defaults_hash(EngineConn *c, const char *family)
 {
     sqlite3_stmt *st = engine_prepare(c, "SELECT hash FROM store_defaults WHERE family=?");
-    if (!st) return std::string();
+    if (!st)
+        return std::string();
     StmtScope scope(st);
     sqlite3_bind_text(st, 1, family, -1, SQLITE_TRANSIENT);
-    if (engine_step(st) != SQLITE_ROW) return std::string();
+    if (engine_step(st) != SQLITE_ROW)
+        return std::string();
     return (const char *)sqlite3_column_text(st, 0);
 }
 
 int set_defaults_hash(EngineConn *c, const char *family, const std::string &hash)
 {
     sqlite3_stmt *st = engine_prepare(c, "INSERT OR REPLACE INTO store_defaults(family,hash) VALUES(?,?)");
-    if (!st) return -1;
+    if (!st)
+        return -1;
     StmtScope scope(st);
     sqlite3_bind_text(st, 1, family, -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, hash.c_str(), -1, SQLITE_TRANSIENT);
@@ -336,18 +367,24 @@ int bring_up_to_date(EngineConn *c, int stamp)
         const StoreFamily *f = store_family_at(i);
         rc = table_exists(c, f->name) ? add_missing_columns(c, f) : create_family_table(c, f);
         json_object *fam_rows = nullptr;
-        if (rc != 0 || !rows || !json_object_object_get_ex(rows, f->name, &fam_rows)) continue;
+        if (rc != 0 || !rows || !json_object_object_get_ex(rows, f->name, &fam_rows))
+            continue;
         // Default rows are added when the family's defaults are new to this
         // store (new table, or the defaults changed in a newer build), and
         // never over a row the store holds. Rows a user deleted come back
         // only when the family's defaults themselves change.
-        std::string hash = std::to_string(fnv_str(2166136261u, json_object_to_json_string_ext(fam_rows, JSON_C_TO_STRING_PLAIN)));
-        if (stored_defaults_hash(c, f->name) == hash) continue;
+        std::string hash =
+            std::to_string(fnv_str(2166136261u, json_object_to_json_string_ext(fam_rows, JSON_C_TO_STRING_PLAIN)));
+        if (stored_defaults_hash(c, f->name) == hash)
+            continue;
         rc = insert_default_rows(c, f, fam_rows);
-        if (rc == 0) rc = set_defaults_hash(c, f->name, hash);
+        if (rc == 0)
+            rc = set_defaults_hash(c, f->name, hash);
     }
-    if (rc == 0) rc = insert_default_params(c, params);
-    if (rc == 0) rc = insert_default_schedules(c, schedules);
+    if (rc == 0)
+        rc = insert_default_params(c, params);
+    if (rc == 0)
+        rc = insert_default_schedules(c, schedules);
     if (rc == 0) {
         std::string sql = "PRAGMA user_version=" + std::to_string(stamp);
         rc = engine_exec(c, sql.c_str()) == SQLITE_OK ? 0 : -1;
@@ -359,12 +396,15 @@ int bring_up_to_date(EngineConn *c, int stamp)
 int ensure_schema(EngineConn *c, const char *device_path)
 {
     int stamp = schema_stamp();
-    if (read_user_version(c) == stamp) return 0;
+    if (read_user_version(c) == stamp)
+        return 0;
     // Two first requests may race here: the write lock makes one of them do
     // the work, the other sees the stamp afterwards.
     EngineTxn t(c);
-    if (!t.ok) return -1;
-    if (read_user_version(c) == stamp) return t.commit();
+    if (!t.ok)
+        return -1;
+    if (read_user_version(c) == stamp)
+        return t.commit();
     if (bring_up_to_date(c, stamp) != 0) {
         std::string why = engine_last_error();
         engine_set_error("%s: cannot set up the store: %s", device_path, why.c_str());

@@ -58,16 +58,24 @@ struct StoreField {
     uint32_t size;
 };
 
-template <typename M> constexpr StoreFieldType store_field_type_of()
+template <typename M>
+constexpr StoreFieldType store_field_type_of()
 {
     using E = std::remove_all_extents_t<M>;
-    if constexpr (std::is_same_v<M, int32_t>) return SF_I32;
-    else if constexpr (std::is_same_v<M, uint32_t>) return SF_U32;
-    else if constexpr (std::is_same_v<M, int64_t>) return SF_I64;
-    else if constexpr (std::is_same_v<M, uint64_t>) return SF_U64;
-    else if constexpr (std::is_array_v<M> && std::rank_v<M> == 1 && std::is_same_v<E, char>) return SF_TEXT;
-    else if constexpr (std::is_array_v<M> && std::rank_v<M> == 1 && std::is_same_v<E, int32_t>) return SF_I32S;
-    else return SF_BYTES;
+    if constexpr (std::is_same_v<M, int32_t>)
+        return SF_I32;
+    else if constexpr (std::is_same_v<M, uint32_t>)
+        return SF_U32;
+    else if constexpr (std::is_same_v<M, int64_t>)
+        return SF_I64;
+    else if constexpr (std::is_same_v<M, uint64_t>)
+        return SF_U64;
+    else if constexpr (std::is_array_v<M> && std::rank_v<M> == 1 && std::is_same_v<E, char>)
+        return SF_TEXT;
+    else if constexpr (std::is_array_v<M> && std::rank_v<M> == 1 && std::is_same_v<E, int32_t>)
+        return SF_I32S;
+    else
+        return SF_BYTES;
 }
 
 #define STORE_MEMBER_TYPE(T, member) std::remove_reference_t<decltype(((T *)nullptr)->member)>
@@ -75,17 +83,20 @@ template <typename M> constexpr StoreFieldType store_field_type_of()
 // A field named after the member.
 #define STORE_FIELD(T, member) STORE_FIELD_AS(T, member, #member)
 // A field with a column name of its own (nested members, JSON keys).
-#define STORE_FIELD_AS(T, member, column)                                                     \
-    StoreField{column, store_field_type_of<STORE_MEMBER_TYPE(T, member)>(),                   \
-               (uint32_t)offsetof(T, member), (uint32_t)sizeof(STORE_MEMBER_TYPE(T, member))}
+#define STORE_FIELD_AS(T, member, column)                                                                              \
+    StoreField                                                                                                         \
+    {                                                                                                                  \
+        column, store_field_type_of<STORE_MEMBER_TYPE(T, member)>(), (uint32_t)offsetof(T, member),                    \
+            (uint32_t)sizeof(STORE_MEMBER_TYPE(T, member))                                                             \
+    }
 
 struct StoreFamily {
-    const char *name;          // SQL table name, also the name in dumps and defaults
-    uint32_t record_size;      // sizeof the struct
-    const StoreField *fields;  // key fields first
+    const char *name;         // SQL table name, also the name in dumps and defaults
+    uint32_t record_size;     // sizeof the struct
+    const StoreField *fields; // key fields first
     uint32_t field_count;
-    uint32_t key_count;        // the first key_count fields form the row key
-    uint32_t max_rows;         // rows the family holds at most (0: no fixed limit)
+    uint32_t key_count; // the first key_count fields form the row key
+    uint32_t max_rows;  // rows the family holds at most (0: no fixed limit)
 };
 
 // Registers a family (called from the static constructor that STORE_FAMILY
@@ -96,10 +107,10 @@ int store_family_count();
 const StoreFamily *store_family_at(int index);
 const StoreFamily *store_find_family(const char *name);
 
-#define STORE_FAMILY(var, table, T, fields, key_count, max_rows)                              \
-    const StoreFamily var = {table, (uint32_t)sizeof(T), fields,                              \
-                             (uint32_t)(sizeof(fields) / sizeof(fields[0])), key_count,       \
-                             max_rows};                                                       \
+#define STORE_FAMILY(var, table, T, fields, key_count, max_rows)                                                       \
+    const StoreFamily var = {table,     (uint32_t)sizeof(T),                                                           \
+                             fields,    (uint32_t)(sizeof(fields) / sizeof(fields[0])),                                \
+                             key_count, max_rows};                                                                     \
     [[maybe_unused]] static const int var##_registered_ = (store_register_family(&var), 0)
 
 // Generic row calls. A "key record" is a record whose first match_keys key
@@ -112,34 +123,33 @@ int store_read_row(const char *db, const StoreFamily *f, const void *key_rec, vo
 // Rows whose first match_keys key fields equal key_rec's (0: the whole
 // table), in key order, at most max records into out; *count gets the number
 // stored. 0 (also when none matched), -1 failure.
-int store_read_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys,
-                    void *out, int max, int *count);
+int store_read_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys, void *out, int max,
+                    int *count);
 // Stores a row, replacing the row with the same key.
 int store_write_row(const char *db, const StoreFamily *f, const void *rec);
 // Stores count rows in one transaction.
 int store_write_rows(const char *db, const StoreFamily *f, const void *recs, int count);
 // Replaces every row matching key_rec's first match_keys keys by recs.
-int store_replace_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys,
-                       const void *recs, int count);
+int store_replace_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys, const void *recs,
+                       int count);
 // Deletes the rows matching key_rec's first match_keys keys.
 int store_delete_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys);
 // Copies the rows matching key_rec's first match_keys keys to every channel
 // n whose bit is set in mask (n from 0 to 63, the source's own channel
 // skipped): the key field named chan_field becomes n, every other field is
 // copied; the target's matching rows are replaced. One transaction.
-int store_copy_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys,
-                    const char *chan_field, uint64_t mask);
+int store_copy_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys, const char *chan_field,
+                    uint64_t mask);
 // Writes rec once for every channel n whose bit is set in mask (0..63), with
 // its integer key field chan_field set to n. One transaction.
-int store_copy_record(const char *db, const StoreFamily *f, const void *rec, const char *chan_field,
-                      uint64_t mask);
+int store_copy_record(const char *db, const StoreFamily *f, const void *rec, const char *chan_field, uint64_t mask);
 // Number of rows matching key_rec's first match_keys keys; -1 on failure.
 int store_count_rows(const char *db, const StoreFamily *f, const void *key_rec, int match_keys);
 
 // Sets one integer column for every row whose id column's value has its bit
 // set in mask. table and column must name a registered family and field.
-int copy_table_column_int(const char *db, const char *table, const char *column, int value,
-                          uint64_t mask, const char *id_column);
+int copy_table_column_int(const char *db, const char *table, const char *column, int value, uint64_t mask,
+                          const char *id_column);
 
 // Typed calls of a family keyed by one int32 member (a channel or an id)
 // that holds the rows 0..max-1:
@@ -157,34 +167,42 @@ int copy_table_column_int(const char *db, const char *table, const char *column,
 //                                     (bits max..63 ignored), one transaction
 // The key member must be the family's one key field. Declare with
 // STORE_RECORD_DECL.
-#define STORE_RECORD_DECL(X, T)                                                               \
-    int read_##X(const char *db, T *out, int key);                                            \
-    int write_##X(const char *db, const T *rec);                                              \
-    int read_##X##s(const char *db, T *out, int *count);                                      \
-    int write_##X##s(const char *db, const T *recs, int count);                               \
+#define STORE_RECORD_DECL(X, T)                                                                                        \
+    int read_##X(const char *db, T *out, int key);                                                                     \
+    int write_##X(const char *db, const T *rec);                                                                       \
+    int read_##X##s(const char *db, T *out, int *count);                                                               \
+    int write_##X##s(const char *db, const T *recs, int count);                                                        \
     int copy_##X##s(const char *db, const T *rec, uint64_t mask)
-#define STORE_RECORD_OPS(X, family, T, key_member, max)                                       \
-    static_assert(std::is_same_v<STORE_MEMBER_TYPE(T, key_member), int32_t>,                  \
-                  "the key of a typed family is an int32 member");                            \
-    int read_##X(const char *db, T *out, int key)                                             \
-    { return store_read_keyed(db, &family, offsetof(T, key_member), max, out, key); }         \
-    int write_##X(const char *db, const T *rec)                                               \
-    { return store_write_keyed(db, &family, offsetof(T, key_member), max, rec, 1); }          \
-    int read_##X##s(const char *db, T *out, int *count)                                       \
-    { return store_read_rows(db, &family, nullptr, 0, out, max, count); }                     \
-    int write_##X##s(const char *db, const T *recs, int count)                                \
-    { return store_write_keyed(db, &family, offsetof(T, key_member), max, recs, count); }     \
-    int copy_##X##s(const char *db, const T *rec, uint64_t mask)                              \
-    { return store_copy_keyed(db, &family, offsetof(T, key_member), max, rec, mask); }
+#define STORE_RECORD_OPS(X, family, T, key_member, max)                                                                \
+    static_assert(std::is_same_v<STORE_MEMBER_TYPE(T, key_member), int32_t>,                                           \
+                  "the key of a typed family is an int32 member");                                                     \
+    int read_##X(const char *db, T *out, int key)                                                                      \
+    {                                                                                                                  \
+        return store_read_keyed(db, &family, offsetof(T, key_member), max, out, key);                                  \
+    }                                                                                                                  \
+    int write_##X(const char *db, const T *rec)                                                                        \
+    {                                                                                                                  \
+        return store_write_keyed(db, &family, offsetof(T, key_member), max, rec, 1);                                   \
+    }                                                                                                                  \
+    int read_##X##s(const char *db, T *out, int *count)                                                                \
+    {                                                                                                                  \
+        return store_read_rows(db, &family, nullptr, 0, out, max, count);                                              \
+    }                                                                                                                  \
+    int write_##X##s(const char *db, const T *recs, int count)                                                         \
+    {                                                                                                                  \
+        return store_write_keyed(db, &family, offsetof(T, key_member), max, recs, count);                              \
+    }                                                                                                                  \
+    int copy_##X##s(const char *db, const T *rec, uint64_t mask)                                                       \
+    {                                                                                                                  \
+        return store_copy_keyed(db, &family, offsetof(T, key_member), max, rec, mask);                                 \
+    }
 
 // What STORE_RECORD_OPS calls: f's one key field is the int32 at key_offset
 // and its keys run 0..max-1 (-1 when f is not keyed so).
-int store_read_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, int max, void *out,
-                     int key);
-int store_write_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, int max,
-                      const void *recs, int count);
-int store_copy_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, int max,
-                     const void *rec, uint64_t mask);
+int store_read_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, int max, void *out, int key);
+int store_write_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, int max, const void *recs, int count);
+int store_copy_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, int max, const void *rec,
+                     uint64_t mask);
 
 // ---------------------------------------------------------------------------
 // Week schedules: 8 days of 48 slots. Stored per (schedule table name,
@@ -220,17 +238,23 @@ int delete_schedule(const char *db, const char *table, int channel);
 // write_motion_effective_schedule(db, schedule, channel) and
 // copy_motion_effective_schedules(db, schedule, mask). Declare with
 // STORE_SCHEDULE_DECL in a header.
-#define STORE_SCHEDULE_DECL(X)                                                                \
-    int read_##X##_schedule(const char *db, week_schedule *out, int channel);                 \
-    int write_##X##_schedule(const char *db, const week_schedule *in, int channel);           \
+#define STORE_SCHEDULE_DECL(X)                                                                                         \
+    int read_##X##_schedule(const char *db, week_schedule *out, int channel);                                          \
+    int write_##X##_schedule(const char *db, const week_schedule *in, int channel);                                    \
     int copy_##X##_schedules(const char *db, const week_schedule *in, uint64_t mask)
-#define STORE_SCHEDULE_OPS(X, table)                                                          \
-    int read_##X##_schedule(const char *db, week_schedule *out, int channel)                  \
-    { return read_schedule(db, table, channel, out); }                                        \
-    int write_##X##_schedule(const char *db, const week_schedule *in, int channel)            \
-    { return write_schedule(db, table, channel, in); }                                        \
-    int copy_##X##_schedules(const char *db, const week_schedule *in, uint64_t mask)          \
-    { return copy_schedules(db, table, in, mask); }
+#define STORE_SCHEDULE_OPS(X, table)                                                                                   \
+    int read_##X##_schedule(const char *db, week_schedule *out, int channel)                                           \
+    {                                                                                                                  \
+        return read_schedule(db, table, channel, out);                                                                 \
+    }                                                                                                                  \
+    int write_##X##_schedule(const char *db, const week_schedule *in, int channel)                                     \
+    {                                                                                                                  \
+        return write_schedule(db, table, channel, in);                                                                 \
+    }                                                                                                                  \
+    int copy_##X##_schedules(const char *db, const week_schedule *in, uint64_t mask)                                   \
+    {                                                                                                                  \
+        return copy_schedules(db, table, in, mask);                                                                    \
+    }
 
 // ---------------------------------------------------------------------------
 // Key/value parameters

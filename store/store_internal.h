@@ -34,7 +34,11 @@ json_object *store_field_to_json(const StoreField &fd, const void *rec);
 // stays open between calls.
 struct StmtScope {
     explicit StmtScope(sqlite3_stmt *s) : st(s) {}
-    ~StmtScope() { if (st) sqlite3_reset(st); }
+    ~StmtScope()
+    {
+        if (st)
+            sqlite3_reset(st);
+    }
     StmtScope(const StmtScope &) = delete;
     StmtScope &operator=(const StmtScope &) = delete;
     sqlite3_stmt *st;

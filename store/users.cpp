@@ -47,7 +47,8 @@ STORE_FAMILY(user_family, "user", user_info, user_fields, 1, MAX_USER_NUM);
 
 int read_user(const char *db, user_info *out, int id)
 {
-    if (!out) return -1;
+    if (!out)
+        return -1;
     user_info key{};
     key.id = id;
     if (id < 0 || id >= MAX_USER_NUM) {
@@ -59,17 +60,20 @@ int read_user(const char *db, user_info *out, int id)
 
 int read_users(const char *db, user_info *out, int max, int *count)
 {
-    if (max > MAX_USER_NUM) max = MAX_USER_NUM;
+    if (max > MAX_USER_NUM)
+        max = MAX_USER_NUM;
     return store_read_rows(db, &user_family, nullptr, 0, out, max, count);
 }
 
 int read_user_by_name(const char *db, user_info *out, const char *name)
 {
-    if (!out || !name) return -1;
+    if (!out || !name)
+        return -1;
     memset(out, 0, sizeof *out);
     std::vector<user_info> all(MAX_USER_NUM);
     int n = 0;
-    if (read_users(db, all.data(), MAX_USER_NUM, &n) != 0) return -1;
+    if (read_users(db, all.data(), MAX_USER_NUM, &n) != 0)
+        return -1;
     for (int i = 0; i < n; ++i) {
         if (all[i].enable != 0 && strncmp(all[i].name, name, 31) == 0) {
             *out = all[i];
@@ -82,29 +86,36 @@ int read_user_by_name(const char *db, user_info *out, const char *name)
 int read_user_count(const char *db)
 {
     EngineConn *c = store_conn(db);
-    if (!c) return -1;
+    if (!c)
+        return -1;
     EngineLock lk(c);
     sqlite3_stmt *st = engine_prepare(c, "SELECT count(*) FROM \"user\" WHERE enable<>0");
-    if (!st) return -1;
+    if (!st)
+        return -1;
     StmtScope scope(st);
     return engine_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
 }
 
 int add_user(const char *db, user_info *user)
 {
-    if (!user) return -1;
+    if (!user)
+        return -1;
     // The free row is chosen and taken in one step; any way out before the
     // commit leaves the table as it was.
     StoreTransaction t(db);
-    if (t.status() != 0) return -1;
+    if (t.status() != 0)
+        return -1;
     std::vector<user_info> all(MAX_USER_NUM);
     int n = 0;
-    if (read_users(db, all.data(), MAX_USER_NUM, &n) != 0) return -1;
+    if (read_users(db, all.data(), MAX_USER_NUM, &n) != 0)
+        return -1;
     bool used[MAX_USER_NUM] = {};
     for (int i = 0; i < n; ++i)
-        if (all[i].enable != 0 && all[i].id >= 0 && all[i].id < MAX_USER_NUM) used[all[i].id] = true;
+        if (all[i].enable != 0 && all[i].id >= 0 && all[i].id < MAX_USER_NUM)
+            used[all[i].id] = true;
     int id = 0;
-    while (id < MAX_USER_NUM && used[id]) ++id;
+    while (id < MAX_USER_NUM && used[id])
+        ++id;
     if (id == MAX_USER_NUM)
         return -1;
     user->id = id;
@@ -116,7 +127,8 @@ int add_user(const char *db, user_info *user)
 int write_user(const char *db, const user_info *user)
 {
     // Rows beyond the table would never be listed nor freed again.
-    if (!user || user->id < 0 || user->id >= MAX_USER_NUM) return -1;
+    if (!user || user->id < 0 || user->id >= MAX_USER_NUM)
+        return -1;
     return store_write_row(db, &user_family, user);
 }
 
@@ -129,17 +141,22 @@ int delete_user(const char *db, int id)
 
 int read_users_oem(const char *db, oem_user_info *out, int max, int *count)
 {
-    if (count) *count = 0;
-    if (!out || max < 0) return -1;
-    if (max > MAX_USER_NUM) max = MAX_USER_NUM;
+    if (count)
+        *count = 0;
+    if (!out || max < 0)
+        return -1;
+    if (max > MAX_USER_NUM)
+        max = MAX_USER_NUM;
     // Read as it is: the OEM database comes from outside and is never
     // created nor changed here.
     EngineConn *c = engine_get(db, ENGINE_NO_CREATE, nullptr);
-    if (!c) return -1;
+    if (!c)
+        return -1;
     EngineLock lk(c);
     sqlite3_stmt *st = engine_prepare(
         c, "SELECT id,enable,name,password,type,permission,remotePermission FROM \"user\" ORDER BY id LIMIT ?");
-    if (!st) return -1;
+    if (!st)
+        return -1;
     StmtScope scope(st);
     sqlite3_bind_int(st, 1, max);
     int n = 0, rc;
@@ -149,13 +166,16 @@ int read_users_oem(const char *db, oem_user_info *out, int max, int *count)
         u.id = sqlite3_column_int(st, 0);
         u.enable = sqlite3_column_int(st, 1);
         const unsigned char *t = sqlite3_column_text(st, 2);
-        if (t) strncpy(u.name, (const char *)t, sizeof u.name - 1);
+        if (t)
+            strncpy(u.name, (const char *)t, sizeof u.name - 1);
         t = sqlite3_column_text(st, 3);
-        if (t) strncpy(u.password, (const char *)t, sizeof u.password - 1);
+        if (t)
+            strncpy(u.password, (const char *)t, sizeof u.password - 1);
         u.type = sqlite3_column_int(st, 4);
         u.permission = sqlite3_column_int(st, 5);
         u.remotePermission = sqlite3_column_int(st, 6);
     }
-    if (count) *count = n;
+    if (count)
+        *count = n;
     return rc == SQLITE_DONE ? 0 : -1;
 }

@@ -69,7 +69,8 @@ int main(int argc, char **argv)
         b = (unsigned char)(x >> 16);
     }
     const size_t total = mib << 20;
-    printf("%-10s %-10s %10s %10s %10s %8s %8s\n", "chunk", "", "ours GB/s", "port GB/s", "zlib GB/s", "ours/z", "port/z");
+    printf("%-10s %-10s %10s %10s %10s %8s %8s\n", "chunk", "", "ours GB/s", "port GB/s", "zlib GB/s", "ours/z",
+           "port/z");
     bool same = true;
     for (size_t chunk : {size_t(64), size_t(1024), size_t(65532), buf.size()}) {
         uint32_t a, b, c;

@@ -48,8 +48,8 @@ void print_row(const char *name, std::vector<double> us)
 {
     std::sort(us.begin(), us.end());
     auto pct = [&](double p) { return us[std::min(us.size() - 1, static_cast<size_t>(p * (us.size() - 1) + 0.5))]; };
-    printf("%-16s %7zu %11.1f %11.1f %11.1f %11.1f %11.1f\n", name, us.size(), pct(0.0), pct(0.5), pct(0.9),
-           pct(0.99), us.back());
+    printf("%-16s %7zu %11.1f %11.1f %11.1f %11.1f %11.1f\n", name, us.size(), pct(0.0), pct(0.5), pct(0.9), pct(0.99),
+           us.back());
 }
 
 template <class F>
@@ -80,14 +80,14 @@ int main(int argc, char **argv)
     mkdir(dir.c_str(), 0755);
 
     int32_t status = 0;
-    QxServer *server = qx_server_start(
-        dev_path(QX_SOCKET_PATH), [&](const std::shared_ptr<QxConn> &conn, const QxMsgHeader &h, const uint8_t *) {
-            // 3401: a daemon that needs 15 ms, longer than the send pause.
-            if (h.code == 3401)
-                std::this_thread::sleep_for(std::chrono::milliseconds(15));
-            if (h.code == 3400 || h.code == 3401)
-                qx_conn_send(conn, 8400, &status, sizeof status);
-        });
+    QxServer *server = qx_server_start(dev_path(QX_SOCKET_PATH),
+                                       [&](const std::shared_ptr<QxConn> &conn, const QxMsgHeader &h, const uint8_t *) {
+                                           // 3401: a daemon that needs 15 ms, longer than the send pause.
+                                           if (h.code == 3401)
+                                               std::this_thread::sleep_for(std::chrono::milliseconds(15));
+                                           if (h.code == 3400 || h.code == 3401)
+                                               qx_conn_send(conn, 8400, &status, sizeof status);
+                                       });
     if (!server) {
         perror("listen");
         return 1;

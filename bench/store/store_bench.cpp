@@ -46,9 +46,11 @@ static double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     int runs = argc > 1 ? atoi(argv[1]) : 200;
-    if (runs < 1) runs = 1;
+    if (runs < 1)
+        runs = 1;
     char root[] = "/tmp/store-bench.XXXXXX";
-    if (!mkdtemp(root)) return 1;
+    if (!mkdtemp(root))
+        return 1;
     setenv("NVR_ROOT", root, 1);
     run("store"); // creates the store with its defaults: not measured
 

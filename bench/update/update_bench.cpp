@@ -35,10 +35,7 @@ void write_file(const std::string &path, const std::string &bytes)
         die(path.c_str());
 }
 
-void mkdirs(const std::string &path)
-{
-    std::filesystem::create_directories(path);
-}
+void mkdirs(const std::string &path) { std::filesystem::create_directories(path); }
 
 std::string record(const char *name, uint32_t ver, uint32_t size)
 {
@@ -52,7 +49,8 @@ std::string env_copy()
     const std::vector<std::string> vars = {
         "bootcmd=nand read 0x1000000 ker1 0x800000;bootm 0x1000000",
         "bootargs=mem=1024M console=ttyAMA0,115200 ubi.mtd=fs1 root=ubi0:rootfs rw rootfstype=ubifs",
-        record("uboot", 0x4801011A, 0x80000), record("ker1", 0x4801000A, 0x100000),
+        record("uboot", 0x4801011A, 0x80000),
+        record("ker1", 0x4801000A, 0x100000),
         record("fs1", 0x48090010, 0x100000),
     };
     std::string c(0x10000, '\0');

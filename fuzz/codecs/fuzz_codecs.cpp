@@ -24,7 +24,8 @@ static void remove_root() { nftw(g_root, remove_entry, 16, FTW_DEPTH | FTW_PHYS)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    if (!mkdtemp(g_root)) abort();
+    if (!mkdtemp(g_root))
+        abort();
     setenv("NVR_ROOT", g_root, 1);
     atexit(remove_root);
     return 0;
@@ -34,7 +35,8 @@ static void drop(json_object *o) { json_object_put(o); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1) return 0;
+    if (size < 1)
+        return 0;
     int which = data[0] & 0x0f;
     int channel = (data[0] >> 4) * 5 - 5; // -5 .. 70: inside and outside every range
     std::string text((const char *)data + 1, size - 1);
@@ -45,10 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     switch (which) {
     case 0:
     case 1:
-        if (get_schedule_by_json(o, "schedule", &sched) == 0) drop(get_schedule_json_object(&sched));
+        if (get_schedule_by_json(o, "schedule", &sched) == 0)
+            drop(get_schedule_json_object(&sched));
         break;
     case 2:
-        if (get_schedule_by_json_ipc(o, "schedule", &sched) == 0) drop(get_schedule_json_object_ipc(&sched));
+        if (get_schedule_by_json_ipc(o, "schedule", &sched) == 0)
+            drop(get_schedule_json_object_ipc(&sched));
         break;
     case 3:
         (void)get_copy_flag_by_json(o, "copyChn", "copyCnt");

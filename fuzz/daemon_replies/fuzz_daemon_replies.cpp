@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         mkdir((std::string(root) + d).c_str(), 0700);
     cgiOut = fopen("/dev/null", "w");
     // A daemon that takes whatever reply handlers send (log records, notices).
-    if (!qx_server_start(dev_path(QX_SOCKET_PATH), [](const std::shared_ptr<QxConn> &, const QxMsgHeader &,
-                                                       const uint8_t *) {}))
+    if (!qx_server_start(dev_path(QX_SOCKET_PATH),
+                         [](const std::shared_ptr<QxConn> &, const QxMsgHeader &, const uint8_t *) {}))
         abort();
     if (ipc_reply_table_count() == 0)
         abort();

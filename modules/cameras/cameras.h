@@ -26,45 +26,45 @@ inline int exchange(int code, const void *payload, int length, int kind)
 // payload's end); they return the done flag.
 
 // Channels.
-int on_get_camera(const char *param);            // /2000
-int on_get_cameras(const char *param);           // /2001, /2007
-int on_set_camera(const char *param);            // /2003
-int on_add_camera(const char *param);            // /2004
-int on_delete_camera(const char *param);         // /2005
-int on_get_ipc_protocols(const char *param);     // /2008
-int on_get_channel_names(const char *param);     // /2012
-int on_get_poe_password(const char *param);      // /2016
-int on_set_camera_login(const char *param);      // /2017
-int on_get_max_poe_num(const char *param);       // /2018
-int on_get_ipc_model_type(const char *param);    // /2025
-int on_get_channels_model(const char *param);    // /2029
-int on_set_camera_transport(const char *param);  // /2031
+int on_get_camera(const char *param);           // /2000
+int on_get_cameras(const char *param);          // /2001, /2007
+int on_set_camera(const char *param);           // /2003
+int on_add_camera(const char *param);           // /2004
+int on_delete_camera(const char *param);        // /2005
+int on_get_ipc_protocols(const char *param);    // /2008
+int on_get_channel_names(const char *param);    // /2012
+int on_get_poe_password(const char *param);     // /2016
+int on_set_camera_login(const char *param);     // /2017
+int on_get_max_poe_num(const char *param);      // /2018
+int on_get_ipc_model_type(const char *param);   // /2025
+int on_get_channels_model(const char *param);   // /2029
+int on_set_camera_transport(const char *param); // /2031
 
 int on_get_cameras_cb(int count, const void *payload, uint32_t length);
 int on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t length);
 int on_web_get_channels_model_cb(int count, const void *payload, uint32_t length);
 
 // Parameter relay.
-int on_get_ipc_image_enhancement(const char *param); // /2019
-int on_set_ipc_image_enhancement(const char *param); // /2020
-int on_get_ipc_image_display(const char *param);     // /2021
-int on_set_ipc_image_display(const char *param);     // /2022
-int on_get_ipc_common_param(const char *param);      // /2023
-int on_set_ipc_common_param(const char *param);      // /2024
-int on_web_sendto_qt_cmd(const char *param);         // /2026
-int on_web_get_chip_code(const char *param);         // /2027
-int on_web_get_motion_status(const char *param);     // /2028
-int on_cgi_get_ptz_support(const char *param);       // /2056
-int on_cgi_get_ipc_type(const char *param);          // /2057
-int on_cgi_get_watermark(const char *param);         // /2058
-int on_cgi_set_watermark(const char *param);         // /2059
-int on_cgi_get_ipc_event_stream(const char *param);  // /2060
-int on_cgi_set_ipc_event_stream(const char *param);  // /2061
+int on_get_ipc_image_enhancement(const char *param);  // /2019
+int on_set_ipc_image_enhancement(const char *param);  // /2020
+int on_get_ipc_image_display(const char *param);      // /2021
+int on_set_ipc_image_display(const char *param);      // /2022
+int on_get_ipc_common_param(const char *param);       // /2023
+int on_set_ipc_common_param(const char *param);       // /2024
+int on_web_sendto_qt_cmd(const char *param);          // /2026
+int on_web_get_chip_code(const char *param);          // /2027
+int on_web_get_motion_status(const char *param);      // /2028
+int on_cgi_get_ptz_support(const char *param);        // /2056
+int on_cgi_get_ipc_type(const char *param);           // /2057
+int on_cgi_get_watermark(const char *param);          // /2058
+int on_cgi_set_watermark(const char *param);          // /2059
+int on_cgi_get_ipc_event_stream(const char *param);   // /2060
+int on_cgi_set_ipc_event_stream(const char *param);   // /2061
 int on_cgi_get_ipc_lpr_night_mode(const char *param); // /2062
-int on_cgi_get_ipc_audio_info(const char *param);    // /2063
-int on_cgi_set_ipc_audio_info(const char *param);    // /2064
-int on_cgi_get_ipc_system_info(const char *param);   // /2065
-int on_cgi_get_ipc_custom_param(const char *param);  // /2068
+int on_cgi_get_ipc_audio_info(const char *param);     // /2063
+int on_cgi_set_ipc_audio_info(const char *param);     // /2064
+int on_cgi_get_ipc_system_info(const char *param);    // /2065
+int on_cgi_get_ipc_custom_param(const char *param);   // /2068
 
 int on_get_ipc_ipcimage_enhancement_cb(int count, const void *payload, uint32_t length);
 int on_get_ipc_ipcimage_display_cb(int count, const void *payload, uint32_t length);

@@ -7,7 +7,6 @@
 
 namespace cameras {
 
-
 // Offsets within the 228-byte image-enhancement block.
 constexpr WireField kEnhance[] = {
     WIRE_I32("smartir", "smartir", 0),
@@ -100,7 +99,6 @@ constexpr WireField kDisplay[] = {
 };
 constexpr WireTable kImageDisplayTable = WIRE_TABLE(kDisplay, IMAGE_DISPLAY_RECORD);
 static_assert(webjson::wire_fields_fit(kImageDisplayTable));
-
 
 // Records with a struct of their own (modules/cameras/wire.h).
 #define M(T, member, key) WIRE_MEMBER(T, member, key, key)

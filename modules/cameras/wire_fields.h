@@ -24,6 +24,6 @@ extern const WireTable kEventStreamTable;      // 6217 and 1218
 extern const WireTable kNightModeTable;        // 6219
 extern const WireTable kSystemInfoTable;       // 8376 (its head)
 extern const WireTable kCustomParamReplyTable; // 8377
-extern const WireTable kAudioSetTable;          // 3372: the configuration keys
+extern const WireTable kAudioSetTable;         // 3372: the configuration keys
 
 } // namespace cameras

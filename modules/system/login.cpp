@@ -151,11 +151,9 @@ int on_user_login(const char *param)
     json_object_object_add(a, "userName", json_object_new_string(user.name));
     add_user_permission_members(a, &user, "remotePermisson");
     json_object_object_add(a, "sessionId", json_object_new_string(session));
-    json_object_object_add(a, "failoverMode",
-                           json_object_new_int(get_param_int(QXDB_PATH, "failover_mode", 0)));
-    json_object_object_add(
-        a, "sameChannel",
-        json_object_new_int(get_param_int(QXDB_PATH, "same_channel_exist", 0) == 2 ? 1 : 0));
+    json_object_object_add(a, "failoverMode", json_object_new_int(get_param_int(QXDB_PATH, "failover_mode", 0)));
+    json_object_object_add(a, "sameChannel",
+                           json_object_new_int(get_param_int(QXDB_PATH, "same_channel_exist", 0) == 2 ? 1 : 0));
     json_object_object_add(a, "hardwareVersion", json_object_new_string(hardware));
     json_object_object_add(a, "softwareVersion", json_object_new_string(software));
     json_object_object_add(a, "model", json_object_new_string(model));
@@ -206,8 +204,7 @@ int on_user_login_from_mail_cb(int count, const void *payload, uint32_t length)
             const char *name;
             const char *value;
         } cookies[] = {
-            {"userName", "temp"}, {"userType", "2"},   {"permission", "0"},
-            {"sessionId", "0"},   {"language", "en-US"},
+            {"userName", "temp"}, {"userType", "2"}, {"permission", "0"}, {"sessionId", "0"}, {"language", "en-US"},
         };
         for (const auto &c : cookies)
             cgiHeaderCookieSetString(c.name, c.value, 600, "/", domain);

@@ -19,29 +19,19 @@ struct FlagField {
 };
 
 const FlagField local_flags[] = {
-    {"localLiveView", &user_info::localLiveView},
-    {"localPlayback", &user_info::localPlayback},
-    {"localRetrieve", &user_info::localRetrieve},
-    {"localSmartAnalysis", &user_info::localSmartAnalysis},
-    {"localEvent", &user_info::localEvent},
-    {"localCamera", &user_info::localCamera},
-    {"localStorage", &user_info::localStorage},
-    {"localSettings", &user_info::localSettings},
-    {"localStatus", &user_info::localStatus},
-    {"localShutdown", &user_info::localShutdown},
+    {"localLiveView", &user_info::localLiveView}, {"localPlayback", &user_info::localPlayback},
+    {"localRetrieve", &user_info::localRetrieve}, {"localSmartAnalysis", &user_info::localSmartAnalysis},
+    {"localEvent", &user_info::localEvent},       {"localCamera", &user_info::localCamera},
+    {"localStorage", &user_info::localStorage},   {"localSettings", &user_info::localSettings},
+    {"localStatus", &user_info::localStatus},     {"localShutdown", &user_info::localShutdown},
 };
 
 const FlagField remote_flags[] = {
-    {"remoteLiveView", &user_info::remoteLiveView},
-    {"remotePlayback", &user_info::remotePlayback},
-    {"remoteRetrieve", &user_info::remoteRetrieve},
-    {"remoteSmartAnalysis", &user_info::remoteSmartAnalysis},
-    {"remoteEvent", &user_info::remoteEvent},
-    {"remoteCamera", &user_info::remoteCamera},
-    {"remoteStorage", &user_info::remoteStorage},
-    {"remoteSettings", &user_info::remoteSettings},
-    {"remoteStatus", &user_info::remoteStatus},
-    {"remoteShutdown", &user_info::remoteShutdown},
+    {"remoteLiveView", &user_info::remoteLiveView}, {"remotePlayback", &user_info::remotePlayback},
+    {"remoteRetrieve", &user_info::remoteRetrieve}, {"remoteSmartAnalysis", &user_info::remoteSmartAnalysis},
+    {"remoteEvent", &user_info::remoteEvent},       {"remoteCamera", &user_info::remoteCamera},
+    {"remoteStorage", &user_info::remoteStorage},   {"remoteSettings", &user_info::remoteSettings},
+    {"remoteStatus", &user_info::remoteStatus},     {"remoteShutdown", &user_info::remoteShutdown},
 };
 
 struct ChannelField {
@@ -178,8 +168,8 @@ int on_add_new_user(const char *param)
     if (!req)
         return -1;
     json_object *r = req.get();
-    if (!valid_user_type(r) || !has(r, "permission") || get_int(r, "permission") < -1 ||
-        !has(r, "remotePermission") || get_int(r, "remotePermission") < -1)
+    if (!valid_user_type(r) || !has(r, "permission") || get_int(r, "permission") < -1 || !has(r, "remotePermission") ||
+        get_int(r, "remotePermission") < -1)
         return -1;
 
     user_info user{};

@@ -44,11 +44,8 @@ const StoreField ipc_protocol_fields[] = {
 };
 
 const StoreField ipc_model_fields[] = {
-    STORE_FIELD(ipc_model, id),
-    STORE_FIELD(ipc_model, protocol),
-    STORE_FIELD(ipc_model, name),
-    STORE_FIELD(ipc_model, alarm_type),
-    STORE_FIELD(ipc_model, default_model),
+    STORE_FIELD(ipc_model, id),         STORE_FIELD(ipc_model, protocol),      STORE_FIELD(ipc_model, name),
+    STORE_FIELD(ipc_model, alarm_type), STORE_FIELD(ipc_model, default_model),
 };
 
 // The tables are small (a handful of protocols, some dozens of models).

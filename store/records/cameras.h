@@ -11,9 +11,9 @@
 
 // One channel's camera.
 struct camera {
-    int32_t id;       // channel, 0-based: the key
-    int32_t deleted;  // 1 once the channel was deleted
-    int32_t enable;   // 1 the channel is in use
+    int32_t id;      // channel, 0-based: the key
+    int32_t deleted; // 1 once the channel was deleted
+    int32_t enable;  // 1 the channel is in use
     char reserved0[16];
     char userName[64];
     char password[64];
@@ -27,7 +27,7 @@ struct camera {
     int32_t camProtocol;      // 0 ONVIF, 1 RTSP, 2-7 further protocol table entries
     int32_t transmitProtocol; // 0 UDP, else TCP
     int32_t reserved1;
-    int32_t record_stream;    // which stream is recorded; survives deletion
+    int32_t record_stream; // which stream is recorded; survives deletion
     int32_t syncTime;
     int32_t reserved2;
     char mainRtspUrl[256];

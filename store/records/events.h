@@ -47,18 +47,15 @@ struct whiteled_key {
 int read_whiteled_params(const char *db, whiteled_block *out, const whiteled_key *key, int *count);
 // Replaces the channel's entries under table by the first block->count
 // (at most 16) entries of block.
-int write_whiteled_params_all(const char *db, const whiteled_block *block, const char *table,
-                              int channel);
+int write_whiteled_params_all(const char *db, const whiteled_block *block, const char *table, int channel);
 // Copies channel's entries under table to every channel of mask (the source
 // channel field of each copy becomes the target channel).
 int copy_whiteled_params(const char *db, const char *table, int channel, uint64_t mask);
 
 // People-counting white-LED entries of one group (table
 // "peoplecnt_whiteled_params").
-int read_peoplecnt_wled_params(const char *db, whiteled_param out[WHITELED_ENTRY_NUM], int channel,
-                               int *count);
-int write_peoplecnt_wled_params(const char *db, const whiteled_param *entries, int count,
-                                int channel);
+int read_peoplecnt_wled_params(const char *db, whiteled_param out[WHITELED_ENTRY_NUM], int channel, int *count);
+int write_peoplecnt_wled_params(const char *db, const whiteled_param *entries, int count, int channel);
 
 // HTTP-notification action record.
 struct http_notification_params {
@@ -71,30 +68,22 @@ struct http_notification_params {
 static_assert(sizeof(http_notification_params) == 680);
 
 // 0 found, 1 none, -1 failure; out is cleared and chnId set first.
-int read_http_notification_params(const char *db, http_notification_params *out, const char *table,
-                                  int channel);
-int write_http_notification_params(const char *db, const http_notification_params *in,
-                                   const char *table, int channel);
+int read_http_notification_params(const char *db, http_notification_params *out, const char *table, int channel);
+int write_http_notification_params(const char *db, const http_notification_params *in, const char *table, int channel);
 int copy_http_notification_params(const char *db, const char *table, int channel, uint64_t mask);
 // Entries 0..n-1 of a list-like table (exception kinds): each out[i] is
 // cleared, chnId set to i, then filled from the stored row if any.
-int read_http_notification_params_init(const char *db, const char *table,
-                                       http_notification_params *out, int n);
-int write_http_notification_params_batch(const char *db, const http_notification_params *in,
-                                         const char *table, int n);
+int read_http_notification_params_init(const char *db, const char *table, http_notification_params *out, int n);
+int write_http_notification_params_batch(const char *db, const http_notification_params *in, const char *table, int n);
 
 // HTTP-notification and white-LED effective schedules are named by the
 // event kind's table name.
 int read_http_notification_schedule(const char *db, week_schedule *out, const char *table, int channel);
-int write_http_notification_schedule(const char *db, const week_schedule *in, const char *table,
-                                     int channel);
-int copy_http_notification_schedules(const char *db, const week_schedule *in, const char *table,
-                                     uint64_t mask);
+int write_http_notification_schedule(const char *db, const week_schedule *in, const char *table, int channel);
+int copy_http_notification_schedules(const char *db, const week_schedule *in, const char *table, uint64_t mask);
 int read_whiteled_effective_schedule(const char *db, week_schedule *out, const char *table, int channel);
-int write_whiteled_effective_schedule(const char *db, const week_schedule *in, const char *table,
-                                      int channel);
-int copy_whiteled_effective_schedules(const char *db, const week_schedule *in, const char *table,
-                                      uint64_t mask);
+int write_whiteled_effective_schedule(const char *db, const week_schedule *in, const char *table, int channel);
+int copy_whiteled_effective_schedules(const char *db, const week_schedule *in, const char *table, uint64_t mask);
 
 // PTZ action entry. In use when acto_ptz_channel > 0.
 struct ptz_action_param {
@@ -135,7 +124,7 @@ int read_alarm_audio_file(const char *db, alarm_audio_file out[ALARM_AUDIO_FILE_
 int write_alarm_audio_file(const char *db, const alarm_audio_file *entry);
 
 // Families (for dumps and defaults).
-extern const StoreFamily whiteled_params_family;           // "whiteled_params"
-extern const StoreFamily http_notification_params_family;  // "http_notification_params"
-extern const StoreFamily ptz_params_family;                // "ptz_params"
-extern const StoreFamily alarm_audio_file_family;          // "alarm_audio_file"
+extern const StoreFamily whiteled_params_family;          // "whiteled_params"
+extern const StoreFamily http_notification_params_family; // "http_notification_params"
+extern const StoreFamily ptz_params_family;               // "ptz_params"
+extern const StoreFamily alarm_audio_file_family;         // "alarm_audio_file"

@@ -5,18 +5,9 @@
 namespace {
 
 const StoreField osd_fields[] = {
-    STORE_FIELD(osd, camId),
-    STORE_FIELD(osd, camName),
-    STORE_FIELD(osd, showName),
-    STORE_FIELD(osd, showDate),
-    STORE_FIELD(osd, showWeek),
-    STORE_FIELD(osd, dateFormat),
-    STORE_FIELD(osd, timeFormat),
-    STORE_FIELD(osd, datePosX),
-    STORE_FIELD(osd, datePosY),
-    STORE_FIELD(osd, namePosX),
-    STORE_FIELD(osd, namePosY),
-    STORE_FIELD(osd, alpha),
+    STORE_FIELD(osd, camId),    STORE_FIELD(osd, camName),    STORE_FIELD(osd, showName),   STORE_FIELD(osd, showDate),
+    STORE_FIELD(osd, showWeek), STORE_FIELD(osd, dateFormat), STORE_FIELD(osd, timeFormat), STORE_FIELD(osd, datePosX),
+    STORE_FIELD(osd, datePosY), STORE_FIELD(osd, namePosX),   STORE_FIELD(osd, namePosY),   STORE_FIELD(osd, alpha),
 };
 
 const StoreField privacy_mask_fields[] = {

@@ -89,7 +89,7 @@ TEST_F(CameraTest, AddWithoutAddressProtocolAndAbsentTexts)
     EXPECT_EQ(cam.camProtocol, 7);
     EXPECT_STREQ(cam.ipAddr, "(null)");
     EXPECT_STREQ(cam.userName, "(null)");
-    EXPECT_STREQ(cam.mac_addr, ""); // the one text whose "(null)" is dropped
+    EXPECT_STREQ(cam.mac_addr, "");       // the one text whose "(null)" is dropped
     EXPECT_STREQ(cam.mainSourcePath, ""); // RTSP members only for protocol 1
 
     auto logs = daemon.messages(3485);
@@ -107,7 +107,8 @@ TEST_F(CameraTest, AddCutsLongTextsToTheirFields)
     std::string name(100, 'n'), path(300, 'p');
     auto r = post("/2004", R"({"id":0,"name":")" + name +
                                R"(","enable":1,"camProtocol":1,"ipAddr":"1.2.3.4","managePort":80,)"
-                               R"("transmitProtocol":0,"mainSourcePath":")" + path + R"("})");
+                               R"("transmitProtocol":0,"mainSourcePath":")" +
+                               path + R"("})");
     expect_text(r, "OK");
     EXPECT_EQ(std::string(osd_row(0).camName), name.substr(0, 63));
     EXPECT_EQ(std::string(camera_row(0).mainSourcePath), path.substr(0, 255));
@@ -150,7 +151,8 @@ TEST_F(CameraTest, EditKeepsLoginForTypeOneAndLogsAsSettingsChange)
 TEST_F(CameraTest, DeleteClearsCameraAndMasksKeepsRecordStream)
 {
     ASSERT_TRUE(is_answer(post("/2004", R"({"id":3,"name":"Hall","enable":1,"camProtocol":0,"ipAddr":"1.1.1.1",
-        "managePort":80,"transmitProtocol":0})"), answer::text("OK")));
+        "managePort":80,"transmitProtocol":0})"),
+                          answer::text("OK")));
     camera cam = camera_row(3);
     cam.record_stream = 2;
     write_camera(db().c_str(), &cam);
@@ -320,8 +322,8 @@ Bytes list_record(int32_t id, const std::string &addr, const std::string &vendor
 std::string list_entry(int32_t id, const std::string &name, const std::string &addr, const std::string &vendor)
 {
     return R"({"id":)" + std::to_string(id) + R"(,"enable":1,"name":")" + name + R"(","ipAddr":")" + addr +
-           R"(","managePort":)" + std::to_string(80 + id) +
-           R"(,"camProtocol":1,"vendor":")" + vendor + R"(","sn":"SN1","snReal":"REALSN","mac":"00:11:22:33:44:55",)"
+           R"(","managePort":)" + std::to_string(80 + id) + R"(,"camProtocol":1,"vendor":")" + vendor +
+           R"(","sn":"SN1","snReal":"REALSN","mac":"00:11:22:33:44:55",)"
            R"("model":"MODEL-X","fwVersion":"V1.0","state":2,"mainRtspPort":554,"physicalport":11,)"
            R"("poechannel":10,"alarmin":12,"alarmout":13,"whiteLed":14,"ledAlarm":15,"ledManual":16,)"
            R"("minorid":17,"subState":18,"connectState":19,"ddns":"cam.ddns"})";
@@ -339,8 +341,8 @@ TEST_F(CameraTest, CameraListFromDaemonReply)
 
     // The second record's address and vendor fill their fields without a
     // terminator; its channel keeps the name it was made with.
-    Bytes reply = joined(list_record(1, "192.168.0.5", "Acme"),
-                         list_record(7, std::string(32, 'a'), std::string(192, 'v')));
+    Bytes reply =
+        joined(list_record(1, "192.168.0.5", "Acme"), list_record(7, std::string(32, 'a'), std::string(192, 'v')));
     daemon.reply(3201, reply);
 
     for (const char *path : {"/2001", "/2007"}) {
@@ -393,9 +395,8 @@ TEST_F(CameraTest, ChannelNamesAndPoeDefaults)
     snprintf(name.camName, sizeof name.camName, "Back");
     write_osd(db().c_str(), &name);
 
-    expect_json(post("/2012", ""),
-                R"({"IPC":[{"id":0,"name":"CAM1"},{"id":1,"name":"CAM2"},{"id":2,"name":"Back"},)"
-                R"({"id":3,"name":"CAM4"}]})");
+    expect_json(post("/2012", ""), R"({"IPC":[{"id":0,"name":"CAM1"},{"id":1,"name":"CAM2"},{"id":2,"name":"Back"},)"
+                                   R"({"id":3,"name":"CAM4"}]})");
 
     expect_text(post("/2016", ""), "qv5807");
     expect_text(post("/2018", ""), "0");

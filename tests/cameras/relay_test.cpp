@@ -42,7 +42,8 @@ TEST_F(CameraTest, ImageEnhancementGetAnswersTheBlockAfterTheChannel)
     expect_json(r, R"({"id":6,"smartir":1000,"whiteblance":1004,"focusmode":1008,"antiblurry":1012,)"
                    R"("wdrenable":1016,"wdrlevel":1020,"wdrstarthour":1024,"wdrstartminute":1028,)"
                    R"("wdrstophour":1032,"wdrstopminute":1036,"regiontype":1040,"hlcmode":1044,"exclude":1048,)"
-                   R"("exposemode":1052,"exposeregion":")" + std::string(64, 'r') +
+                   R"("exposemode":1052,"exposeregion":")" +
+                       std::string(64, 'r') +
                        R"(","imageschemode":1124,"hlcday":1128,"hlcnight":1132,"redgain":1136,"bluegain":1140,)"
                        R"("defogmode":1144,"defoglevel":1148,"dismode":1152,"exposetime":1156,"exposegain":1160,)"
                        R"("wdraflevel":1164,"hlclevel":1168,"exposurectrl":1172,"enblur":1176,"deblur":1180,)"
@@ -108,7 +109,8 @@ TEST_F(CameraTest, ImageDisplayBothWays)
                 R"("smartIRType":64,"nearIRLevel":68,"farIRLevel":72,"midIRLevel":76,"lencorrect":80,)"
                 R"("smartIrMath":84,"smartIrLimit":88,"chipninterface":"mipi","nearSmartirValue":156,)"
                 R"("farSmartirValue":160,"midSmartirValue":164,"lenCorrectType":168,"fovadjust":172,)"
-                R"("sensortype":")" + std::string(16, 's') + // fills its field, read no further
+                R"("sensortype":")" +
+                    std::string(16, 's') + // fills its field, read no further
                     R"(","productmodel":"IPC-1","softversion":"v5","smokeddomecover":256,)"
                     R"("smartwhitestrength":260,"dnRefocus":264,"sdkversion":"sdk","structuretype":300,)"
                     R"("keepCorrectAspectRatio":304,"dayNightSens":308,"nightDaySens":312,"zoomLimit":316})");
@@ -378,7 +380,8 @@ TEST_F(CameraTest, AudioSetBuildsTheChannelMask)
     std::string channels = "1" + std::string(31, '0') + "1" + std::string(30, '0') + "1" + "1111"; // 68 chars
     auto r = post("/2064", R"({"chnid":40,"audioEnable":1,"audioMode":2,"denoise":3,"encoding":4,"sampleRate":5,)"
                            R"("inputGain":6,"inputMode":7,"audioGainControl":8,"outputVolume":9,"audioBitrate":10,)"
-                           R"("channels":")" + channels + "\"}");
+                           R"("channels":")" +
+                               channels + "\"}");
     expect_text(r, "OK");
     Bytes p = sent_payload(daemon, 3372);
     ASSERT_EQ(p.size(), 56u);

@@ -59,13 +59,17 @@ TEST(CoresimTable, EntriesBuildTheirPayloads)
     r = reply_table_find(t, 3109);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ((*r)[0].code, 8103);
-    EXPECT_EQ(hex((*r)[0].payload), "feffffff" "feffffff") << "a field without record index sets every record";
+    EXPECT_EQ(hex((*r)[0].payload), "feffffff"
+                                    "feffffff")
+        << "a field without record index sets every record";
 
     r = reply_table_find(t, 1713);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ((*r)[0].code, 42);
     EXPECT_EQ((*r)[0].delay_ms, 5);
-    EXPECT_EQ(hex((*r)[0].payload), "00ff000000000000" "0102616263000000") << "text cut to width - 1, zero-filled";
+    EXPECT_EQ(hex((*r)[0].payload), "00ff000000000000"
+                                    "0102616263000000")
+        << "text cut to width - 1, zero-filled";
 
     r = reply_table_find(t, 7);
     ASSERT_NE(r, nullptr);

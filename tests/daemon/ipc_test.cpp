@@ -25,10 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double ms_since(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 // Captures what the answer functions write.
 class Answer {
@@ -256,9 +253,9 @@ TEST_F(IpcTest, ACallbackThatSendsDoesNotWaitOnItself)
     int32_t ok = 0;
     daemon.reply(3400, nvrtest::bytes_of(ok));
     static const IpcReplyRow chaining[] = {{8400, 4, [](int, const void *, uint32_t) -> int {
-                                                 cgi_start_ipc(cgi_ipc_ignore_cb, 3023, 0, nullptr, 0);
-                                                 return IPC_ANSWERED;
-                                             }}};
+                                                cgi_start_ipc(cgi_ipc_ignore_cb, 3023, 0, nullptr, 0);
+                                                return IPC_ANSWERED;
+                                            }}};
     auto chaining_cb = [](void *, const QxMsgHeader *h, const void *p) { ipc_dispatch_reply(chaining, h, p); };
     auto t0 = Clock::now();
     cgi_start_ipc(chaining_cb, 3400, 0, nullptr, 0);

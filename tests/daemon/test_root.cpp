@@ -38,12 +38,6 @@ struct Cleanup {
 
 } // namespace
 
-const std::string &test_root()
-{
-    return g_root;
-}
+const std::string &test_root() { return g_root; }
 
-std::string test_socket_path()
-{
-    return dev_path("/var/run/qxsocket");
-}
+std::string test_socket_path() { return dev_path("/var/run/qxsocket"); }

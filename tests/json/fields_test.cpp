@@ -30,12 +30,12 @@ constexpr WireField kSample[] = {
     WIRE_MEMBER(Sample, id, "id", "id"),
     WIRE_MEMBER(Sample, flag, "flag", "flag"),
     WIRE_MEMBER(Sample, small, "small", "small"),
-    WIRE_MEMBER(Sample, level, "level", nullptr),   // answered only
+    WIRE_MEMBER(Sample, level, "level", nullptr), // answered only
     WIRE_MEMBER(Sample, mask, "mask", "mask"),
     WIRE_MEMBER(Sample, big, "big", "big"),
     WIRE_MEMBER(Sample, pos, "pos", "pos"),
-    WIRE_MEMBER(Sample, name, "name", "userName"),  // answered and sent under other keys
-    WIRE_MEMBER_NULL(Sample, tag, nullptr, "tag"),  // sent only; absent is "(null)"
+    WIRE_MEMBER(Sample, name, "name", "userName"), // answered and sent under other keys
+    WIRE_MEMBER_NULL(Sample, tag, nullptr, "tag"), // sent only; absent is "(null)"
 };
 constexpr WireTable kSampleTable = WIRE_TABLE(kSample, sizeof(Sample));
 static_assert(wire_fields_fit(kSampleTable));
@@ -62,8 +62,9 @@ TEST(WireFieldsTest, FillsSetKeysAndAnswersGetKeysInTableOrder)
     s.level = 12;
     JsonPtr out(json_object_new_object());
     fields_to_json(out.get(), &s, sizeof s, kSampleTable);
-    EXPECT_EQ(plain(out.get()),
-              R"({"id":-7,"flag":44,"small":-2,"level":12,"mask":4294967295,"big":-5000000000,"pos":0.25,"name":"abcdefg"})");
+    EXPECT_EQ(
+        plain(out.get()),
+        R"({"id":-7,"flag":44,"small":-2,"level":12,"mask":4294967295,"big":-5000000000,"pos":0.25,"name":"abcdefg"})");
 }
 
 TEST(WireFieldsTest, AnswersOnlyTheFieldsThatAReplyHolds)

@@ -25,10 +25,10 @@ TEST(JsonKitTest, AbsentMembersReadAsDefaults)
         {obj.get(), "n", true, 7, "7"},
         {obj.get(), "s", true, 0, "abc"},
         {obj.get(), "q", true, 12, "12"},
-        {obj.get(), "z", false, 0, "fallback"},       // JSON null is absent
+        {obj.get(), "z", false, 0, "fallback"}, // JSON null is absent
         {obj.get(), "missing", false, 0, "fallback"},
         {obj.get(), nullptr, false, 0, "fallback"},
-        {array.get(), "0", false, 0, "fallback"},      // not an object
+        {array.get(), "0", false, 0, "fallback"}, // not an object
         {nullptr, "n", false, 0, "fallback"},
     };
     for (const Case &c : cases) {

@@ -22,7 +22,8 @@ protected:
     }
     void TearDown() override
     {
-        for (json_object *o : owned) json_object_put(o);
+        for (json_object *o : owned)
+            json_object_put(o);
     }
     json_object *parse(const char *text)
     {
@@ -34,7 +35,8 @@ protected:
     std::string text(json_object *o)
     {
         owned.push_back(o);
-        return o ? json_object_to_json_string_ext(o, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE) : "(none)";
+        return o ? json_object_to_json_string_ext(o, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE)
+                 : "(none)";
     }
     std::vector<json_object *> owned;
 };
@@ -60,13 +62,15 @@ TEST_F(Codecs, ScheduleArraysGoInObjectsComeOut)
     std::string out = text(get_schedule_json_object(&s));
     EXPECT_EQ(out.rfind(R"([[{"startTime":"00:00","endTime":"12:30","actionType":1},)"
                         R"({"startTime":"13:00","endTime":"24:00","actionType":2},)"
-                        R"({"startTime":"","endTime":"","actionType":0},)", 0),
+                        R"({"startTime":"","endTime":"","actionType":0},)",
+                        0),
               0u)
         << out;
     json_object *week = json_tokener_parse(out.c_str());
     owned.push_back(week);
     ASSERT_EQ(json_object_array_length(week), 8u);
-    for (size_t d = 0; d < 8; ++d) EXPECT_EQ(json_object_array_length(json_object_array_get_idx(week, d)), 12u);
+    for (size_t d = 0; d < 8; ++d)
+        EXPECT_EQ(json_object_array_length(json_object_array_get_idx(week, d)), 12u);
 
     // The extended form converts step for step the same.
     week_schedule ex;
@@ -80,8 +84,10 @@ TEST_F(Codecs, ScheduleInputLimitsAndOddShapes)
     week_schedule s;
     // 13 slots, times longer than 31, a slot that is not an array, a number as time.
     std::string slots;
-    for (int i = 0; i < 13; ++i) slots += std::string(i ? "," : "") + R"(["01:00","02:00",3])";
-    std::string json = R"({"schedule":[[)" + slots + R"(],[{"a":1},[5,"0123456789012345678901234567890123456789",7]]]})";
+    for (int i = 0; i < 13; ++i)
+        slots += std::string(i ? "," : "") + R"(["01:00","02:00",3])";
+    std::string json =
+        R"({"schedule":[[)" + slots + R"(],[{"a":1},[5,"0123456789012345678901234567890123456789",7]]]})";
     ASSERT_EQ(get_schedule_by_json(parse(json.c_str()), "schedule", &s), 0);
     EXPECT_STREQ(s.day[0].slot[11].start_time, "01:00");
     EXPECT_STREQ(s.day[0].slot[12].start_time, "");
@@ -105,12 +111,14 @@ TEST_F(Codecs, CameraScheduleFormSetsWeekdaysAndBlanksUnsetDays)
     std::string days;
     for (int d = 0; d < 8; ++d) {
         std::string slots;
-        for (int k = 0; k < 12; ++k) slots += std::string(k ? "," : "") + R"(["08:00","09:00",4])";
+        for (int k = 0; k < 12; ++k)
+            slots += std::string(k ? "," : "") + R"(["08:00","09:00",4])";
         days += std::string(d ? "," : "") + "[" + slots + "]";
     }
     week_schedule s;
     ASSERT_EQ(get_schedule_by_json_ipc(parse(("{\"s\":[" + days + "]}").c_str()), "s", &s), 0);
-    for (int d = 0; d < 7; ++d) EXPECT_EQ(s.day[d].day_set, 1);
+    for (int d = 0; d < 7; ++d)
+        EXPECT_EQ(s.day[d].day_set, 1);
     EXPECT_EQ(s.day[7].day_set, 0);
     EXPECT_STREQ(s.day[7].slot[0].start_time, "");
     EXPECT_STREQ(s.day[0].slot[9].end_time, "09:00");
@@ -144,7 +152,8 @@ TEST_F(Codecs, CopyMask)
         {R"({"copyCnt":"2","copyChn":["3",4]})", (1ull << 3) | (1ull << 4)},
         {R"({"copyCnt":2,"copyChn":{"0":1}})", 0},
     };
-    for (const Case &c : cases) EXPECT_EQ(get_copy_flag_by_json(parse(c.json), "copyChn", "copyCnt"), c.mask) << c.json;
+    for (const Case &c : cases)
+        EXPECT_EQ(get_copy_flag_by_json(parse(c.json), "copyChn", "copyCnt"), c.mask) << c.json;
     EXPECT_EQ(get_copy_flag_by_json(nullptr, "copyChn", "copyCnt"), 0u);
 }
 
@@ -172,7 +181,8 @@ TEST_F(Codecs, WhiteLedBothElementFormsStoreTheSameAndRoundTrip)
 {
     static whiteled_params a, b;
     ASSERT_EQ(get_white_params_by_json(5, &a, parse(R"({"whiteInfo":[[2,1,30]]})"), "whiteInfo"), 0);
-    ASSERT_EQ(get_white_params_by_json(5, &b, parse(R"({"whiteInfo":[{"chnid":2,"mode":1,"time":30}]})"), "whiteInfo"), 0);
+    ASSERT_EQ(get_white_params_by_json(5, &b, parse(R"({"whiteInfo":[{"chnid":2,"mode":1,"time":30}]})"), "whiteInfo"),
+              0);
     EXPECT_EQ(memcmp(&a, &b, sizeof a), 0);
     EXPECT_EQ(a.block[5].count, 1);
     EXPECT_EQ(a.block[5].entry[0].chn_id, 5);
@@ -198,7 +208,8 @@ TEST_F(Codecs, WhiteLedLimitsAndBadInput)
 {
     static whiteled_params rec;
     std::string arr;
-    for (int i = 0; i < 20; ++i) arr += std::string(i ? "," : "") + "[" + std::to_string(i) + ",0,1]";
+    for (int i = 0; i < 20; ++i)
+        arr += std::string(i ? "," : "") + "[" + std::to_string(i) + ",0,1]";
     ASSERT_EQ(get_white_params_by_json(63, &rec, parse(("{\"w\":[" + arr + "]}").c_str()), "w"), 0);
     EXPECT_EQ(rec.block[63].count, 16);
     EXPECT_EQ(rec.block[63].entry[15].chnid, 15);
@@ -222,7 +233,8 @@ TEST_F(Codecs, WhiteLedLimitsAndBadInput)
 TEST_F(Codecs, PeopleCountingWhiteLedFillsWithoutClearing)
 {
     whiteled_param e[WHITELED_ENTRY_NUM];
-    for (auto &x : e) x = {9, 9, 9, 9};
+    for (auto &x : e)
+        x = {9, 9, 9, 9};
     int filled = -1;
     ASSERT_EQ(get_pcnt_white_params_by_json(3, e, parse(R"({"whiteInfo":[{"chnid":1,"mode":2,"time":3}]})"),
                                             "whiteInfo", &filled),
@@ -310,7 +322,8 @@ TEST_F(Codecs, PtzRefusesChannelsNoEventHasAndCapsPeopleCounting)
               R"([{"acto_ptz_channel":2,"acto_ptz_type":0,"acto_ptz_preset":0,"acto_ptz_patrol":0}])");
 
     std::string arr;
-    for (int i = 0; i < 70; ++i) arr += std::string(i ? "," : "") + "{\"acto_ptz_channel\":" + std::to_string(i + 1) + "}";
+    for (int i = 0; i < 70; ++i)
+        arr += std::string(i ? "," : "") + "{\"acto_ptz_channel\":" + std::to_string(i + 1) + "}";
     ASSERT_EQ(get_ptz_params_by_json(0, 1, parse(("[" + arr + "]").c_str()), e), 0);
     EXPECT_EQ(e[63].acto_ptz_channel, 64);
     EXPECT_EQ(set_ptz_params_by_json(2, PTZ_EVENT_PEOPLECNT, parse(("[" + arr + "]").c_str())), 1);

@@ -45,27 +45,35 @@ int writer(const char *db, int me, int rounds)
     for (int i = 0; i < rounds; ++i) {
         {
             StoreTransaction t(db);
-            if (t.status() != 0) ++failures;
+            if (t.status() != 0)
+                ++failures;
             tally shared{};
-            if (store_read_row(db, &tally_family, &shared, &shared) < 0) ++failures;
+            if (store_read_row(db, &tally_family, &shared, &shared) < 0)
+                ++failures;
             shared.part[me] += 1;
             shared.total += 1;
-            if (store_write_row(db, &tally_family, &shared) != 0) ++failures;
-            if (t.commit() != 0) ++failures;
+            if (store_write_row(db, &tally_family, &shared) != 0)
+                ++failures;
+            if (t.commit() != 0)
+                ++failures;
         }
         {
             StoreTransaction t(db);
             tally own{};
             own.id = me + 1;
-            if (store_read_row(db, &tally_family, &own, &own) < 0) ++failures;
+            if (store_read_row(db, &tally_family, &own, &own) < 0)
+                ++failures;
             own.total += 1;
-            if (store_write_row(db, &tally_family, &own) != 0) ++failures;
-            if (set_param_int(db, key.c_str(), get_param_int(db, key.c_str(), -1000) + 1) != 0) ++failures;
+            if (store_write_row(db, &tally_family, &own) != 0)
+                ++failures;
+            if (set_param_int(db, key.c_str(), get_param_int(db, key.c_str(), -1000) + 1) != 0)
+                ++failures;
             if (t.commit() != 0)
                 ++failures;
         }
         // Plain reads in between, as a page view would do.
-        if (get_param_int(db, "permission_update", -1) < 0) ++failures;
+        if (get_param_int(db, "permission_update", -1) < 0)
+            ++failures;
     }
     return failures;
 }
@@ -75,7 +83,8 @@ TEST(StoreConcurrency, ParallelProcessesLoseNoChange)
     std::string db = fresh_db();
     const char *d = db.c_str();
     ASSERT_EQ(store_init(d), 0) << store_last_error();
-    for (int w = 0; w < kWriters; ++w) ASSERT_EQ(add_param_value(d, ("writer" + std::to_string(w)).c_str(), "0"), 0);
+    for (int w = 0; w < kWriters; ++w)
+        ASSERT_EQ(add_param_value(d, ("writer" + std::to_string(w)).c_str(), "0"), 0);
     // No connection may be carried across fork.
     store_close(d);
 
@@ -86,7 +95,8 @@ TEST(StoreConcurrency, ParallelProcessesLoseNoChange)
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             int failures = writer(d, w, rounds);
-            if (failures) fprintf(stderr, "writer %d: %d failures, last: %s\n", w, failures, store_last_error());
+            if (failures)
+                fprintf(stderr, "writer %d: %d failures, last: %s\n", w, failures, store_last_error());
             _exit(failures ? 1 : 0);
         }
         pids.push_back(pid);
@@ -123,7 +133,8 @@ TEST(StoreConcurrency, FirstOpensRacingFillTheStoreOnce)
             u.enable = 1;
             snprintf(u.name, sizeof u.name, "racer%d", w);
             int id = add_user(d, &u);
-            if (id < 0) fprintf(stderr, "racer %d: %s\n", w, store_last_error());
+            if (id < 0)
+                fprintf(stderr, "racer %d: %s\n", w, store_last_error());
             _exit(id < 0 ? 1 : 0);
         }
         pids.push_back(pid);
@@ -139,7 +150,8 @@ TEST(StoreConcurrency, FirstOpensRacingFillTheStoreOnce)
     int racers = 0;
     bool ids[MAX_USER_NUM] = {};
     for (int i = 0; i < n; ++i) {
-        if (!all[i].enable) continue;
+        if (!all[i].enable)
+            continue;
         EXPECT_FALSE(ids[all[i].id]) << "id " << all[i].id << " given twice";
         ids[all[i].id] = true;
         racers += strncmp(all[i].name, "racer", 5) == 0;

@@ -32,8 +32,8 @@ struct probe_rec {
 };
 
 const StoreField probe_fields[] = {
-    STORE_FIELD(probe_rec, chn), STORE_FIELD(probe_rec, slot), STORE_FIELD(probe_rec, name),
-    STORE_FIELD(probe_rec, mask), STORE_FIELD(probe_rec, big), STORE_FIELD(probe_rec, vals),
+    STORE_FIELD(probe_rec, chn),  STORE_FIELD(probe_rec, slot), STORE_FIELD(probe_rec, name),
+    STORE_FIELD(probe_rec, mask), STORE_FIELD(probe_rec, big),  STORE_FIELD(probe_rec, vals),
 };
 
 } // namespace
@@ -228,7 +228,8 @@ int exec_sql(const std::string &db, const char *sql)
 {
     sqlite3 *h = nullptr;
     int rc = sqlite3_open(dev_path(db.c_str()).c_str(), &h);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
     sqlite3_close(h);
     return rc;
 }

@@ -22,7 +22,8 @@ int remove_entry(const char *path, const struct stat *, int, struct FTW *)
 
 void remove_root()
 {
-    if (!g_root.empty()) nftw(g_root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    if (!g_root.empty())
+        nftw(g_root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 } // namespace
@@ -31,7 +32,8 @@ const std::string &store_test_root()
 {
     if (g_root.empty()) {
         char tmpl[] = "/tmp/nvr-store-test-XXXXXX";
-        if (!mkdtemp(tmpl)) abort();
+        if (!mkdtemp(tmpl))
+            abort();
         g_root = tmpl;
         setenv("NVR_ROOT", g_root.c_str(), 1);
         for (const char *d : {"/tmp", "/mnt", "/mnt/nand", "/mnt/nand/app"})

@@ -23,10 +23,12 @@ ToolRun nvrstore(const std::string &args)
     std::string cmd = std::string(NVR_BIN_DIR) + "/nvrstore " + args + " 2>&1";
     FILE *p = popen(cmd.c_str(), "r");
     ToolRun r{-1, ""};
-    if (!p) return r;
+    if (!p)
+        return r;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
     int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;

@@ -48,15 +48,9 @@ void spit(const std::string &path, const std::string &bytes, mode_t mode = 0644)
     chmod(path.c_str(), mode);
 }
 
-int remove_entry(const char *path, const struct stat *, int, struct FTW *)
-{
-    return remove(path);
-}
+int remove_entry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
 
-std::string base_of(const std::string &root)
-{
-    return root.substr(0, root.rfind('/'));
-}
+std::string base_of(const std::string &root) { return root.substr(0, root.rfind('/')); }
 
 // Waits for the child to end until deadline; kills it and returns false
 // when it is still running then. Without process descriptors (old kernels)
@@ -107,10 +101,7 @@ DeviceRoot::DeviceRoot()
     make_dirs(pattern + "/calls");
 }
 
-DeviceRoot::~DeviceRoot()
-{
-    nftw(base_of(root_).c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
+DeviceRoot::~DeviceRoot() { nftw(base_of(root_).c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
 
 std::string DeviceRoot::path(const std::string &device_path) const
 {
@@ -124,10 +115,7 @@ void DeviceRoot::write_file(const std::string &device_path, const std::string &b
     spit(p, bytes);
 }
 
-std::string DeviceRoot::read_file(const std::string &device_path) const
-{
-    return file_text(path(device_path));
-}
+std::string DeviceRoot::read_file(const std::string &device_path) const { return file_text(path(device_path)); }
 
 bool DeviceRoot::exists(const std::string &device_path) const
 {
@@ -155,8 +143,11 @@ void DeviceRoot::add_stub(const std::string &name, const std::string &body) cons
     // Arguments are separated by the unit separator and calls by a newline,
     // so blanks inside arguments survive.
     std::string script = "#!/bin/sh\n"
-                         "for a in \"$@\"; do printf '%s\\037' \"$a\"; done >> '" + log + "'\n"
-                         "printf '\\n' >> '" + log + "'\n" + body + "\n";
+                         "for a in \"$@\"; do printf '%s\\037' \"$a\"; done >> '" +
+                         log +
+                         "'\n"
+                         "printf '\\n' >> '" +
+                         log + "'\n" + body + "\n";
     spit(stubs_ + "/" + name, script, 0755);
 }
 
@@ -184,10 +175,7 @@ std::vector<std::vector<std::string>> DeviceRoot::calls(const std::string &name)
     return out;
 }
 
-std::string bin_path(const std::string &name)
-{
-    return std::string(NVR_BIN_DIR) + "/" + name;
-}
+std::string bin_path(const std::string &name) { return std::string(NVR_BIN_DIR) + "/" + name; }
 
 CgiResult run_program(const DeviceRoot &dev, const std::string &program, const CgiRequest &req)
 {
@@ -263,10 +251,7 @@ CgiResult run_program(const DeviceRoot &dev, const std::string &program, const C
     return res;
 }
 
-CgiResult run_webcgi(const DeviceRoot &dev, const CgiRequest &req)
-{
-    return run_program(dev, bin_path("webcgi"), req);
-}
+CgiResult run_webcgi(const DeviceRoot &dev, const CgiRequest &req) { return run_program(dev, bin_path("webcgi"), req); }
 
 CgiResult cgi_get(const DeviceRoot &dev, const std::string &path_info, const std::string &query,
                   const std::map<std::string, std::string> &env)

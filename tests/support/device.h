@@ -41,11 +41,11 @@ private:
 
 struct CgiRequest {
     std::string method = "GET";
-    std::string path_info;        // "/1000"
-    std::string query;            // QUERY_STRING
-    std::string content_type;     // CONTENT_TYPE (unset when empty)
-    std::string body;             // standard input
-    bool content_length = true;   // set CONTENT_LENGTH to the body size
+    std::string path_info;                  // "/1000"
+    std::string query;                      // QUERY_STRING
+    std::string content_type;               // CONTENT_TYPE (unset when empty)
+    std::string body;                       // standard input
+    bool content_length = true;             // set CONTENT_LENGTH to the body size
     std::map<std::string, std::string> env; // further variables (HTTP_COOKIE, REMOTE_ADDR, ...)
     // When not zero, the program is killed once it has run this long, so a
     // request that waits out a long budget fails its test instead of
@@ -54,12 +54,12 @@ struct CgiRequest {
 };
 
 struct CgiResult {
-    int status = -1;        // exit status, or 128 + signal
-    std::string output;     // everything on standard output
-    std::string header;     // output up to and including the first "\r\n\r\n" ("" if none)
-    std::string body;       // the rest
+    int status = -1;    // exit status, or 128 + signal
+    std::string output; // everything on standard output
+    std::string header; // output up to and including the first "\r\n\r\n" ("" if none)
+    std::string body;   // the rest
     std::string stderr_text;
-    bool timed_out = false;             // killed at the request's timeout
+    bool timed_out = false;               // killed at the request's timeout
     std::chrono::milliseconds elapsed{0}; // from start to exit
 };
 

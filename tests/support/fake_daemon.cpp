@@ -36,10 +36,9 @@ void make_parent_dirs(const std::string &path)
 FakeDaemon::FakeDaemon(const std::string &socket_path) : path_(socket_path), shared_(std::make_shared<Shared>())
 {
     make_parent_dirs(path_);
-    server_ = qx_server_start(path_, [this](const std::shared_ptr<QxConn> &conn, const QxMsgHeader &h,
-                                            const uint8_t *payload) {
-        on_message(&conn, h, payload, qx_conn_id(conn));
-    });
+    server_ =
+        qx_server_start(path_, [this](const std::shared_ptr<QxConn> &conn, const QxMsgHeader &h,
+                                      const uint8_t *payload) { on_message(&conn, h, payload, qx_conn_id(conn)); });
     if (!server_)
         throw std::runtime_error("fake daemon cannot listen at " + path_ + ": " + strerror(errno));
 }
@@ -228,9 +227,9 @@ LogFields LogFields::of(const LogInfo &rec)
 
 void PrintTo(const LogFields &f, std::ostream *os)
 {
-    *os << "{sub_type " << f.sub_type << ", param_type " << f.param_type << ", channel " << f.channel
-        << ", user \"" << f.user_name << "\", addr \"" << f.client_addr << "\", main_type " << f.main_type
-        << ", remote " << f.remote << "}";
+    *os << "{sub_type " << f.sub_type << ", param_type " << f.param_type << ", channel " << f.channel << ", user \""
+        << f.user_name << "\", addr \"" << f.client_addr << "\", main_type " << f.main_type << ", remote " << f.remote
+        << "}";
 }
 
 LogInfo FakeDaemon::log_record(const DaemonMessage &message)

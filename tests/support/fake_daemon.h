@@ -40,9 +40,9 @@ struct DaemonMessage {
 };
 
 struct DaemonReply {
-    int32_t code = 0;                    // reply code as sent
-    Bytes payload;                       // empty: a message without payload
-    std::chrono::milliseconds delay{0};  // after the request arrived
+    int32_t code = 0;                   // reply code as sent
+    Bytes payload;                      // empty: a message without payload
+    std::chrono::milliseconds delay{0}; // after the request arrived
 };
 
 // The daemon's reply to a request of request_code (its usual reply code),

@@ -201,8 +201,7 @@ TEST_F(SystemTest, MailLoginSetsCookiesForTheHostAndRedirects)
         auto r = get("/1018", "token=abc&x=1", {{"HTTP_HOST", c.host}});
         std::string expect_tail = "; path=/\r\n";
         int cookies = 0;
-        for (const char *name : {"userName=temp;", "userType=2;", "permission=0;", "sessionId=0;",
-                                 "language=en-US;"}) {
+        for (const char *name : {"userName=temp;", "userType=2;", "permission=0;", "sessionId=0;", "language=en-US;"}) {
             std::string line = std::string("Set-Cookie: ") + name + " domain=" + c.domain + "; expires=";
             EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
             ++cookies;

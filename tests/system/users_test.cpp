@@ -10,13 +10,37 @@ using namespace systest;
 namespace {
 
 const std::vector<std::string> kUserListOrder = {
-    "id", "enable", "name", "password", "type", "permission",
-    "localLiveView", "localPlayback", "localRetrieve", "localSmartAnalysis", "localEvent",
-    "localCamera", "localStorage", "localSettings", "localStatus", "localShutdown",
-    "localliveview", "localplayback", "remotePermission",
-    "remoteLiveView", "remotePlayback", "remoteRetrieve", "remoteSmartAnalysis", "remoteEvent",
-    "remoteCamera", "remoteStorage", "remoteSettings", "remoteStatus", "remoteShutdown",
-    "remoteliveview", "remoteplayback",
+    "id",
+    "enable",
+    "name",
+    "password",
+    "type",
+    "permission",
+    "localLiveView",
+    "localPlayback",
+    "localRetrieve",
+    "localSmartAnalysis",
+    "localEvent",
+    "localCamera",
+    "localStorage",
+    "localSettings",
+    "localStatus",
+    "localShutdown",
+    "localliveview",
+    "localplayback",
+    "remotePermission",
+    "remoteLiveView",
+    "remotePlayback",
+    "remoteRetrieve",
+    "remoteSmartAnalysis",
+    "remoteEvent",
+    "remoteCamera",
+    "remoteStorage",
+    "remoteSettings",
+    "remoteStatus",
+    "remoteShutdown",
+    "remoteliveview",
+    "remoteplayback",
 };
 
 const char *const kNewUser =
@@ -48,7 +72,7 @@ TEST_F(SystemTest, AddStoresTheRecordAndAnswersItsId)
     EXPECT_EQ(u.type, 1);
     EXPECT_EQ(u.permission, 2);
     EXPECT_EQ(u.remotePermission, -1);
-    EXPECT_EQ(u.localliveview_mask, 13u);   // "1011": bits 0, 2, 3
+    EXPECT_EQ(u.localliveview_mask, 13u); // "1011": bits 0, 2, 3
     EXPECT_EQ(u.localplayback_mask, 2u);
     EXPECT_EQ(u.remoteliveview_mask, 0xffffffffu); // only the first 32 characters count
     EXPECT_EQ(u.remoteplayback_mask, 2u);
@@ -93,13 +117,13 @@ TEST_F(SystemTest, InvalidAddGetsNoAnswerAndChangesNothing)
     int before = read_user_count(db().c_str());
     const char *cases[] = {
         "not json",
-        R"({"permission": 0, "remotePermission": 0, "name": "x"})",            // no type
+        R"({"permission": 0, "remotePermission": 0, "name": "x"})", // no type
         R"({"type": 4, "permission": 0, "remotePermission": 0, "name": "x"})",
         R"({"type": -1, "permission": 0, "remotePermission": 0, "name": "x"})",
         R"({"type": 1, "permission": -2, "remotePermission": 0, "name": "x"})",
-        R"({"type": 1, "remotePermission": 0, "name": "x"})",                   // no permission
+        R"({"type": 1, "remotePermission": 0, "name": "x"})", // no permission
         R"({"type": 1, "permission": 0, "remotePermission": -5, "name": "x"})",
-        R"({"type": 1, "permission": 0, "name": "x"})",                        // no remotePermission
+        R"({"type": 1, "permission": 0, "name": "x"})", // no remotePermission
     };
     for (const char *body : cases) {
         SCOPED_TRACE(body);
@@ -113,9 +137,8 @@ TEST_F(SystemTest, InvalidAddGetsNoAnswerAndChangesNothing)
 TEST_F(SystemTest, DuplicateNamesAreRefusedOnTheirFirst31Characters)
 {
     std::string base(31, 'a');
-    int first = id_of(post("/6071", R"({"type": 1, "permission": 0, "remotePermission": 0, "name": ")" +
-                                        base + R"(b"})")
-                          .body);
+    int first =
+        id_of(post("/6071", R"({"type": 1, "permission": 0, "remotePermission": 0, "name": ")" + base + R"(b"})").body);
     ASSERT_GE(first, 0);
     int count = read_user_count(db().c_str());
     struct Case {
@@ -128,8 +151,7 @@ TEST_F(SystemTest, DuplicateNamesAreRefusedOnTheirFirst31Characters)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto r = post("/6071",
-                      R"({"type": 1, "permission": 0, "remotePermission": 0, "name": ")" + c.name + R"("})");
+        auto r = post("/6071", R"({"type": 1, "permission": 0, "remotePermission": 0, "name": ")" + c.name + R"("})");
         if (c.answer.empty())
             EXPECT_EQ(r.body.rfind("id=", 0), 0u);
         else
@@ -201,9 +223,9 @@ TEST_F(SystemTest, ChangeSetsPresentMembersAndKeepsMasksAndPermissions)
     EXPECT_EQ(u.type, 2);
     EXPECT_EQ(u.localCamera, 0);
     EXPECT_EQ(u.remoteEvent, 1);
-    EXPECT_EQ(u.remoteStatus, 1);     // absent: kept
-    EXPECT_STREQ(u.name, "op1");      // absent: kept
-    EXPECT_EQ(u.permission, 2);       // never changed here
+    EXPECT_EQ(u.remoteStatus, 1); // absent: kept
+    EXPECT_STREQ(u.name, "op1");  // absent: kept
+    EXPECT_EQ(u.permission, 2);   // never changed here
     EXPECT_EQ(u.remotePermission, -1);
 
     auto notices = daemon.messages(3505);
@@ -225,15 +247,14 @@ TEST_F(SystemTest, RenameToAnotherUsersNameIsRefused)
     EXPECT_STREQ(user_row(three).password, "d3");
     EXPECT_STREQ(user_row(five).name, "five");
 
-    expect_text(post("/6072", "{\"id\": " + std::to_string(three) + R"(, "name": "three", "password": "new"})"),
-                "OK");
+    expect_text(post("/6072", "{\"id\": " + std::to_string(three) + R"(, "name": "three", "password": "new"})"), "OK");
     EXPECT_STREQ(user_row(three).password, "new");
 }
 
 TEST_F(SystemTest, ChangeOutsideTheTableIsRefused)
 {
-    for (const char *body : {R"({"id": 100, "name": "x"})", R"({"id": -1, "name": "x"})",
-                             R"({"name": "x"})", "{oops"}) {
+    for (const char *body :
+         {R"({"id": 100, "name": "x"})", R"({"id": -1, "name": "x"})", R"({"name": "x"})", "{oops"}) {
         SCOPED_TRACE(body);
         expect_no_answer(post("/6072", body));
     }
@@ -265,10 +286,10 @@ TEST_F(SystemTest, InvalidDeleteGetsNoAnswer)
 {
     int id = seed_user("kept", "dd", 1);
     std::string sid = std::to_string(id);
-    for (std::string body : {"{\"id\": " + sid + ", \"type\": 4}", "{\"id\": " + sid + ", \"type\": -1}",
-                             "{\"id\": " + sid + "}", std::string("{\"id\": 100, \"type\": 1}"),
-                             std::string("{\"id\": -1, \"type\": 1}"), std::string("{\"type\": 1}"),
-                             std::string("[1]")}) {
+    for (std::string body :
+         {"{\"id\": " + sid + ", \"type\": 4}", "{\"id\": " + sid + ", \"type\": -1}", "{\"id\": " + sid + "}",
+          std::string("{\"id\": 100, \"type\": 1}"), std::string("{\"id\": -1, \"type\": 1}"),
+          std::string("{\"type\": 1}"), std::string("[1]")}) {
         SCOPED_TRACE(body);
         expect_no_answer(post("/6073", body));
     }

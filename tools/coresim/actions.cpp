@@ -13,10 +13,7 @@ std::map<int32_t, SimAction> &actions()
 
 } // namespace
 
-void coresim_register_action(int32_t code, SimAction action)
-{
-    actions()[code] = action;
-}
+void coresim_register_action(int32_t code, SimAction action) { actions()[code] = action; }
 
 SimAction coresim_find_action(int32_t code)
 {

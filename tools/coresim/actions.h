@@ -33,6 +33,6 @@ SimAction coresim_find_action(int32_t code);
 
 #define CORESIM_ACTION_CAT2(a, b) a##b
 #define CORESIM_ACTION_CAT(a, b) CORESIM_ACTION_CAT2(a, b)
-#define CORESIM_ACTION(code, action)                                                                         \
-    [[maybe_unused]] static const int CORESIM_ACTION_CAT(coresim_action_, __LINE__) =                       \
+#define CORESIM_ACTION(code, action)                                                                                   \
+    [[maybe_unused]] static const int CORESIM_ACTION_CAT(coresim_action_, __LINE__) =                                  \
         (coresim_register_action(code, action), 0)

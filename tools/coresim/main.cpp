@@ -192,10 +192,8 @@ int main(int argc, char **argv)
 
     std::string sock = dev_path(socket_dev);
     make_parent_dirs(sock);
-    QxServer *server = qx_server_start(
-        sock, [&sim](const std::shared_ptr<QxConn> &conn, const QxMsgHeader &h, const uint8_t *payload) {
-            on_message(sim, conn, h, payload);
-        });
+    QxServer *server = qx_server_start(sock, [&sim](const std::shared_ptr<QxConn> &conn, const QxMsgHeader &h,
+                                                    const uint8_t *payload) { on_message(sim, conn, h, payload); });
     if (!server) {
         fprintf(stderr, "coresim: %s: %s\n", sock.c_str(), strerror(errno));
         return 1;

@@ -80,8 +80,8 @@ struct Builder {
         std::vector<uint8_t> bytes;
         for (auto &k : ints) {
             if (json_object *v = member(f, k.key)) {
-                uint64_t x = k.key[0] == 'u' ? json_object_get_uint64(v)
-                                             : static_cast<uint64_t>(json_object_get_int64(v));
+                uint64_t x =
+                    k.key[0] == 'u' ? json_object_get_uint64(v) : static_cast<uint64_t>(json_object_get_int64(v));
                 bytes.assign(static_cast<size_t>(k.width), 0);
                 put_le(bytes, 0, x, k.width);
             }

@@ -52,10 +52,13 @@ TEST(Builder, ReleaseBuildUsesTheFixedPartsAndTables)
     const std::string img = dev.read("/share/qxtop/src/boards/hi3798/firmware/update_IMG");
     ASSERT_EQ(img.size(), 2048u + 4096 + 4096 + 2048 + 2048 + 2048 + 2048 + 2048);
     const upfw_header h = header_of(img);
-    struct Want { const char *name; uint32_t version, flag, offset, size; };
+    struct Want {
+        const char *name;
+        uint32_t version, flag, offset, size;
+    };
     const Want want[] = {
-        {"bld", 0x4801011A, 0, 2048, 4096},   {"ker", 0x4801000A, 0, 6144, 4096},
-        {"fs", 0x48090012, 1, 10240, 2048},   {"cmd", 0x00010001, 1, 12288, 2048},
+        {"bld", 0x4801011A, 0, 2048, 4096},    {"ker", 0x4801000A, 0, 6144, 4096},
+        {"fs", 0x48090012, 1, 10240, 2048},    {"cmd", 0x00010001, 1, 12288, 2048},
         {"param", 0x48010001, 1, 14336, 2048}, {"jpg", 0x48010002, 1, 16384, 2048},
         {"bld2", 0x4801021A, 0, 18432, 2048},  {"tool", 0x00000100, 0, 0, 0},
     };

@@ -59,10 +59,9 @@ std::string env_copy(const std::vector<std::pair<std::string, std::string>> &var
 std::vector<FlashPart> default_layout()
 {
     return {
-        {"uboot", 0x10000, 0x1000, true},  {"env", 0x20000, 0x10000, true},
-        {"baseparam", 0x8000, 0x4000, false}, {"logo", 0x8000, 0x4000, false},
-        {"ker1", 0x10000, 0x4000, false},  {"ker2", 0x10000, 0x4000, false},
-        {"fs1", 0x10000, 0x4000, false},   {"fs2", 0x10000, 0x4000, false},
+        {"uboot", 0x10000, 0x1000, true}, {"env", 0x20000, 0x10000, true},  {"baseparam", 0x8000, 0x4000, false},
+        {"logo", 0x8000, 0x4000, false},  {"ker1", 0x10000, 0x4000, false}, {"ker2", 0x10000, 0x4000, false},
+        {"fs1", 0x10000, 0x4000, false},  {"fs2", 0x10000, 0x4000, false},
     };
 }
 
@@ -255,8 +254,7 @@ RunResult Device::run(const std::vector<std::string> &args, const std::map<std::
 }
 
 std::string Device::build_image(const std::map<std::string, std::string> &parts,
-                                const std::map<std::string, uint32_t> &versions,
-                                const std::string &device_path) const
+                                const std::map<std::string, uint32_t> &versions, const std::string &device_path) const
 {
     upfw_build_input build{};
     std::string files[UPFW_SLOTS];

@@ -30,7 +30,7 @@ struct RunResult {
 
 // The boot environment as the boot loader would see it.
 struct EnvView {
-    bool valid = false;  // at least one copy with a good CRC
+    bool valid = false; // at least one copy with a good CRC
     int current = -1;
     std::vector<std::pair<std::string, std::string>> vars;
     const std::string *get(const std::string &name) const;
@@ -73,8 +73,7 @@ public:
     Record record(const std::string &name) const;
 
     // Runs build/bin/update with NVR_ROOT and PATH = stubs:/usr/bin:/bin.
-    RunResult run(const std::vector<std::string> &args,
-                  const std::map<std::string, std::string> &extra_env = {}) const;
+    RunResult run(const std::vector<std::string> &args, const std::map<std::string, std::string> &extra_env = {}) const;
 
     // Builds an image at a device path from part bytes by slot name; version
     // words by slot name override the release table.

@@ -45,11 +45,17 @@ TEST_F(ImageTest, ListPrintsEveryNamedSlot)
                        "Image info: \n"
                        "bld: \nversion = 72.1.1.26\n"
                        "ker: \noffset  = 0x00000800\nsize    = 4 K\naddr    = 0x00000000\nflag    = 0x00000000\n"
-                       "date    = 2023/3/7\ncrc32   = " + hex8(crc_of(padded(ker, 2048))) + "\nversion = 72.1.0.10\n"
+                       "date    = 2023/3/7\ncrc32   = " +
+                       hex8(crc_of(padded(ker, 2048))) +
+                       "\nversion = 72.1.0.10\n"
                        "fs: \noffset  = 0x00001800\nsize    = 6 K\naddr    = 0x00000000\nflag    = 0x00000001\n"
-                       "date    = 2023/3/7\ncrc32   = " + hex8(crc_of(padded(fs, 2048))) + "\nversion = 72.9.0.18\n"
+                       "date    = 2023/3/7\ncrc32   = " +
+                       hex8(crc_of(padded(fs, 2048))) +
+                       "\nversion = 72.9.0.18\n"
                        "cmd: \noffset  = 0x00003000\nsize    = 2 K\naddr    = 0x00000000\nflag    = 0x00000001\n"
-                       "date    = 2023/3/7\ncrc32   = " + hex8(crc_of(padded(cmd, 2048))) + "\nversion = 0.1.0.1\n"
+                       "date    = 2023/3/7\ncrc32   = " +
+                       hex8(crc_of(padded(cmd, 2048))) +
+                       "\nversion = 0.1.0.1\n"
                        "param: \nversion = 72.1.0.1\n"
                        "jpg: \nversion = 72.1.0.2\n"
                        "bld2: \nversion = 72.1.2.26\n"
@@ -129,7 +135,8 @@ TEST_F(ImageTest, AnalysisWithoutToolSlotCreatesNothing)
     dev.build_image({{"ker", ker}, {"fs", fs}});
     RunResult r = dev.run({"-a"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "version = 9.0.18\nAnalysis image /dev/shm/updateFM.bin \n==============name /dev/shm/updateFM.bin=\n");
+    EXPECT_EQ(r.out,
+              "version = 9.0.18\nAnalysis image /dev/shm/updateFM.bin \n==============name /dev/shm/updateFM.bin=\n");
     EXPECT_FALSE(dev.exists("/dev/shm/update"));
 }
 
@@ -140,7 +147,8 @@ TEST_F(ImageTest, TruncatedOrCorruptToolIsNotExtractedAsSuccess)
     dev.write("/dev/shm/cut.bin", img.substr(0, img.size() - 1000));
     RunResult r = dev.run({"-e", "/dev/shm/cut.bin"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "read input imager: Input/output error\nwrite /dev/shm/update faild\nAnalysis /dev/shm/cut.bin faild!\n");
+    EXPECT_EQ(r.err,
+              "read input imager: Input/output error\nwrite /dev/shm/update faild\nAnalysis /dev/shm/cut.bin faild!\n");
 
     img[img.size() - 2048 + 10] ^= 0x40;
     dev.write("/dev/shm/bad.bin", img);
@@ -165,8 +173,8 @@ TEST_F(ImageTest, HeaderWithUnterminatedNameIsReadSafely)
 // The compatibility check, row by row, through analysis mode (-a runs it).
 struct CompatCase {
     const char *what;
-    uint32_t image_fs;    // version word of the image's fs slot
-    uint32_t running_fs;  // installed version of the running file system
+    uint32_t image_fs;   // version word of the image's fs slot
+    uint32_t running_fs; // installed version of the running file system
     bool oem, special;
     const char *phy, *poe; // board files, null: absent
     bool model;            // identity command names the 4283 model
@@ -213,30 +221,30 @@ TEST_P(CompatTest, DecidesLikeTheTable)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CompatTest,
-    ::testing::Values(
-        CompatCase{"a_special_7_0", 0x48070005, 0x48070010, true, true, nullptr, nullptr, false,
-                   "OEM special do not support update 7.0.x "},
-        CompatCase{"a_accept", 0x48070105, 0x48070010, true, true, nullptr, nullptr, false, ""},
-        CompatCase{"b_special", 0x48080001, 0x48070010, true, true, nullptr, nullptr, false, ""},
-        CompatCase{"b_reject", 0x48080001, 0x48070010, true, false, nullptr, nullptr, false,
-                   "OEM do not support update 7.x to 8.x "},
-        CompatCase{"c", 0x48070020, 0x48080010, true, true, nullptr, nullptr, false,
-                   "OEM do not support update 8.x to 7.x "},
-        CompatCase{"d_special", 0x48090012, 0x48080010, true, true, nullptr, nullptr, false, ""},
-        CompatCase{"d_reject", 0x48090012, 0x48080010, true, false, nullptr, nullptr, false,
-                   "OEM do not support update 8.x to 9.x "},
-        CompatCase{"e1_phy_unknown", 0x48070005, 0x48070010, false, false, nullptr, nullptr, false,
-                   "OEM do not support update < 7.x.9 "},
-        CompatCase{"e1_phy_known", 0x48070005, 0x48070010, false, false, "0x4d", "0", false, ""},
-        CompatCase{"e2", 0x48080012, 0x48090010, false, false, nullptr, nullptr, false,
-                   "do not support back to < 9.0.1 form 9.0.x. "},
-        CompatCase{"e3", 0x48070005, 0x48070010, false, false, "77", "0xE3", false,
-                   "do not support update < 8.x.10 0xe3"},
-        CompatCase{"e4_model", 0x48090005, 0x48090010, false, false, nullptr, nullptr, true,
-                   "new 4283 do not support update < 9.x.10 "},
-        CompatCase{"e4_model_new_enough", 0x48090012, 0x48090010, false, false, nullptr, nullptr, true, ""},
-        CompatCase{"e5_same_major", 0x48090012, 0x48090010, false, false, nullptr, nullptr, false, ""},
-        CompatCase{"e5_marker", 0x48080012, 0x48070010, false, false, nullptr, nullptr, false, "", true}),
+    ::testing::Values(CompatCase{"a_special_7_0", 0x48070005, 0x48070010, true, true, nullptr, nullptr, false,
+                                 "OEM special do not support update 7.0.x "},
+                      CompatCase{"a_accept", 0x48070105, 0x48070010, true, true, nullptr, nullptr, false, ""},
+                      CompatCase{"b_special", 0x48080001, 0x48070010, true, true, nullptr, nullptr, false, ""},
+                      CompatCase{"b_reject", 0x48080001, 0x48070010, true, false, nullptr, nullptr, false,
+                                 "OEM do not support update 7.x to 8.x "},
+                      CompatCase{"c", 0x48070020, 0x48080010, true, true, nullptr, nullptr, false,
+                                 "OEM do not support update 8.x to 7.x "},
+                      CompatCase{"d_special", 0x48090012, 0x48080010, true, true, nullptr, nullptr, false, ""},
+                      CompatCase{"d_reject", 0x48090012, 0x48080010, true, false, nullptr, nullptr, false,
+                                 "OEM do not support update 8.x to 9.x "},
+                      CompatCase{"e1_phy_unknown", 0x48070005, 0x48070010, false, false, nullptr, nullptr, false,
+                                 "OEM do not support update < 7.x.9 "},
+                      CompatCase{"e1_phy_known", 0x48070005, 0x48070010, false, false, "0x4d", "0", false, ""},
+                      CompatCase{"e2", 0x48080012, 0x48090010, false, false, nullptr, nullptr, false,
+                                 "do not support back to < 9.0.1 form 9.0.x. "},
+                      CompatCase{"e3", 0x48070005, 0x48070010, false, false, "77", "0xE3", false,
+                                 "do not support update < 8.x.10 0xe3"},
+                      CompatCase{"e4_model", 0x48090005, 0x48090010, false, false, nullptr, nullptr, true,
+                                 "new 4283 do not support update < 9.x.10 "},
+                      CompatCase{"e4_model_new_enough", 0x48090012, 0x48090010, false, false, nullptr, nullptr, true,
+                                 ""},
+                      CompatCase{"e5_same_major", 0x48090012, 0x48090010, false, false, nullptr, nullptr, false, ""},
+                      CompatCase{"e5_marker", 0x48080012, 0x48070010, false, false, nullptr, nullptr, false, "", true}),
     [](const ::testing::TestParamInfo<CompatCase> &i) { return std::string(i.param.what); });
 
 TEST(Compat, RunningBankSelectsTheInstalledRelease)

@@ -11,7 +11,9 @@ namespace {
 
 std::string usage_text()
 {
-    struct Row { const char *s, *l, *a, *h; };
+    struct Row {
+        const char *s, *l, *a, *h;
+    };
     static const Row rows[] = {
         {nullptr, "help", nullptr, "display this help and exit"},
         {nullptr, "version", nullptr, "output version information and exit"},
@@ -75,21 +77,40 @@ TEST_F(OptionsTest, NoArgumentsDoNothing)
 TEST_F(OptionsTest, SettersStoreTheirVariables)
 {
     const std::string long_sn(40, 'S');
-    RunResult r = dev.run({"-N", long_sn, "-D", "0x10", "-E", "00:11:22:33:44:55", "-W", "66:77:88:99:aa:bb",
-                           "--serverip", "10.0.0.9", "--eth0_ip", "192.168.1.2", "--eth0_mask", "255.255.255.0",
-                           "--eth0_gw", "192.168.1.1", "--wifi0_ip", "10.1.1.2", "--wifi0_mask", "255.0.0.0",
-                           "--wifi0_gw", "10.1.1.1", "--pri_file", std::string(40, 'f'), "--auto_boot", "1",
-                           "--auto_dl", "0", "--pri_addr", "0x8000", "-B", "1"});
+    RunResult r = dev.run({"-N",           long_sn,
+                           "-D",           "0x10",
+                           "-E",           "00:11:22:33:44:55",
+                           "-W",           "66:77:88:99:aa:bb",
+                           "--serverip",   "10.0.0.9",
+                           "--eth0_ip",    "192.168.1.2",
+                           "--eth0_mask",  "255.255.255.0",
+                           "--eth0_gw",    "192.168.1.1",
+                           "--wifi0_ip",   "10.1.1.2",
+                           "--wifi0_mask", "255.0.0.0",
+                           "--wifi0_gw",   "10.1.1.1",
+                           "--pri_file",   std::string(40, 'f'),
+                           "--auto_boot",  "1",
+                           "--auto_dl",    "0",
+                           "--pri_addr",   "0x8000",
+                           "-B",           "1"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     const EnvView v = dev.env();
     ASSERT_TRUE(v.valid);
     const std::pair<const char *, std::string> want[] = {
-        {"sn", std::string(31, 'S')}, {"bootdelay", "16"}, {"ethaddr", "00:11:22:33:44:55"},
-        {"wifimac", "66:77:88:99:aa:bb"}, {"serverip", "10.0.0.9"}, {"ipaddr", "192.168.1.2"},
-        {"netmask", "255.255.255.0"}, {"gateway", "192.168.1.1"}, {"wifiip", "10.1.1.2"},
-        {"wifinm", "255.0.0.0"}, {"wifigw", "10.1.1.1"}, {"bootfile", std::string(31, 'f')},
+        {"sn", std::string(31, 'S')},
+        {"bootdelay", "16"},
+        {"ethaddr", "00:11:22:33:44:55"},
+        {"wifimac", "66:77:88:99:aa:bb"},
+        {"serverip", "10.0.0.9"},
+        {"ipaddr", "192.168.1.2"},
+        {"netmask", "255.255.255.0"},
+        {"gateway", "192.168.1.1"},
+        {"wifiip", "10.1.1.2"},
+        {"wifinm", "255.0.0.0"},
+        {"wifigw", "10.1.1.1"},
+        {"bootfile", std::string(31, 'f')},
         {"bootState", "Done"},
     };
     for (const auto &[name, value] : want)

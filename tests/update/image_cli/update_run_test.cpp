@@ -55,11 +55,16 @@ TEST_F(UpdateRunTest, FromBankOneWritesBankTwoAndSwitches)
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "update success!\n");
     EXPECT_EQ(r.out.rfind("version = 9.0.18\nBegin update /dev/shm/updateFM.bin \nGet old ptb information!\n"
-                          "Verify image /dev/shm/updateFM.bin \n", 0), 0u) << r.out;
+                          "Verify image /dev/shm/updateFM.bin \n",
+                          0),
+              0u)
+        << r.out;
     EXPECT_NE(r.out.find("Get mtd device information!\n  current is fs1 \n  current is ker1 \n"
                          "Update uboot partition:\ndev \t    = /dev/mtd0\noffset   = 0x00000800\n"
                          "size\t    = 0x00001800 (6 K)\naddr\t    = 0x00000000\nflag\t    = 0x00000000\n"
-                         "date\t    = 2023/3/7\nversion = 72.1.1.27\n"), std::string::npos) << r.out;
+                         "date\t    = 2023/3/7\nversion = 72.1.1.27\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("Update ker2 partition:\ndev \t    = /dev/mtd5\n"), std::string::npos);
     EXPECT_NE(r.out.find("Update fs2 partition:\ndev \t    = /dev/mtd7\n"), std::string::npos);
     EXPECT_EQ(r.out.substr(r.out.size() - 16), "Update Success:\n");
@@ -67,9 +72,9 @@ TEST_F(UpdateRunTest, FromBankOneWritesBankTwoAndSwitches)
     EXPECT_EQ(dev.flash("ker2"), nand_image(ker, 0x10000));
     EXPECT_EQ(dev.flash("fs2"), nand_image(fs, 0x10000));
     EXPECT_EQ(dev.flash("baseparam"), nand_image(param, 0x8000)); // older, but different
-    EXPECT_EQ(dev.flash("logo"), untouched("logo"));                // same version
+    EXPECT_EQ(dev.flash("logo"), untouched("logo"));              // same version
     std::string uboot = padded(bld, 2048);
-    uboot.resize(0x2000, '\xFF');                                    // erased up to the erase block
+    uboot.resize(0x2000, '\xFF'); // erased up to the erase block
     EXPECT_EQ(dev.flash("uboot"), uboot + untouched("uboot").substr(0x2000));
     EXPECT_EQ(dev.flash("ker1"), untouched("ker1"));
     EXPECT_EQ(dev.flash("fs1"), untouched("fs1"));
