@@ -162,7 +162,9 @@ void ipc_deliver_reply(qx_sock_callback dispatcher, const QxMsgHeader *header, c
     t_in_callback = false;
 }
 
-int cgi_start_ipc(qx_sock_callback callback, int code, int length, const void *payload, int nowait)
+namespace {
+
+int start_ipc(qx_sock_callback callback, int code, int length, const void *payload, int nowait, bool keep_open)
 {
     // A frame the link can never carry would only be retried for 30 s.
     if (!callback || length < 0 || (length > 0 && !payload) || static_cast<uint32_t>(length) > QX_MAX_PAYLOAD)
@@ -204,9 +206,29 @@ int cgi_start_ipc(qx_sock_callback callback, int code, int length, const void *p
     // Out of budget: the handler answers its error next. A reply handler
     // still running may finish (and then the flag counts); later replies
     // reach no handler any more.
+    if (!keep_open) {
+        std::lock_guard<std::mutex> running(g_deliver_mu);
+        g_awaited_request = 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+int cgi_start_ipc(qx_sock_callback callback, int code, int length, const void *payload, int nowait)
+{
+    return start_ipc(callback, code, length, payload, nowait, false);
+}
+
+int ipc_start_stream(qx_sock_callback callback, int code, int length, const void *payload)
+{
+    return start_ipc(callback, code, length, payload, 0, true);
+}
+
+void ipc_close_exchange()
+{
     std::lock_guard<std::mutex> running(g_deliver_mu);
     g_awaited_request = 0;
-    return 0;
 }
 
 int cgi_stop_ipc()

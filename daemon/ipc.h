@@ -43,6 +43,14 @@ int cgi_start_ipc(qx_sock_callback callback, int code, int length, const void *p
 // Closes the link to the daemon. Always 0.
 int cgi_stop_ipc();
 
+// The same waited send for a request whose replies are a stream of chunks
+// that may outlast the code's budget (the recording download): after the
+// budget the exchange stays open, so later chunks still reach their
+// handler, until ipc_close_exchange(). Result as cgi_start_ipc.
+int ipc_start_stream(qx_sock_callback callback, int code, int length, const void *payload);
+// Ends the open exchange: no later reply reaches any handler.
+void ipc_close_exchange();
+
 // Number of 40 ms waits allowed for a reply to code.
 int cgi_ipc_wait_budget(int code);
 
