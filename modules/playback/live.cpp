@@ -1,0 +1,336 @@
+// Live view, picture colours, stream addresses, external ports, transcoding
+// and the requests that only log.
+
+#include "modules/playback/playback.h"
+
+#include "frontend/web_utils.h"
+#include "json/kit.h"
+#include "modules/playback/wire.h"
+#include "modules/playback/wire_fields.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace playback {
+
+using namespace webjson;
+
+namespace {
+
+// "id", "streamType" and "streamFrom" of "/4010" and "/4011".
+bool live_request(const char *param, LiveRequest *req)
+{
+    JsonPtr body = parse_object(param);
+    json_object *o = body.get();
+    if (!o || !has(o, "streamFrom"))
+        return false;
+    req->channel = get_int(o, "id");
+    req->streamType = get_int(o, "streamType");
+    req->streamFrom = get_int(o, "streamFrom");
+    return valid_live_channel(req->channel) && (req->streamType == 0 || req->streamType == 1) &&
+           (req->streamFrom == 0 || req->streamFrom == 1);
+}
+
+// The requests that only log: the channel from the parameter text.
+int log_channel(const char *param, int64_t sub_type)
+{
+    int32_t channel = leading_int(param);
+    if (!valid_live_channel(channel))
+        return -1;
+    cgi_log_operation(sub_type, 900, channel + 1, on_stream_callback);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+// v as a percentage of 255, rounded half up.
+int32_t percent_of_255(int32_t v)
+{
+    double p = v * 100.0 / 255.0;
+    double whole = std::floor(p);
+    return static_cast<int32_t>(p - whole >= 0.5 ? whole + 1 : whole);
+}
+
+bool byte_value(json_object *o, const char *key)
+{
+    if (!has(o, key))
+        return false;
+    int32_t v = get_int(o, key);
+    return v >= 0 && v <= 255;
+}
+
+} // namespace
+
+// ---- /4010, /4011, /4012: live streams ----
+
+int on_start_live(const char *param)
+{
+    LiveRequest req;
+    if (!live_request(param, &req))
+        return -1;
+    exchange(3500, &req, sizeof req, CGI_JSON);
+    return 0;
+}
+
+int on_start_live_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    LiveReply r;
+    ipc_get_record(payload, length, 0, &r);
+    JsonPtr out(json_object_new_object());
+    if (r.status < 0) {
+        add_text(out.get(), "status", "ERROR");
+        return ipc_reply_json(out.get());
+    }
+    // Sent before the answer, so that the request has nothing left to do
+    // once the answer is out.
+    int32_t channel = r.channel >= 0 && r.channel < INT32_MAX ? r.channel + 1 : 0;
+    cgi_log_operation(208, 900, channel, on_stream_callback);
+    add_text(out.get(), "status", "OK");
+    add_int(out.get(), "port", r.port);
+    add_int(out.get(), "direct", r.direct);
+    add_text_field(out.get(), "rtspAddr", r.rtspAddr);
+    add_text_field(out.get(), "resPath", r.resPath);
+    return ipc_reply_json(out.get());
+}
+
+int on_stop_live(const char *param)
+{
+    LiveRequest req;
+    if (!live_request(param, &req))
+        return -1;
+    int32_t stop[3] = {req.channel, req.streamType, 0};
+    notice(1901, stop, sizeof stop);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int on_stop_all_live(const char *)
+{
+    notice(1902, nullptr, 0);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int on_log_start_live(const char *param) { return log_channel(param, 208); }
+int on_log_channel_205(const char *param) { return log_channel(param, 205); }
+int on_log_channel_218(const char *param) { return log_channel(param, 218); }
+
+int on_check_live_channel(const char *param)
+{
+    if (!valid_live_channel(leading_int(param)))
+        return -1;
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+// ---- /3000, /3001, /3002: picture colours ----
+
+int on_get_color(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    int32_t channel = get_int(body.get(), "chnid");
+    if (!valid_live_channel(channel))
+        return -1;
+    exchange(3002, &channel, sizeof channel, CGI_JSON);
+    return 0;
+}
+
+int on_get_color_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    ColourReply r;
+    ipc_get_record(payload, length, 0, &r);
+    JsonPtr out(json_object_new_object());
+    json_object *o = out.get();
+    if (r.status < 0) {
+        add_text(o, "status", "ERROR");
+        return ipc_reply_json(o);
+    }
+    add_text(o, "status", "OK");
+    add_int(o, "brightness", r.brightness);
+    add_int(o, "contrast", r.contrast);
+    add_int(o, "saturation", r.saturation);
+    add_int(o, "Sharpness", r.sharpness);
+    add_int(o, "NoiseReduction", r.noise_reduction);
+    add_int(o, "i2ddnr", r.i2ddnr);
+    return ipc_reply_json(o);
+}
+
+int on_set_color(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    json_object *o = body.get();
+    if (!o)
+        return -1;
+    PictureColour rec;
+    rec.channel = get_int(o, "id");
+    if (!valid_live_channel(rec.channel) || !byte_value(o, "brightness") || !byte_value(o, "contrast") ||
+        !byte_value(o, "saturation"))
+        return -1;
+    rec.brightness = get_int(o, "brightness");
+    rec.contrast = get_int(o, "contrast");
+    rec.saturation = get_int(o, "saturation");
+    rec.sharpness = get_int(o, "Sharpness");
+    rec.noise_reduction = get_int(o, "NoiseReduction");
+    rec.i2ddnr = get_int(o, "i2ddnr");
+    notice(1205, &rec, sizeof rec);
+
+    ColourLogDetail detail{percent_of_255(rec.brightness), percent_of_255(rec.contrast), percent_of_255(rec.saturation),
+                           percent_of_255(rec.sharpness), percent_of_255(rec.noise_reduction)};
+    LogInfo log;
+    cgi_fill_log_info(&log, 217, 900, rec.channel + 1);
+    qxfs_log_pack_detail(&log, 107, &detail, sizeof detail);
+    cgi_send_log_info(&log, on_stream_callback);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int on_set_default_color(const char *param)
+{
+    int32_t channel = leading_int(param);
+    if (!valid_live_channel(channel))
+        return -1;
+    PictureColour rec{channel, 128, 128, 128, 128, 128, 0};
+    notice(1205, &rec, sizeof rec);
+    cgi_stop_ipc();
+    JsonPtr out(json_object_new_object());
+    add_int(out.get(), "ChannelId", channel);
+    add_int(out.get(), "Brightness", 128);
+    add_int(out.get(), "Contrast", 128);
+    add_int(out.get(), "Saturation", 128);
+    add_int(out.get(), "Sharpness", 128);
+    add_int(out.get(), "NoiseReduction", 128);
+    cgi_answer_json(out.get());
+    return 0;
+}
+
+// ---- /4018, /4021: stream addresses and external ports ----
+
+int on_get_rtsp_addr(const char *)
+{
+    exchange(3503, nullptr, 0, CGI_JSON);
+    return 0;
+}
+
+int on_get_rtsp_addr_cb(int count, const void *payload, uint32_t length)
+{
+    JsonPtr out(json_object_new_object());
+    json_object *list = json_object_new_array();
+    const auto *bytes = static_cast<const uint8_t *>(payload);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t *rec = bytes + static_cast<size_t>(i) * STREAM_ADDRESS_RECORD;
+        size_t avail = length - static_cast<size_t>(i) * STREAM_ADDRESS_RECORD;
+        json_object *entry = json_object_new_object();
+        json_object *ipc = json_object_new_object();
+        json_object *nvr = json_object_new_object();
+        fields_to_json(ipc, rec, avail, kStreamIpcTable);
+        fields_to_json(nvr, rec, avail, kStreamNvrTable);
+        add_member(entry, "ipc", ipc);
+        add_member(entry, "nvr", nvr);
+        json_object_array_add(list, entry);
+    }
+    add_member(out.get(), "rtspaddr", list);
+    return ipc_reply_json(out.get());
+}
+
+int on_get_extern_port(const char *)
+{
+    exchange(3506, nullptr, 0, CGI_JSON);
+    return 0;
+}
+
+int on_get_extern_port_cb(int count, const void *payload, uint32_t length)
+{
+    // Without a record the request answers its error when the wait ends.
+    if (count < 1)
+        return IPC_NOT_ANSWERED;
+    ExternPorts r;
+    ipc_get_record(payload, length, 0, &r);
+    JsonPtr out(json_object_new_object());
+    add_int(out.get(), "upnp_extern_port", r.upnp_extern_port);
+    add_int(out.get(), "ddns_extern_port", r.ddns_extern_port);
+    return ipc_reply_json(out.get());
+}
+
+// ---- /4025, /4026: transcoding ----
+
+int on_set_transcoding(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    json_object *o = body.get();
+    if (!o) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    Transcoding req{get_int(o, "ch"),        get_int(o, "sid"),     get_int(o, "trancodingmode"),
+                    get_int(o, "framesize"), get_int(o, "bitrate"), get_int(o, "framerate")};
+    exchange(1176, &req, sizeof req, CGI_JSON);
+    return 0;
+}
+
+int on_set_transcoding_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    TranscodingState r;
+    ipc_get_record(payload, length, 0, &r);
+    JsonPtr out(json_object_new_object());
+    add_int(out.get(), "ch", r.ch);
+    add_int(out.get(), "sid", r.sid);
+    add_int(out.get(), "state", r.state);
+    add_text(out.get(), "status", "OK");
+    return ipc_reply_json(out.get());
+}
+
+int on_get_transcoding(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    json_object *o = body.get();
+    if (!o) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    TranscodingQuery req{get_int(o, "ch"), get_int(o, "sid")};
+    exchange(1177, &req, sizeof req, CGI_JSON);
+    return 0;
+}
+
+int on_get_transcoding_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    TranscodingState r;
+    ipc_get_record(payload, length, 0, &r);
+    JsonPtr out(json_object_new_object());
+    add_int(out.get(), "ch", r.ch);
+    add_int(out.get(), "sid", r.sid);
+    add_int(out.get(), "state", r.state);
+    return ipc_reply_json(out.get());
+}
+
+// ---- /3004: playback busy state ----
+
+int on_get_playback_busy(const char *)
+{
+    exchange(4011, nullptr, 0, CGI_JSON);
+    return 0;
+}
+
+int on_get_playback_busy_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    JsonPtr out(json_object_new_object());
+    add_text(out.get(), "status", ipc_read_i32(payload, length, 0) != 0 ? "BUSY" : "OK");
+    return ipc_reply_json(out.get());
+}
+
+} // namespace playback
