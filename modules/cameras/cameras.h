@@ -44,6 +44,10 @@ int on_get_cameras_cb(int count, const void *payload, uint32_t length);
 int on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t length);
 int on_web_get_channels_model_cb(int count, const void *payload, uint32_t length);
 
+// Month day flags of a channel's recordings (month.cpp).
+int on_get_month_record_days(const char *param); // /2013
+int on_get_month_record_days_cb(int count, const void *payload, uint32_t length);
+
 // Parameter relay.
 int on_get_ipc_image_enhancement(const char *param);  // /2019
 int on_set_ipc_image_enhancement(const char *param);  // /2020

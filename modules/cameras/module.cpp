@@ -19,6 +19,7 @@ const WebReqRow kCameraRequests[] = {
     {"/2007", on_get_cameras},
     {"/2008", on_get_ipc_protocols},
     {"/2012", on_get_channel_names},
+    {"/2013", on_get_month_record_days},
     {"/2016", on_get_poe_password},
     {"/2017", on_set_camera_login},
     {"/2018", on_get_max_poe_num},
@@ -72,6 +73,7 @@ const IpcReplyRow kReplies[] = {
     {8372, 4, on_cgi_set_ipc_audio_info_cb},
     {8376, SYSTEM_INFO_RECORD, on_cgi_get_ipc_system_info_cb},
     {8377, sizeof(CustomParamReply), on_cgi_get_ipc_custom_param_cb},
+    {8493, 132, on_get_month_record_days_cb},
 };
 
 } // namespace
