@@ -341,11 +341,15 @@ bool learn_stream(QxAvi *avi, const uint8_t *data, size_t size)
     each_nal(data, size, [&](const uint8_t *nal, size_t len) {
         if (len < 2 || (nal[0] & 0x80))
             return;
-        if ((nal[0] & 0x1f) == 7) {
+        // An H.264 sequence parameter set always has a reference level; an
+        // H.265 video or sequence parameter set has layer 0 and temporal
+        // level 1. Slice headers of the other codec can look like either
+        // by their first byte alone.
+        if ((nal[0] & 0x1f) == 7 && (nal[0] & 0x60) != 0) {
             h264 = true;
             if (!parsed)
                 parsed = qx_h264_parse_sps(nal + 1, len - 1, &sps);
-        } else if (((nal[0] >> 1) & 0x3f) == 32 || ((nal[0] >> 1) & 0x3f) == 33) {
+        } else if ((nal[0] == 0x40 || nal[0] == 0x42) && nal[1] == 0x01) {
             hevc = true;
         }
     });
