@@ -60,12 +60,18 @@ bool load_sample(std::vector<uint8_t> *bytes)
     mkdir(dir.c_str(), 0755);
     mkdir(dev_path(kSampleDir).c_str(), 0755);
     const std::string tmp = path + ".part";
-    const char *const argv[] = {"ffmpeg",       "-v",      "error",     "-y",
-                                "-f",           "lavfi",   "-i",        "testsrc=size=320x240:rate=25",
-                                "-t",           "4",       "-pix_fmt",  "yuv420p",
-                                "-c:v",         "libx264", "-g",        "25",
-                                "-x264-params", "aud=1",   "-bsf:v",    "h264_mp4toannexb",
-                                "-f",           "h264",    tmp.c_str(), nullptr};
+    const char *const argv[] = {"ffmpeg",       "-v",
+                                "error",        "-y",
+                                "-f",           "lavfi",
+                                "-i",           "testsrc=size=320x240:rate=25",
+                                "-t",           "4",
+                                "-pix_fmt",     "yuv420p",
+                                "-c:v",         "libx264",
+                                "-g",           "25",
+                                "-x264-params", "aud=1:repeat-headers=1",
+                                "-bsf:v",       "h264_mp4toannexb",
+                                "-f",           "h264",
+                                tmp.c_str(),    nullptr};
     if (run_command(argv) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
         unlink(tmp.c_str());
         return false;
