@@ -204,6 +204,46 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(check.returncode, 0, check.stderr)
         self.assertIn("nvr.e2e.example", check.stdout)
 
+    def test_recording_searched_downloaded_and_played(self):
+        # The one download of the test suite: it lasts the 40 s of its
+        # daemon budget, as every download does.
+        status, _, body = self.dev.cgi("/4000", json.dumps(
+            {"channelId": 3, "sid": -1, "streamType": 0, "time": "2026-12-01 00:00:00",
+             "endTime": "2026-12-01 23:59:59"}))
+        self.assertEqual(status, 200)
+        found = json.loads(body)
+        self.assertEqual(found["status"], "OK")
+        section = found["section"][0]
+        as_iso = lambda t: t.replace(" ", "T") + "Z"
+        status, headers, data = self.dev.cgi("/4013", json.dumps(
+            {"id": 3, "streamType": 0, "startTime": as_iso(section["startTime"]),
+             "endTime": as_iso(section["endTime"])}))
+        self.assertEqual(status, 200)
+        self.assertEqual(headers.get("content-type"), "application/octet-stream")
+        name = headers.get("content-disposition", "")
+        self.assertRegex(name, r"^attachment; filename= 8DDD[0-9_]+-[0-9_]+_3\.avi$")
+        self.assertEqual(data[:4], b"RIFF")
+        self.assertFalse(os.path.exists(os.path.join(self.dev.root, "tmp", "pbdownload")))
+        sent = [m for m in self.dev.daemon_log() if m["code"] == 1173]
+        self.assertEqual(len(sent), 1)
+        self.assertEqual(bytes.fromhex(sent[0]["payload"])[:4], (3).to_bytes(4, "little"))
+        if not shutil.which("ffprobe"):
+            self.skipTest("ffprobe is not installed")
+        with tempfile.NamedTemporaryFile(suffix=".avi") as f:
+            f.write(data)
+            f.flush()
+            probe = subprocess.run(
+                ["ffprobe", "-v", "error", "-count_packets", "-show_entries",
+                 "stream=codec_name,width,height,nb_read_packets", "-of", "default=nw=1", f.name],
+                capture_output=True, text=True)
+            self.assertEqual(probe.returncode, 0, probe.stderr)
+            self.assertIn("codec_name=h264", probe.stdout)
+            self.assertIn("width=320", probe.stdout)
+            self.assertIn("nb_read_packets=100", probe.stdout)
+            play = subprocess.run(["ffmpeg", "-v", "error", "-i", f.name, "-f", "null", "-"],
+                                  capture_output=True, text=True)
+            self.assertEqual((play.returncode, play.stderr), (0, ""))
+
 
 def main():
     global ARGS
