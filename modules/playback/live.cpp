@@ -249,9 +249,9 @@ int on_get_extern_port(const char *)
 
 int on_get_extern_port_cb(int count, const void *payload, uint32_t length)
 {
-    // Without a record the request answers its error when the wait ends.
+    // The error the request gives when no reply comes, given at once.
     if (count < 1)
-        return IPC_NOT_ANSWERED;
+        return ipc_reply_error(CGI_JSON);
     ExternPorts r;
     ipc_get_record(payload, length, 0, &r);
     JsonPtr out(json_object_new_object());
