@@ -20,6 +20,12 @@ int run_command_to_file(const char *const argv[], const char *out_path, bool mer
 // limit bytes kept; the rest is read and dropped).
 int run_command_output(const char *const argv[], std::string *out, size_t limit = 1 << 20);
 
+// Starts the program in the background, as a shell line ending in
+// "> /dev/null &" does, and returns at once: 0 when it was started, -1 when
+// it could not be. Its standard input, output and error are /dev/null (so it
+// never holds a CGI answer open) and it runs in a session of its own, so it
+// outlives the caller; nobody waits for it.
+int run_command_background(const char *const argv[]);
 // The exit status word of the last run (as waitpid gives it), for callers
 // that must tell failures apart; -1 when the program could not be started.
 int run_command_last_status();
