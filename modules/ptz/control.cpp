@@ -1,0 +1,402 @@
+// Live PTZ commands, presets, tours and patterns, the camera's PTZ state and
+// basic settings: everything here is relayed to the camera through the core
+// daemon; nothing is stored.
+
+#include "modules/ptz/ptz.h"
+
+#include "frontend/web_utils.h"
+#include "json/kit.h"
+#include "modules/ptz/wire.h"
+#include "modules/ptz/wire_fields.h"
+#include "store/store.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace ptz {
+
+using namespace webjson;
+
+namespace {
+
+enum {
+    ACTION_AUTO_FOCUS = 12,
+    ACTION_AFTER_FOCUS = 21,
+    ACTION_SET_PRESET = 22,
+    MAX_PRESET_ID = 300,
+    PRESET_NAME_CHARS = 30,
+    FISH_PRESET_NAME_CHARS = 31,
+    BASIC_MASK_CHARS = 64,
+    MAX_CHANNELS = 64,
+    DEFAULT_MAX_CAMERAS = 32,
+};
+
+int32_t first_int(const void *payload)
+{
+    int32_t value;
+    memcpy(&value, payload, sizeof value);
+    return value;
+}
+
+int max_cameras()
+{
+    int n = get_param_int(QXDB_PATH, "max_cameras", DEFAULT_MAX_CAMERAS);
+    return n < 0 ? 0 : n > MAX_CHANNELS ? MAX_CHANNELS : n;
+}
+
+bool present_not_negative(json_object *body, const char *key) { return has(body, key) && get_int(body, key) >= 0; }
+
+// "channelId" present and one of the recorder's channels.
+bool command_channel(json_object *body)
+{
+    if (!has(body, "channelId"))
+        return false;
+    int32_t chn = get_int(body, "channelId");
+    return chn >= 0 && chn < max_cameras();
+}
+
+// The camera takes its PTZ speed one lower than the browser shows it.
+void speed_value(int32_t speed, char (&out)[128]) { snprintf(out, sizeof out, "%d", speed < 1 ? 1 : speed - 1); }
+
+ParamRelay relay_record(int32_t chn, const char *key)
+{
+    ParamRelay req{};
+    req.id = chn;
+    copy_text(req.httpname, "vsetting.html");
+    copy_text(req.key, key);
+    return req;
+}
+
+} // namespace
+
+int on_send_ptz_cmd(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body || !command_channel(body.get()) || !present_not_negative(body.get(), "action"))
+        return -1;
+    json_object *b = body.get();
+    PtzCommand cmd{};
+    cmd.chn = get_int(b, "channelId");
+    cmd.action = get_int(b, "action");
+    cmd.panSpeed = get_int(b, "panSpeed");
+    cmd.tiltSpeed = get_int(b, "tiltSpeed");
+    cmd.zoomSpeed = get_int(b, "zoomSpeed");
+    cmd.focusSpeed = get_int(b, "focusSpeed");
+    cmd.fisheyeType = get_int(b, "fisheyeType");
+    cmd.streamId = get_int(b, "streamId");
+    notice(1251, &cmd, sizeof cmd);
+    if (cmd.action == ACTION_AFTER_FOCUS && get_int(b, "isAutoFocus") == 1) {
+        cmd.action = ACTION_AUTO_FOCUS;
+        notice(1251, &cmd, sizeof cmd);
+    }
+    ParamRelay relay = relay_record(cmd.chn, "ptzspeed");
+    speed_value(cmd.panSpeed, relay.value);
+    exchange(3226, &relay, sizeof relay, CGI_TEXT);
+    ptz_log(PTZ_LOG_NONE, cmd.chn + 1);
+    return 0;
+}
+
+int on_preset_op(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body || !command_channel(body.get()))
+        return -1;
+    json_object *b = body.get();
+    int32_t preset = get_int(b, "presetId");
+    if (!has(b, "presetId") || preset < 0 || preset > MAX_PRESET_ID)
+        return -1;
+    for (const char *key : {"action", "panSpeed", "tiltSpeed", "zoomSpeed", "focusSpeed"})
+        if (!present_not_negative(b, key))
+            return -1;
+    PtzCommand cmd{};
+    cmd.chn = get_int(b, "channelId");
+    cmd.action = get_int(b, "action");
+    cmd.preset = preset;
+    cmd.panSpeed = get_int(b, "panSpeed");
+    cmd.tiltSpeed = get_int(b, "tiltSpeed");
+    cmd.zoomSpeed = get_int(b, "zoomSpeed");
+    cmd.focusSpeed = get_int(b, "focusSpeed");
+    cmd.fisheyeType = get_int(b, "fisheyeType");
+    cmd.streamId = get_int(b, "streamId");
+    if (cmd.action == ACTION_SET_PRESET)
+        copy_member_text(cmd.name, PRESET_NAME_CHARS + 1, b, "name", NULL_TEXT);
+    notice(1253, &cmd, sizeof cmd);
+    if (cmd.fisheyeType == 1 && cmd.action == ACTION_SET_PRESET) {
+        char name[FISH_PRESET_NAME_CHARS + 1];
+        copy_member_text(name, b, "name", NULL_TEXT);
+        ParamRelay relay = relay_record(cmd.chn, "ipncptz=setfishpreset");
+        snprintf(relay.value, sizeof relay.value, "%d:%d:%s", cmd.streamId, preset, name);
+        exchange(3226, &relay, sizeof relay, CGI_TEXT);
+    } else {
+        cgi_stop_ipc();
+        cgi_writeback_webserver(CGI_TEXT, "OK");
+    }
+    ptz_log(PTZ_LOG_SETTINGS, cmd.chn + 1);
+    return 0;
+}
+
+namespace {
+
+int tour_control(const char *param, int code)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *b = body.get();
+    TourControl ctl{};
+    ctl.chn = get_int(b, "chn");
+    ctl.tourid = get_int(b, "tourid");
+    ctl.fisheyeType = get_int(b, "fisheyeType");
+    ctl.streamId = get_int(b, "streamId");
+    notice(code, &ctl, sizeof ctl);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    ptz_log(PTZ_LOG_NONE, ctl.chn + 1);
+    return 0;
+}
+
+} // namespace
+
+int on_set_ptz_tour_run(const char *param) { return tour_control(param, 1260); }
+
+int on_set_ptz_tour_stop(const char *param) { return tour_control(param, 1261); }
+
+int on_set_ptz_pattern(const char *param)
+{
+    static const int32_t kPatternActions[] = {26, 21, 25, 27, 40};
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *b = body.get();
+    int32_t action = get_int(b, "action");
+    PtzCommand cmd{};
+    cmd.chn = get_int(b, "chn");
+    cmd.action = action >= 0 && action < 5 ? kPatternActions[action] : 0;
+    cmd.preset = get_int(b, "tourid");
+    notice(1254, &cmd, sizeof cmd);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    ptz_log(PTZ_LOG_SETTINGS, cmd.chn + 1);
+    return 0;
+}
+
+int on_get_ptz_info(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *b = body.get();
+    int32_t chn = get_int(b, "chn");
+    if (get_int(b, "fisheyeType") != 0) {
+        ChannelStream req{chn, get_int(b, "streamId")};
+        exchange(1268, &req, sizeof req, CGI_JSON);
+    } else {
+        exchange(1265, &chn, sizeof chn, CGI_JSON);
+    }
+    return 0;
+}
+
+int on_ptz_reply_info(int count, const void *payload, uint32_t length)
+{
+    JsonPtr answer(json_object_new_object());
+    PtzState *state = nullptr;
+    // 15 KB: kept off the delivery thread's stack.
+    std::unique_ptr<PtzState> copy(new PtzState);
+    if (count >= 1 && ipc_get_record(payload, length, 0, copy.get()))
+        state = copy.get();
+    if (!state) {
+        add_text(answer.get(), "status", "Error");
+        return ipc_reply_json(answer.get());
+    }
+    json_object *o = answer.get();
+    add_text(o, "status", "OK");
+    json_object *presets = json_object_new_array();
+    for (const PresetEntry &p : state->presets) {
+        json_object *e = json_object_new_object();
+        add_int(e, "enable", p.enable);
+        add_text_field(e, "name", p.name);
+        json_object_array_add(presets, e);
+    }
+    add_member(o, "PRESET", presets);
+    json_object *tours = json_object_new_array();
+    for (const FishTour &t : state->tours) {
+        json_object *rows = json_object_new_array();
+        for (int r = 0; r < PTZ_TOUR_ROWS && t.preset[r] >= 1; ++r) {
+            json_object *e = json_object_new_object();
+            add_int(e, "preset_id", t.preset[r]);
+            add_int(e, "speed", t.speed[r]);
+            add_int(e, "timeout", t.time[r]);
+            json_object_array_add(rows, e);
+        }
+        json_object_array_add(tours, rows);
+    }
+    add_member(o, "TOUR", tours);
+    json_object *patterns = json_object_new_array();
+    for (int32_t enable : state->pattern_enable) {
+        json_object *e = json_object_new_object();
+        add_int(e, "enable", enable);
+        json_object_array_add(patterns, e);
+    }
+    add_member(o, "PATTERN", patterns);
+    json_object *autoscan = json_object_new_array();
+    for (int32_t v : state->autoscan_status)
+        json_object_array_add(autoscan, json_object_new_int(v));
+    add_member(o, "autoscan_status", autoscan);
+    json_object *tour_status = json_object_new_array();
+    for (const auto &row : state->tour_status) {
+        json_object *values = json_object_new_array();
+        for (int32_t v : row)
+            json_object_array_add(values, json_object_new_int(v));
+        json_object_array_add(tour_status, values);
+    }
+    add_member(o, "tour_status", tour_status);
+    return ipc_reply_json(o);
+}
+
+int on_set_ptz_preset_call(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    ChannelAction req{get_int(body.get(), "channelId"), get_int(body.get(), "action")};
+    notice(1266, &req, sizeof req);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    ptz_log(PTZ_LOG_NONE, req.chn + 1);
+    return 0;
+}
+
+int on_set_ptz_zomm(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *b = body.get();
+    ZoomCommand req{get_int(b, "camId"), get_int(b, "Zoom"), get_int(b, "ZoomSpeed")};
+    notice(1267, &req, sizeof req);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    ptz_log(PTZ_LOG_NONE, req.chn + 1);
+    return 0;
+}
+
+int on_set_ipc_speed(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    int32_t chn = get_int(body.get(), "chn");
+    ParamRelay relay = relay_record(chn, "ptzspeed");
+    speed_value(get_int(body.get(), "Speed"), relay.value);
+    exchange(3226, &relay, sizeof relay, CGI_TEXT);
+    ptz_log(PTZ_LOG_SETTINGS, chn + 1);
+    return 0;
+}
+
+// The camera's status is not looked at: the relay was delivered.
+int on_set_ipc_common_cb(int, const void *, uint32_t) { return ipc_reply_text("OK"); }
+
+namespace {
+
+// "chnid" of a newer request, 0 to 63; otherwise the JSON error.
+bool newer_channel(const char *param, int32_t &chnid, JsonPtr &body)
+{
+    body = parse_object(param);
+    chnid = body ? get_int(body.get(), "chnid") : -1;
+    if (chnid < 0 || chnid >= MAX_CHANNELS) {
+        cgi_error_to_webserver(CGI_JSON);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int on_cgi_set_ptz_control(const char *param)
+{
+    JsonPtr body;
+    ControlCommand req{};
+    if (!newer_channel(param, req.chnid, body))
+        return -1;
+    req.ptzCmd = get_int(body.get(), "ptzCmd");
+    exchange(3361, &req, sizeof req, CGI_JSON);
+    ptz_log(PTZ_LOG_SETTINGS, req.chnid + 1);
+    return 0;
+}
+
+int on_cgi_set_ptz_control_cb(int count, const void *payload, uint32_t)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    JsonPtr answer(json_object_new_object());
+    add_int(answer.get(), "res", first_int(payload));
+    return ipc_reply_json(answer.get());
+}
+
+int on_cgi_get_led_status(const char *param)
+{
+    JsonPtr body;
+    int32_t chnid = 0;
+    if (!newer_channel(param, chnid, body))
+        return -1;
+    exchange(3363, &chnid, sizeof chnid, CGI_JSON);
+    return 0;
+}
+
+int on_cgi_get_led_status_cb(int count, const void *payload, uint32_t length)
+{
+    LedStatus rec;
+    if (count < 1 || !ipc_get_record(payload, length, 0, &rec))
+        return ipc_reply_error(CGI_JSON);
+    JsonPtr answer(json_object_new_object());
+    add_int(answer.get(), "chnid", rec.chnid);
+    add_int(answer.get(), "status", rec.status);
+    return ipc_reply_json(answer.get());
+}
+
+int on_cgi_get_ptz_basic(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    int32_t chn = get_int(body.get(), "chnId");
+    exchange(1270, &chn, sizeof chn, CGI_JSON);
+    return 0;
+}
+
+// A reply without a record is the error the request answers anyway when
+// none comes: answered at once rather than after the whole budget.
+int on_cgi_get_ptz_basic_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    JsonPtr answer(json_object_new_object());
+    fields_to_json(answer.get(), payload, length < sizeof(PtzBasic) ? length : sizeof(PtzBasic), kPtzBasicTable);
+    return ipc_reply_json(answer.get());
+}
+
+int on_cgi_set_ptz_basic(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    PtzBasic req{};
+    fields_from_json(body.get(), &req, kPtzBasicTable);
+    copy_member_text(req.channelMask, BASIC_MASK_CHARS + 1, body.get(), "channelMask", NULL_TEXT);
+    exchange(1271, &req, sizeof req, CGI_JSON);
+    return 0;
+}
+
+int on_cgi_set_ptz_basic_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    return on_cgi_common_json_cb(count, payload, length);
+}
+
+} // namespace ptz

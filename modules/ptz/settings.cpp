@@ -1,0 +1,290 @@
+// What the recorder keeps of PTZ control: the RS-485 port settings of
+// analogue heads, the PTZ speeds and the preset tours of each channel, and
+// the uploads that hand tours to the camera.
+
+#include "modules/ptz/ptz.h"
+
+#include "frontend/web_utils.h"
+#include "json/kit.h"
+#include "modules/ptz/wire.h"
+#include "store/records/ptz.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace ptz {
+
+using namespace webjson;
+
+namespace {
+
+enum { SERIAL_CHANNELS = 16 };
+
+bool valid_channel(int32_t chn) { return chn >= 0 && chn < PTZ_CHANNEL_NUM; }
+bool valid_tour(int32_t tourid) { return tourid >= 1 && tourid <= PTZ_TOUR_NUM; }
+
+bool in_range(json_object *body, const char *key, int32_t low, int32_t high)
+{
+    if (!has(body, key))
+        return false;
+    int32_t v = get_int(body, key);
+    return v >= low && v <= high;
+}
+
+bool check_port_info(json_object *b)
+{
+    const int32_t big = INT32_MAX;
+    return has(b, "cnt") && has(b, "chnid") && in_range(b, "connectType", 0, 1) && in_range(b, "baudRate", 0, big) &&
+           in_range(b, "dataBits", 5, 8) && in_range(b, "stopBits", 0, big) && in_range(b, "parityType", 0, 2) &&
+           in_range(b, "protocol", 0, 13) && in_range(b, "address", 0, big);
+}
+
+// The rows of "path" a tour upload takes: the first rowsize elements, up to
+// the first one missing (a missing row is never read as preset 0).
+int tour_rows(json_object *path, int32_t rowsize)
+{
+    int rows = 0;
+    while (rows < rowsize && element(path, static_cast<size_t>(rows)))
+        ++rows;
+    return rows;
+}
+
+TourRow tour_row(json_object *e) { return TourRow{get_int(e, "preset"), get_int(e, "time"), get_int(e, "speed")}; }
+
+} // namespace
+
+int on_get_ptzport_info(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body || !has(body.get(), "chnid")) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    int32_t chn = get_int(body.get(), "chnid");
+    if (chn < 0 || chn >= SERIAL_CHANNELS) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    ptz_port rec;
+    read_ptz_port(QXDB_PATH, &rec, chn);
+    JsonPtr answer(json_object_new_object());
+    json_object *o = answer.get();
+    add_int(o, "camId", rec.camId);
+    add_int(o, "connectType", rec.connectType);
+    add_int(o, "baudRate", rec.baudRate);
+    add_int(o, "dataBits", rec.dataBits);
+    add_int(o, "stopBits", rec.stopBits);
+    add_int(o, "parityType", rec.parityType);
+    add_int(o, "protocol", rec.protocol);
+    add_int(o, "address", rec.address);
+    cgi_answer_json(o);
+    return 0;
+}
+
+int on_set_ptzport_info(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body || !check_port_info(body.get()))
+        return -1;
+    json_object *b = body.get();
+    ptz_port rec{};
+    rec.connectType = get_int(b, "connectType");
+    rec.baudRate = get_int(b, "baudRate");
+    rec.dataBits = get_int(b, "dataBits");
+    rec.stopBits = get_int(b, "stopBits");
+    rec.parityType = get_int(b, "parityType");
+    rec.protocol = get_int(b, "protocol");
+    rec.address = get_int(b, "address");
+
+    json_object *list = array_member(b, "chnid");
+    int32_t cnt = get_int(b, "cnt");
+    size_t n = std::min<size_t>(cnt < 0 ? 0 : static_cast<size_t>(cnt), array_length(list));
+    int32_t stored[PTZ_CHANNEL_NUM];
+    int nstored = 0;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        for (size_t i = 0; i < n && nstored < PTZ_CHANNEL_NUM; ++i) {
+            json_object *e = element(list, i);
+            if (!e)
+                continue;
+            int32_t chn = json_object_get_int(e);
+            if (!valid_channel(chn))
+                continue;
+            rec.camId = chn;
+            write_ptz_port(QXDB_PATH, &rec);
+            stored[nstored++] = chn;
+        }
+        tx.commit();
+    }
+    for (int i = 0; i < nstored; ++i) {
+        notice(1252, &stored[i], sizeof stored[i]);
+        ptz_log(PTZ_LOG_SETTINGS, stored[i] + 1);
+    }
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int on_get_ptzsupport_info(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    int32_t chn = get_int(body.get(), "camId");
+    exchange(1262, &chn, sizeof chn, CGI_TEXT);
+    return 0;
+}
+
+// Without a whole record the camera's support is unknown: the error the
+// request answers when no reply comes.
+int on_ip_ptzsupport_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_TEXT);
+    return ipc_reply_text(ipc_read_i32(payload, length, 0) == -1 ? "-1" : "0");
+}
+
+int on_get_ptz_speed(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    ptz_speed rec;
+    read_ptz_speed(QXDB_PATH, &rec, get_int(body.get(), "camId"));
+    JsonPtr answer(json_object_new_object());
+    json_object *o = answer.get();
+    add_int(o, "pan_speed", rec.pan_speed);
+    add_int(o, "tilt_speed", rec.tilt_speed);
+    add_int(o, "zoom_speed", rec.zoom_speed);
+    add_int(o, "foucs_speed", rec.focus_speed);
+    cgi_answer_json(o);
+    return 0;
+}
+
+int on_set_ptz_speed(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *b = body.get();
+    int32_t chn = get_int(b, "camId");
+    if (!valid_channel(chn))
+        return -1;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        ptz_speed rec;
+        read_ptz_speed(QXDB_PATH, &rec, chn);
+        rec.chn = chn;
+        rec.pan_speed = get_int(b, "pan_speed");
+        rec.tilt_speed = get_int(b, "tilt_speed");
+        rec.zoom_speed = get_int(b, "zoom_speed");
+        rec.focus_speed = get_int(b, "foucs_speed");
+        write_ptz_speed(QXDB_PATH, &rec);
+        tx.commit();
+    }
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    ptz_log(PTZ_LOG_SETTINGS, chn + 1);
+    return 0;
+}
+
+int on_set_ptz_tour_set(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *b = body.get();
+    int32_t chn = get_int(b, "chn");
+    int32_t tourid = get_int(b, "tourid");
+    int32_t rowsize = get_int(b, "rowsize");
+    // Values outside the tour record would be written past it: refused.
+    if (!valid_channel(chn) || !valid_tour(tourid) || rowsize < 0 || rowsize > PTZ_TOUR_POINTS)
+        return -1;
+    json_object *path = array_member(b, "path");
+    TourUpload upload{};
+    upload.chn = chn;
+    upload.tourid = tourid;
+    upload.rowsize = tour_rows(path, rowsize);
+    {
+        StoreTransaction tx(QXDB_PATH);
+        ptz_tour rec;
+        read_ptz_tour(QXDB_PATH, &rec, chn);
+        for (int r = 0; r < upload.rowsize; ++r) {
+            TourRow row = tour_row(element(path, static_cast<size_t>(r)));
+            upload.rows[r] = row;
+            rec.tour[tourid - 1][r] = ptz_tour_point{row.preset, row.time, row.speed};
+        }
+        write_ptz_tour(QXDB_PATH, &rec, chn);
+        tx.commit();
+    }
+    notice(1264, &upload, sizeof upload);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    ptz_log(PTZ_LOG_SETTINGS, chn + 1);
+    return 0;
+}
+
+int on_set_fish_ptz_tour_set(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *b = body.get();
+    int32_t tourid = get_int(b, "tourid");
+    int32_t rowsize = get_int(b, "rowsize");
+    if (!valid_tour(tourid) || rowsize < 0 || rowsize > PTZ_TOUR_POINTS)
+        return -1;
+    json_object *path = array_member(b, "path");
+    auto upload = std::make_unique<FishTourUpload>();
+    memset(upload.get(), 0, sizeof *upload);
+    upload->chn = get_int(b, "chn");
+    upload->streamId = get_int(b, "streamId");
+    upload->tour_index = tourid - 1;
+    FishTour &tour = upload->tours[tourid - 1];
+    int rows = tour_rows(path, rowsize);
+    for (int r = 0; r < rows; ++r) {
+        TourRow row = tour_row(element(path, static_cast<size_t>(r)));
+        tour.preset[r] = row.preset;
+        tour.time[r] = row.time;
+        tour.speed[r] = row.speed;
+    }
+    notice(1269, upload.get(), sizeof *upload);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    ptz_log(PTZ_LOG_SETTINGS, upload->chn + 1);
+    return 0;
+}
+
+int on_set_ptz_tour_clear(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *b = body.get();
+    int32_t chn = get_int(b, "chn");
+    int32_t tourid = get_int(b, "tourid");
+    if (!valid_channel(chn) || !valid_tour(tourid))
+        return -1;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        ptz_tour rec;
+        read_ptz_tour(QXDB_PATH, &rec, chn);
+        // Times and speeds stay: without a preset the tour is empty.
+        for (ptz_tour_point &p : rec.tour[tourid - 1])
+            p.preset_id = 0;
+        write_ptz_tour(QXDB_PATH, &rec, chn);
+        tx.commit();
+    }
+    TourControl ctl{};
+    ctl.chn = chn;
+    ctl.tourid = tourid;
+    ctl.fisheyeType = get_int(b, "fisheyeType");
+    ctl.streamId = get_int(b, "streamId");
+    notice(1257, &ctl, sizeof ctl);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    ptz_log(PTZ_LOG_SETTINGS, chn + 1);
+    return 0;
+}
+
+} // namespace ptz
