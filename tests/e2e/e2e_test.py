@@ -5,13 +5,16 @@ sees and the daemon simulator's message log. Nothing may be left running."""
 
 import argparse
 import http.client
+import io
 import json
 import os
 import shutil
 import signal
 import socket
 import subprocess
+import struct
 import sys
+import tarfile
 import tempfile
 import time
 import unittest
@@ -244,6 +247,60 @@ class EndToEnd(unittest.TestCase):
                                   capture_output=True, text=True)
             self.assertEqual((play.returncode, play.stderr), (0, ""))
 
+
+    def test_ptz_preset_set_and_called(self):
+        before = len(self.dev.daemon_log())
+        speeds = {"panSpeed": 1, "tiltSpeed": 1, "zoomSpeed": 1, "focusSpeed": 1}
+        status, _, body = self.dev.cgi("/5001", json.dumps(dict(channelId=0, presetId=3, action=22, name="Door", **speeds)))
+        self.assertEqual((status, body), (200, b"OK"))
+        status, _, body = self.dev.cgi("/5001", json.dumps(dict(channelId=0, presetId=3, action=23, **speeds)))
+        self.assertEqual((status, body), (200, b"OK"))
+        commands = [m for m in self.dev.daemon_log()[before:] if m["code"] == 1253]
+        self.assertEqual(len(commands), 2)
+        _, headers, body = self.dev.cgi("/5005", json.dumps({"chn": 0}))
+        self.assertEqual(headers["content-type"], "application/json")
+        info = json.loads(body)
+        self.assertEqual(info["status"], "OK")
+        self.assertEqual(info["PRESET"][2], {"enable": 1, "name": "Door"})
+        self.assertEqual(len(info["PRESET"]), 300)
+
+    def test_channel_status_page(self):
+        _, headers, body = self.dev.cgi("/8002")
+        self.assertEqual(headers["content-type"], "application/json")
+        channels = json.loads(body)["IPC"]
+        self.assertEqual([c["id"] for c in channels], list(range(32)))
+        self.assertEqual(channels[0]["name"], "CAM1")
+        self.assertEqual(channels[0]["main"]["res"], {"width": 1920, "height": 1080})
+        self.assertEqual(channels[5]["recordOn"], "--")
+
+    def test_packet_capture_downloaded_as_an_archive(self):
+        status, _, body = self.dev.cgi("/8005", json.dumps({"nic": "lo", "mntPath": "/tmp"}))
+        self.assertEqual(status, 200)
+        started = json.loads(body)
+        self.assertEqual(started["dirPath"], "/tmp")
+        name = started["fileName"]
+        self.assertRegex(name, r"^rvpcap-\d{14}$")
+        # The capture runs in the background: wait for its first file.
+        first = os.path.join(self.dev.root, "tmp", name + "0")
+        deadline = time.time() + 20
+        while not os.path.exists(first) and time.time() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(os.path.exists(first))
+
+        status, headers, archive = self.dev.cgi("/8007", query="/tmp/" + name)
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["content-type"], "application/octet-stream")
+        self.assertIn("filename= packet.tar", headers["content-disposition"])
+        with tarfile.open(fileobj=io.BytesIO(archive)) as tar:
+            self.assertEqual(tar.getnames(), [name + "0.pcap"])
+            capture = tar.extractfile(name + "0.pcap").read()
+        magic, major, minor, _, _, _, link = struct.unpack("<IHHiIII", capture[:24])
+        self.assertEqual((magic, major, minor, link), (0xA1B2C3D4, 2, 4, 1))
+        _, _, caught, length = struct.unpack("<IIII", capture[24:40])
+        self.assertEqual(len(capture), 40 + caught)
+        self.assertGreater(length, 0)
+        # The download takes the capture's files with it.
+        self.assertFalse([f for f in os.listdir(os.path.join(self.dev.root, "tmp")) if f.startswith(name)])
 
 def main():
     global ARGS
