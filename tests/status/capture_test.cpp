@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,9 +91,10 @@ TEST_F(CaptureTest, StartRemovesOldCapturesAndRunsTheRingOfTwoFiles)
     dev.write_file(std::string(kDir) + "/rvpcap-20240101000000.pcap1", "old");
     auto r = post("/8005", R"({"nic":"lo","ip":"10.0.0.5","port":"554","mntPath":"/mnt/sda1/"})");
 
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.body, m, std::regex("rvpcap-[0-9]{14}"))) << r.body;
-    const std::string name = m.str();
+    const size_t at = r.body.find("rvpcap-");
+    ASSERT_NE(at, std::string::npos) << r.body;
+    const std::string name = r.body.substr(at, 21);
+    ASSERT_EQ(name.find_first_not_of("0123456789", 7), std::string::npos) << r.body;
     expect_json(r, R"({"dirPath":"/mnt/sda1","fileName":")" + name + R"("})");
     EXPECT_EQ(sorted(dev.list_dir(kDir)), (std::vector<std::string>{"keep.txt"}));
     EXPECT_EQ(await_calls("killall", 2), (Calls{{"tcpdump"}, {"webmonitor"}}));
