@@ -176,3 +176,61 @@ TEST_F(AlarmTest, CameraInputsRefuseBadChannels)
         EXPECT_EQ(post("/6025", body).body, JSON_ERROR) << body;
     EXPECT_TRUE(daemon.codes().empty());
 }
+
+// The browser's largest "/6025": four inputs, each with all six schedules of
+// 12 slots a day, 16 white-LED entries, the longest HTTP texts and every
+// channel string full, copied to all 64 channels. About 54 KB: intake keeps
+// 30719 bytes, the rest no longer parses, and the request is refused whole.
+TEST_F(AlarmTest, LargestCameraInputDialogIsRefusedCleanly)
+{
+    std::string day = "[";
+    for (int k = 0; k < 12; ++k)
+        day += std::string(k ? "," : "") + R"(["00:00","24:00",1])";
+    day += "]";
+    std::string week = "[";
+    for (int d = 0; d < 8; ++d)
+        week += (d ? "," : "") + day;
+    week += "]";
+    const std::string all(64, '1');
+    std::string body = R"({"chnid":63,"alarmCnt":4,"copyCnt":64,"copyChn":[)";
+    for (int c = 0; c < 64; ++c)
+        body += (c ? "," : "") + std::to_string(c);
+    body += R"(],"dialog":[)";
+    for (int k = 0; k < 4; ++k) {
+        body += k ? "," : "";
+        body += R"({"alarmId":)" + std::to_string(k);
+        for (const char *key : {"effective", "audible", "email", "ptz", "white", "httpSche"})
+            body += std::string(",\"") + key + "\":" + week;
+        body += R"(,"whiteInfo":[)";
+        for (int i = 0; i < 16; ++i)
+            body += std::string(i ? "," : "") + R"({"chnid":63,"mode":1,"time":600})";
+        body += R"(],"httpParams":{"url":")" + std::string(512, 'h') + R"(","username":")" + std::string(96, 'u') +
+                R"(","password":")" + std::string(64, 'p') + R"("},"triChnAlarms":[")" + all + R"(",")" + all +
+                R"("],"triAlarms":15,"interval":3600,"audioId":9,"email_interval":3600,"email_pic_enable":1,)" +
+                R"("tri_channels_pic":")" + all +
+                R"(","ptz_interval":3600,"alarmout_interval":3600,"white_interval":3600,)" +
+                R"("http_notification_interval":3600,"triChannels":")" + all + R"("})";
+    }
+    body += R"(],"alarm":[)";
+    for (int k = 0; k < 4; ++k)
+        body += std::string(k ? "," : "") + R"({"alarmEnable":1,"alarmType":1,"alarmName":")" + std::string(63, 'n') +
+                R"("})";
+    body += "]}";
+    ASSERT_GT(body.size(), 30719u);
+    ASSERT_LT(body.size(), 56000u);
+
+    EXPECT_EQ(post("/6025", body).body, JSON_ERROR);
+    EXPECT_TRUE(daemon.codes().empty());
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(chn_in(63, k).interval, 0);
+
+    // Two inputs of the same size fit and are taken whole.
+    const size_t second = body.find(R"(,{"alarmId":2)");
+    const size_t alarm = body.find(R"(],"alarm":)");
+    std::string two = body.substr(0, second) + body.substr(alarm);
+    two.replace(two.find(R"("alarmCnt":4)"), 12, R"("alarmCnt":2)");
+    ASSERT_LT(two.size(), 30719u);
+    EXPECT_EQ(post("/6025", two).body, "OK");
+    EXPECT_EQ(chn_in(0, 1).interval, 3600);
+    EXPECT_EQ(chn_in(0, 2).interval, 0);
+}
