@@ -9,6 +9,7 @@
 #include "store/store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace alarms {
@@ -16,7 +17,8 @@ namespace alarms {
 using namespace webjson;
 namespace {
 
-int32_t g_query_channel = -1; // the channel "/6024" asked the daemon about
+// The channel "/6024" asked the daemon about, read on the delivery thread.
+std::atomic<int32_t> g_query_channel{-1};
 
 // The event-action table names of one alarm index.
 struct ChnInTables {

@@ -7,6 +7,7 @@
 #include "store/store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace alarms {
@@ -41,7 +42,8 @@ int32_t request_channel(json_object *body)
     return in_range(chnid, ALARM_CHANNEL_NUM) ? chnid : -1;
 }
 
-int32_t g_query_channel = -1; // the channel "/6028" asked the daemon about
+// The channel "/6028" asked the daemon about, read on the delivery thread.
+std::atomic<int32_t> g_query_channel{-1};
 
 } // namespace
 
