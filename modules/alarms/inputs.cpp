@@ -141,12 +141,16 @@ int on_set_alarm_in(const char *param)
     memset(&rec, 0, sizeof rec);
     set_basic_fields(rec, a);
     rec.enable = get_int(a, "enable");
+    // Without a schedule member the stored schedule stays, as in every
+    // dialog; a short one is stored with its missing days empty.
+    json_object *days = array_member(body.get(), "schedule");
     week_schedule schedule;
-    legacy_schedule_from_json(array_member(body.get(), "schedule"), &schedule);
+    legacy_schedule_from_json(days, &schedule);
     {
         StoreTransaction tx(QXDB_PATH);
         write_alarm_in(QXDB_PATH, &rec);
-        write_alarm_in_schedule(QXDB_PATH, &schedule, rec.id);
+        if (days)
+            write_alarm_in_schedule(QXDB_PATH, &schedule, rec.id);
         tx.commit();
     }
     notice(1404, &rec.id, sizeof rec.id);

@@ -191,6 +191,10 @@ TEST_F(AlarmTest, LegacyReplaceClearsTheActionSetAndStoresTypeSixSlots)
     LogInfo log = FakeDaemon::log_record(daemon.messages(3485).at(0));
     EXPECT_EQ(nvrtest::LogFields::of(log), (nvrtest::LogFields{204, 910, 0, "", "", 4, 0}));
 
+    // Without a schedule member the stored one stays.
+    ASSERT_EQ(post("/6062", std::string("{") + kLegacyAlarm + "}").body, "OK");
+    EXPECT_STREQ(read_sched(read_alarm_in_schedule, db(), 3).day[1].slot[0].end_time, "03:00");
+
     auto g = get("/6061", "3");
     Json j(g.body);
     json_object *alarm = j.get("alarm");
