@@ -130,11 +130,12 @@ bool apply_action_fields(json_object *dialog, int channel, R &rec)
 }
 
 // "ptzParams" with the "ptzChnId" and "ptzType" that say where it goes:
-// true when PTZ actions were stored.
+// true when PTZ actions were stored. Without either of them there is no
+// place to store them (read as 0 they would replace input 0's actions).
 inline bool store_ptz_params(json_object *dialog)
 {
     json_object *array = webjson::member(dialog, "ptzParams");
-    if (!array)
+    if (!array || !webjson::has(dialog, "ptzChnId") || !webjson::has(dialog, "ptzType"))
         return false;
     return set_ptz_params_by_json(webjson::get_int(dialog, "ptzChnId"), webjson::get_int(dialog, "ptzType"), array) ==
            1;

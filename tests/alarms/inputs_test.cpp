@@ -152,6 +152,20 @@ TEST_F(AlarmTest, CopyToInputsKeepsTheirNamesChannelsAndPictureChannels)
     }
 }
 
+TEST_F(AlarmTest, PtzActionsWithoutTheirPlaceAreNotStored)
+{
+    ASSERT_EQ(post("/6027", full_dialog()).body, "OK");
+    // Input 2's own actions; without "ptzChnId" they must not land on input 0.
+    ASSERT_EQ(post("/6027", R"({"alarmId":2,"dialog":{"ptzType":0,"ptzParams":[{"acto_ptz_channel":9}]}})").body, "OK");
+    ptz_action_param p[PTZ_PARAMS_NUM];
+    int n = 0;
+    read_ptz_params(db().c_str(), p, ALARMIN_PTZ_EVENT, 0, &n);
+    EXPECT_EQ(n, 0);
+    read_ptz_params(db().c_str(), p, ALARMIN_PTZ_EVENT, 2, &n);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(p[0].acto_ptz_channel, 3);
+}
+
 TEST_F(AlarmTest, ActionSetRequestsRefuseInputsOutsideTheRange)
 {
     for (const char *body : {R"({"alarmId":16,"name":"x"})", R"({"name":"x"})", "[1]", "x"}) {
