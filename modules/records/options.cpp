@@ -138,10 +138,11 @@ int on_set_record_options(const char *param)
     return 0;
 }
 
+// A reply without a whole record gets at once the answer of no reply.
 int on_set_anr_cb(int count, const void *payload, uint32_t length)
 {
     if (count < 1)
-        return IPC_NOT_ANSWERED;
+        return ipc_reply_error(CGI_JSON);
     AnrSetReply reply;
     ipc_get_record(payload, length, 0, &reply);
     const int n = std::clamp(reply.count, 0, int32_t{CHANNEL_SLOTS});
@@ -166,7 +167,7 @@ int on_get_anr_support(const char *param)
 int on_get_anr_support_cb(int count, const void *payload, uint32_t length)
 {
     if (count < 1)
-        return IPC_NOT_ANSWERED;
+        return ipc_reply_error(CGI_JSON);
     JsonPtr answer(json_object_new_object());
     fields_to_json(answer.get(), payload, length, kAnrSupportTable);
     return ipc_reply_json(answer.get());
@@ -181,7 +182,7 @@ int on_get_stream_lists(const char *)
 int on_get_stream_lists_cb(int count, const void *payload, uint32_t length)
 {
     if (count < 1)
-        return IPC_NOT_ANSWERED;
+        return ipc_reply_error(CGI_JSON);
     StreamListReply reply;
     ipc_get_record(payload, length, 0, &reply);
     const int size = std::clamp(reply.size, 0, int32_t{CHANNEL_SLOTS});
