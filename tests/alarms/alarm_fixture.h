@@ -7,6 +7,7 @@
 #include "store/records/alarms.h"
 #include "store/records/events.h"
 #include "store/store.h"
+#include "tests/support/answers.h"
 #include "tests/support/device.h"
 #include "tests/support/fake_daemon.h"
 #include "tests/support/json_text.h"
@@ -23,24 +24,8 @@ namespace alarmtest {
 
 using nvrtest::Bytes;
 
-inline const char *const JSON_ERROR = "{status:\"CGI ERROR\"}";
-inline const char *const TEXT_ERROR = "CGI ERROR";
-
 class AlarmTest : public nvrtest::RequestTest {
 protected:
-    nvrtest::CgiResult post(const std::string &path_info, const std::string &body)
-    {
-        auto r = nvrtest::cgi_post_json(dev, path_info, body,
-                                        {{"HTTP_COOKIE", "userName=admin"}, {"REMOTE_ADDR", "10.1.2.3"}});
-        EXPECT_EQ(r.status, 0) << path_info << " " << r.stderr_text;
-        return r;
-    }
-    nvrtest::CgiResult get(const std::string &path_info, const std::string &query = "")
-    {
-        auto r = nvrtest::cgi_get(dev, path_info, query, {{"HTTP_COOKIE", "userName=admin"}});
-        EXPECT_EQ(r.status, 0) << path_info << " " << r.stderr_text;
-        return r;
-    }
     // Touches the store so the factory rows are there before a test seeds.
     void open_store() { store_init(db().c_str()); }
 
@@ -133,5 +118,11 @@ inline week_schedule read_sched(int (*read)(const char *, week_schedule *, int),
 }
 
 using nvrtest::member_names;
+using namespace nvrtest::answer;
+using nvrtest::expect_json;
+using nvrtest::expect_json_error;
+using nvrtest::expect_no_answer;
+using nvrtest::expect_text;
+using nvrtest::expect_text_error;
 
 } // namespace alarmtest

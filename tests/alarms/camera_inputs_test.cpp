@@ -39,7 +39,7 @@ TEST_F(AlarmTest, CameraInputsSetThenGetWithTheCamerasCount)
     auto r = post("/6025", R"({"chnid":3,"alarmCnt":2,"dialog":[)" + dialog_element(3, 1) +
                                R"(],"alarm":[{"alarmEnable":1,"alarmType":0,"alarmName":"Fence"},
                                  {"alarmEnable":0,"alarmType":1,"alarmName":"Shed"}]})");
-    EXPECT_EQ(r.body, "OK");
+    nvrtest::expect_text(r, "OK");
     alarm_chnIn_event rec = chn_in(3, 1);
     EXPECT_EQ(rec.enable, 2);
     EXPECT_EQ(rec.interval, 12);
@@ -106,8 +106,8 @@ TEST_F(AlarmTest, CameraInputsSetThenGetWithTheCamerasCount)
 TEST_F(AlarmTest, CameraInputReplyShorterThanARecordIsTheJsonError)
 {
     daemon.reply(3298, Bytes(55, 0));
-    EXPECT_EQ(post("/6024", R"({"chnid":0})").body, JSON_ERROR);
-    EXPECT_EQ(post("/6024", R"({"chnid":64})").body, JSON_ERROR);
+    nvrtest::expect_json_error(post("/6024", R"({"chnid":0})"));
+    nvrtest::expect_json_error(post("/6024", R"({"chnid":64})"));
     EXPECT_EQ(daemon.messages(3298).size(), 1u);
 }
 
@@ -116,7 +116,7 @@ TEST_F(AlarmTest, CameraInputsCopyTouchesExactlyTheMaskedChannels)
     auto r =
         post("/6025", R"({"chnid":10,"alarmCnt":6,"copyCnt":3,"copyChn":[11,40,64],"dialog":[)" +
                           dialog_element(10, 2) + R"(],"alarm":[{"alarmEnable":1,"alarmType":2,"alarmName":"N"}]})");
-    EXPECT_EQ(r.body, "OK");
+    nvrtest::expect_text(r, "OK");
     const int event = converse_chn_alarmid_to_event_in(2);
     for (int chn = 0; chn < 64; ++chn) {
         const bool hit = chn == 10 || chn == 11 || chn == 40;
@@ -159,7 +159,7 @@ TEST_F(AlarmTest, CameraDialogBeyondTheCountUsesItsOwnRecordAndOnlySentNames)
     // The element for alarm 3 sits at position 0 of a one-alarm request.
     std::string body = R"({"chnid":4,"alarmCnt":1,"dialog":[{"alarmId":3,"triAlarms":9},{"alarmId":0,"triAlarms":8}],
         "alarm":[{"alarmName":"one"}]})";
-    ASSERT_EQ(post("/6025", body).body, "OK");
+    nvrtest::expect_text(post("/6025", body), "OK");
     EXPECT_EQ(chn_in(4, 3).triAlarms, 9);
     EXPECT_EQ(chn_in(4, 3).chnid, 4);
     EXPECT_EQ(chn_in(4, 0).triAlarms, 0); // second element beyond alarmCnt
@@ -173,7 +173,7 @@ TEST_F(AlarmTest, CameraInputsRefuseBadChannels)
 {
     for (const char *body :
          {"x", R"({"alarmCnt":1})", R"({"chnid":64,"alarmCnt":1})", R"({"chnid":-1,"alarmCnt":1})", R"({"chnid":1})"})
-        EXPECT_EQ(post("/6025", body).body, JSON_ERROR) << body;
+        nvrtest::expect_json_error(post("/6025", body));
     EXPECT_TRUE(daemon.codes().empty());
 }
 
@@ -219,7 +219,7 @@ TEST_F(AlarmTest, LargestCameraInputDialogIsRefusedCleanly)
     ASSERT_GT(body.size(), 30719u);
     ASSERT_LT(body.size(), 56000u);
 
-    EXPECT_EQ(post("/6025", body).body, JSON_ERROR);
+    nvrtest::expect_json_error(post("/6025", body));
     EXPECT_TRUE(daemon.codes().empty());
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(chn_in(63, k).interval, 0);
@@ -230,7 +230,7 @@ TEST_F(AlarmTest, LargestCameraInputDialogIsRefusedCleanly)
     std::string two = body.substr(0, second) + body.substr(alarm);
     two.replace(two.find(R"("alarmCnt":4)"), 12, R"("alarmCnt":2)");
     ASSERT_LT(two.size(), 30719u);
-    EXPECT_EQ(post("/6025", two).body, "OK");
+    nvrtest::expect_text(post("/6025", two), "OK");
     EXPECT_EQ(chn_in(0, 1).interval, 3600);
     EXPECT_EQ(chn_in(0, 2).interval, 0);
 }

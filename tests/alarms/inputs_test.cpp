@@ -33,7 +33,7 @@ std::string full_dialog()
 
 TEST_F(AlarmTest, ActionSetRoundTripsThroughGetInTheBrowsersOrder)
 {
-    ASSERT_EQ(post("/6027", full_dialog()).body, "OK");
+    nvrtest::expect_text(post("/6027", full_dialog()), "OK");
     ASSERT_EQ(daemon.codes(), (std::vector<int32_t>{1415}));
     EXPECT_EQ(mask_of(daemon.messages(1415).at(0).payload), 1u << 2);
 
@@ -102,9 +102,9 @@ TEST_F(AlarmTest, ActionSetRoundTripsThroughGetInTheBrowsersOrder)
 
 TEST_F(AlarmTest, DialogWithoutScheduleMembersKeepsTheStoredSchedules)
 {
-    ASSERT_EQ(post("/6027", full_dialog()).body, "OK");
+    nvrtest::expect_text(post("/6027", full_dialog()), "OK");
     // Only an interval: enable becomes 2, every schedule stays.
-    ASSERT_EQ(post("/6027", R"({"alarmId":2,"dialog":{"interval":5}})").body, "OK");
+    nvrtest::expect_text(post("/6027", R"({"alarmId":2,"dialog":{"interval":5}})"), "OK");
     alarm_in rec = input(2);
     EXPECT_EQ(rec.interval, 5);
     EXPECT_EQ(rec.triAlarms, 6);
@@ -119,12 +119,13 @@ TEST_F(AlarmTest, DialogWithoutScheduleMembersKeepsTheStoredSchedules)
 
 TEST_F(AlarmTest, CopyToInputsKeepsTheirNamesChannelsAndPictureChannels)
 {
-    ASSERT_EQ(post("/6027", R"({"alarmId":5,"dialog":{"triChannels":"0001","tri_channels_pic":"1"}})").body, "OK");
+    nvrtest::expect_text(post("/6027", R"({"alarmId":5,"dialog":{"triChannels":"0001","tri_channels_pic":"1"}})"),
+                         "OK");
     daemon.clear();
     // Entries: input 5, itself, out of range, a position past the array.
     std::string body = full_dialog();
     body.insert(body.size() - 1, R"(,"copyCnt":6,"copyChn":[5,2,16,-1,9])");
-    ASSERT_EQ(post("/6027", body).body, "OK");
+    nvrtest::expect_text(post("/6027", body), "OK");
     EXPECT_EQ(mask_of(daemon.messages(1415).at(0).payload), (1u << 2) | (1u << 5) | (1u << 9));
     for (int id : {5, 9}) {
         alarm_in t = input(id);
@@ -154,9 +155,10 @@ TEST_F(AlarmTest, CopyToInputsKeepsTheirNamesChannelsAndPictureChannels)
 
 TEST_F(AlarmTest, PtzActionsWithoutTheirPlaceAreNotStored)
 {
-    ASSERT_EQ(post("/6027", full_dialog()).body, "OK");
+    nvrtest::expect_text(post("/6027", full_dialog()), "OK");
     // Input 2's own actions; without "ptzChnId" they must not land on input 0.
-    ASSERT_EQ(post("/6027", R"({"alarmId":2,"dialog":{"ptzType":0,"ptzParams":[{"acto_ptz_channel":9}]}})").body, "OK");
+    nvrtest::expect_text(post("/6027", R"({"alarmId":2,"dialog":{"ptzType":0,"ptzParams":[{"acto_ptz_channel":9}]}})"),
+                         "OK");
     ptz_action_param p[PTZ_PARAMS_NUM];
     int n = 0;
     read_ptz_params(db().c_str(), p, ALARMIN_PTZ_EVENT, 0, &n);
@@ -169,8 +171,8 @@ TEST_F(AlarmTest, PtzActionsWithoutTheirPlaceAreNotStored)
 TEST_F(AlarmTest, ActionSetRequestsRefuseInputsOutsideTheRange)
 {
     for (const char *body : {R"({"alarmId":16,"name":"x"})", R"({"name":"x"})", "[1]", "x"}) {
-        EXPECT_EQ(post("/6027", body).body, JSON_ERROR) << body;
-        EXPECT_EQ(post("/6026", body).body, JSON_ERROR) << body;
+        nvrtest::expect_json_error(post("/6027", body));
+        nvrtest::expect_json_error(post("/6026", body));
     }
     EXPECT_TRUE(daemon.codes().empty());
     EXPECT_STREQ(input(0).name, "AlarmIn1");
@@ -178,11 +180,12 @@ TEST_F(AlarmTest, ActionSetRequestsRefuseInputsOutsideTheRange)
 
 TEST_F(AlarmTest, LegacyReplaceClearsTheActionSetAndStoresTypeSixSlots)
 {
-    ASSERT_EQ(post("/6027", R"({"alarmId":3,"dialog":{"email_interval":9,"triSnapshot":"1","audioId":4}})").body, "OK");
+    nvrtest::expect_text(post("/6027", R"({"alarmId":3,"dialog":{"email_interval":9,"triSnapshot":"1","audioId":4}})"),
+                         "OK");
     daemon.clear();
     // Day 0 has one pair with a missing end, day 1 is short, days 2.. absent.
     auto r = post("/6062", std::string("{") + kLegacyAlarm + R"(,"schedule":[[["01:00"]],[["02:00","03:00"]]]})");
-    EXPECT_EQ(r.body, "OK");
+    nvrtest::expect_text(r, "OK");
     alarm_in rec = input(3);
     EXPECT_STREQ(rec.name, "Back door");
     EXPECT_EQ(rec.enable, 2);
@@ -206,7 +209,7 @@ TEST_F(AlarmTest, LegacyReplaceClearsTheActionSetAndStoresTypeSixSlots)
     EXPECT_EQ(nvrtest::LogFields::of(log), (nvrtest::LogFields{204, 910, 0, "", "", 4, 0}));
 
     // Without a schedule member the stored one stays.
-    ASSERT_EQ(post("/6062", std::string("{") + kLegacyAlarm + "}").body, "OK");
+    nvrtest::expect_text(post("/6062", std::string("{") + kLegacyAlarm + "}"), "OK");
     EXPECT_STREQ(read_sched(read_alarm_in_schedule, db(), 3).day[1].slot[0].end_time, "03:00");
 
     auto g = get("/6061", "3");
@@ -223,11 +226,11 @@ TEST_F(AlarmTest, LegacyReplaceClearsTheActionSetAndStoresTypeSixSlots)
 TEST_F(AlarmTest, BasicFieldsAndNameRequests)
 {
     auto r = post("/6064", std::string("{") + kLegacyAlarm + "}");
-    EXPECT_EQ(r.body, "OK");
+    nvrtest::expect_text(r, "OK");
     EXPECT_EQ(input(3).enable, 0); // "/6064" leaves enable alone
     EXPECT_EQ(input(3).interval, 30);
     r = post("/6063", R"({"alarm":{"camId":3,"type":0,"enable":1}})");
-    EXPECT_EQ(r.body, "OK");
+    nvrtest::expect_text(r, "OK");
     EXPECT_STREQ(input(3).name, "(null)");
     EXPECT_EQ(input(3).enable, 1);
     EXPECT_EQ(input(3).triAlarms, 5);
@@ -258,13 +261,13 @@ TEST_F(AlarmTest, BadLegacyInputRequestsAnswerNothingAndChangeNothing)
         R"({"alarm":{"id":1,"enable":0,"type":0,"triChannels":"1","triAlarms":0}})",
     };
     for (const std::string &body : cases) {
-        EXPECT_EQ(post("/6062", body).output, "") << body;
-        EXPECT_EQ(post("/6064", body).output, "") << body;
+        nvrtest::expect_no_answer(post("/6062", body));
+        nvrtest::expect_no_answer(post("/6064", body));
     }
     // An input without a row must not wipe input 0.
     for (const char *body : {R"({"alarm":{"camId":16,"name":"x"}})", R"({"alarm":{"camId":-1,"name":"x"}})",
                              R"({"alarm":{"name":"x"}})", R"({"camId":1})"})
-        EXPECT_EQ(post("/6063", body).output, "") << body;
+        nvrtest::expect_no_answer(post("/6063", body));
     EXPECT_TRUE(daemon.codes().empty());
     for (int id : {0, 1}) {
         EXPECT_EQ(input(id).name, "AlarmIn" + std::to_string(id + 1));
@@ -274,8 +277,9 @@ TEST_F(AlarmTest, BadLegacyInputRequestsAnswerNothingAndChangeNothing)
 
 TEST_F(AlarmTest, AllInputNames)
 {
-    ASSERT_EQ(post("/6025", R"({"chnid":7,"alarmCnt":4,"alarm":[{"alarmName":"a"},null,{"alarmName":"c"}]})").body,
-              "OK");
+    nvrtest::expect_text(post("/6025",
+                              R"({"chnid":7,"alarmCnt":4,"alarm":[{"alarmName":"a"},null,{"alarmName":"c"}]})"),
+                         "OK");
     Json j(get("/6034").body);
     json_object *nvr = j.get("nvr");
     ASSERT_EQ(json_object_array_length(nvr), 16u);

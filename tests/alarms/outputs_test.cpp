@@ -10,10 +10,12 @@ using nvrtest::FakeDaemon;
 TEST_F(AlarmTest, FreshStoreListsFourOutputs)
 {
     auto r = get("/6020");
-    EXPECT_EQ(r.body, "[ { \"id\": 0, \"name\": \"AlarmOut1\", \"type\": 0, \"enable\": 0, \"durationTime\": 10 }, "
-                      "{ \"id\": 1, \"name\": \"AlarmOut2\", \"type\": 0, \"enable\": 0, \"durationTime\": 10 }, "
-                      "{ \"id\": 2, \"name\": \"AlarmOut3\", \"type\": 0, \"enable\": 0, \"durationTime\": 10 }, "
-                      "{ \"id\": 3, \"name\": \"AlarmOut4\", \"type\": 0, \"enable\": 0, \"durationTime\": 10 } ]");
+    nvrtest::expect_output(
+        r, std::string(nvrtest::JSON_HEADER) +
+               "[ { \"id\": 0, \"name\": \"AlarmOut1\", \"type\": 0, \"enable\": 0, \"durationTime\": 10 }, "
+               "{ \"id\": 1, \"name\": \"AlarmOut2\", \"type\": 0, \"enable\": 0, \"durationTime\": 10 }, "
+               "{ \"id\": 2, \"name\": \"AlarmOut3\", \"type\": 0, \"enable\": 0, \"durationTime\": 10 }, "
+               "{ \"id\": 3, \"name\": \"AlarmOut4\", \"type\": 0, \"enable\": 0, \"durationTime\": 10 } ]");
     EXPECT_TRUE(daemon.codes().empty());
 }
 
@@ -23,7 +25,7 @@ TEST_F(AlarmTest, SetOutputStoresAndCopiesToOtherOutputsThenLogsOnce)
     auto r = post("/6022", R"({"alarmId":0,"name":"Siren","enable":1,"type":1,"durationTime":30,
         "dialog":{"effective":)" +
                                schedule_json("08:00", "18:00", 2) + R"(},"copyCnt":5,"copyChn":[2,0,9,1]})");
-    EXPECT_EQ(r.body, "OK");
+    nvrtest::expect_text(r, "OK");
     alarm_out o0 = output(0), o1 = output(1), o2 = output(2), o3 = output(3);
     EXPECT_STREQ(o0.name, "Siren");
     EXPECT_EQ((std::vector<int>{o0.enable, o0.type, o0.durationTime}), (std::vector<int>{1, 1, 30}));
@@ -63,12 +65,11 @@ TEST_F(AlarmTest, SetOutputStoresAndCopiesToOtherOutputsThenLogsOnce)
 
 TEST_F(AlarmTest, SetOutputWithoutScheduleOrFieldsKeepsThem)
 {
-    ASSERT_EQ(post("/6022",
-                   R"({"alarmId":3,"name":"Lamp","dialog":{"effective":)" + schedule_json("01:00", "02:00", 1) + "}}")
-                  .body,
-              "OK");
+    nvrtest::expect_text(post("/6022", R"({"alarmId":3,"name":"Lamp","dialog":{"effective":)" +
+                                           schedule_json("01:00", "02:00", 1) + "}}"),
+                         "OK");
     daemon.clear();
-    ASSERT_EQ(post("/6022", R"({"alarmId":3,"dialog":{}})").body, "OK");
+    nvrtest::expect_text(post("/6022", R"({"alarmId":3,"dialog":{}})"), "OK");
     EXPECT_STREQ(output(3).name, "Lamp");
     EXPECT_STREQ(read_sched(read_alarm_out_schedule, db(), 3).day[0].slot[0].start_time, "01:00");
     ASSERT_EQ(daemon.codes(), (std::vector<int32_t>{1405, 3509}));
@@ -78,25 +79,29 @@ TEST_F(AlarmTest, SetOutputWithoutScheduleOrFieldsKeepsThem)
 TEST_F(AlarmTest, BadOutputRequestsSendAndWriteNothing)
 {
     struct Case {
-        const char *name, *body, *answer;
+        const char *name, *body;
+        nvrtest::Answer answer;
     };
     const Case cases[] = {
-        {"/6022", "not json", TEXT_ERROR},
-        {"/6022", R"({"name":"x"})", TEXT_ERROR},
-        {"/6022", R"({"alarmId":4,"name":"x"})", TEXT_ERROR},
-        {"/6022", R"({"alarmId":-1,"name":"x"})", TEXT_ERROR},
-        {"/6021", "not json", JSON_ERROR},
-        {"/6021", R"({"alarmId":4})", JSON_ERROR},
-        {"/6028", R"({"chnid":64})", JSON_ERROR},
-        {"/6029", R"({"chnid":64,"alarmCnt":2,"alarm":[{"alarmName":"x"}]})", JSON_ERROR},
-        {"/6029", R"({"chnid":1,"alarm":[{"alarmName":"x"}]})", JSON_ERROR},
-        {"/6033", "{", TEXT_ERROR},
-        {"/6023", "{", ""},
+        {"/6022", "not json", text_error()},
+        {"/6022", R"({"name":"x"})", text_error()},
+        {"/6022", R"({"alarmId":4,"name":"x"})", text_error()},
+        {"/6022", R"({"alarmId":-1,"name":"x"})", text_error()},
+        {"/6021", "not json", json_error()},
+        {"/6021", R"({"alarmId":4})", json_error()},
+        {"/6028", R"({"chnid":64})", json_error()},
+        {"/6029", R"({"chnid":64,"alarmCnt":2,"alarm":[{"alarmName":"x"}]})", json_error()},
+        {"/6029", R"({"chnid":1,"alarm":[{"alarmName":"x"}]})", json_error()},
+        {"/6033", "{", text_error()},
+        {"/6023", "{", none()},
     };
+    const std::string before = store_snapshot();
     for (const Case &c : cases) {
-        EXPECT_EQ(post(c.name, c.body).body, c.answer) << c.name << " " << c.body;
+        SCOPED_TRACE(std::string(c.name) + " " + c.body);
+        nvrtest::expect_answer(post(c.name, c.body), c.answer);
     }
     EXPECT_TRUE(daemon.codes().empty());
+    EXPECT_TRUE(store_unchanged_since(before));
     for (int id = 0; id < 4; ++id)
         EXPECT_EQ(output(id).name, "AlarmOut" + std::to_string(id + 1));
     alarm_chnOut_event_name n;
@@ -106,8 +111,8 @@ TEST_F(AlarmTest, BadOutputRequestsSendAndWriteNothing)
 
 TEST_F(AlarmTest, SwitchingOutputsRelaysUnchecked)
 {
-    EXPECT_EQ(post("/6023", R"({"id":7,"enable":1})").body, "OK");
-    EXPECT_EQ(post("/6033", R"({"chnid":70,"alarmId":1,"state":1})").body, "OK");
+    nvrtest::expect_text(post("/6023", R"({"id":7,"enable":1})"), "OK");
+    nvrtest::expect_text(post("/6033", R"({"chnid":70,"alarmId":1,"state":1})"), "OK");
     ASSERT_EQ(daemon.codes(), (std::vector<int32_t>{1409, 3485, 3352}));
     auto msgs = daemon.messages();
     EXPECT_EQ(msgs[0].payload, nvrtest::bytes_of(std::vector<int32_t>{7, 1}));
@@ -118,12 +123,11 @@ TEST_F(AlarmTest, SwitchingOutputsRelaysUnchecked)
 
 TEST_F(AlarmTest, CameraOutputsAnswerTwoEntriesFromReplyAndStore)
 {
-    ASSERT_EQ(post("/6029", R"({"chnid":5,"alarmCnt":2,"dialog":[{"alarmId":1,"effective":)" +
-                                schedule_json("06:00", "07:00", 1) +
-                                R"(}],"alarm":[{"alarmType":1,"delayTime":15,"alarmName":"Door"},
-                                   {"alarmType":0,"delayTime":20,"alarmName":"Gate"}]})")
-                  .body,
-              "OK");
+    nvrtest::expect_text(post("/6029", R"({"chnid":5,"alarmCnt":2,"dialog":[{"alarmId":1,"effective":)" +
+                                           schedule_json("06:00", "07:00", 1) +
+                                           R"(}],"alarm":[{"alarmType":1,"delayTime":15,"alarmName":"Door"},
+                                   {"alarmType":0,"delayTime":20,"alarmName":"Gate"}]})"),
+                         "OK");
     alarms::CameraAlarmOutReply reply{};
     reply.chnid = 5;
     reply.alarmType[0] = 1;
@@ -152,7 +156,7 @@ TEST_F(AlarmTest, CameraOutputsAnswerTwoEntriesFromReplyAndStore)
 TEST_F(AlarmTest, CameraOutputReplyWithoutWholeRecordIsTheJsonError)
 {
     daemon.reply(3296, Bytes(10, 0));
-    EXPECT_EQ(post("/6028", R"({"chnid":1})").body, JSON_ERROR);
+    nvrtest::expect_json_error(post("/6028", R"({"chnid":1})"));
 }
 
 TEST_F(AlarmTest, CameraOutputsCopyScheduleAndDelayToMaskedChannelsOnly)
@@ -160,7 +164,7 @@ TEST_F(AlarmTest, CameraOutputsCopyScheduleAndDelayToMaskedChannelsOnly)
     auto r = post("/6029", R"({"chnid":2,"alarmCnt":3,"copyCnt":3,"copyChn":[4,63,99],
         "dialog":[{"alarmId":0,"effective":)" +
                                schedule_json("10:00", "11:00", 1) + R"(}],"alarm":[{"alarmType":2,"delayTime":45}]})");
-    EXPECT_EQ(r.body, "OK");
+    nvrtest::expect_text(r, "OK");
     for (int chn = 0; chn < 64; ++chn) {
         alarm_chnOut_event_name n;
         read_alarm_chnOut_event_name(db().c_str(), &n, chn, 0);
@@ -189,7 +193,8 @@ TEST_F(AlarmTest, CameraOutputsCopyScheduleAndDelayToMaskedChannelsOnly)
 
 TEST_F(AlarmTest, AllOutputNamesOfRecorderAndCameras)
 {
-    ASSERT_EQ(post("/6029", R"({"chnid":63,"alarmCnt":2,"alarm":[{"alarmName":"A"},{"alarmName":"B"}]})").body, "OK");
+    nvrtest::expect_text(post("/6029", R"({"chnid":63,"alarmCnt":2,"alarm":[{"alarmName":"A"},{"alarmName":"B"}]})"),
+                         "OK");
     auto r = get("/6032");
     Json j(r.body);
     EXPECT_EQ(j.text("nvr"), R"(["AlarmOut1","AlarmOut2","AlarmOut3","AlarmOut4"])");

@@ -24,23 +24,8 @@ using nvrtest::member_names;
 
 namespace {
 
-const char *const JSON_ERROR = "{status:\"CGI ERROR\"}";
-
 class RecordTest : public nvrtest::RequestTest {
 protected:
-    nvrtest::CgiResult post(const std::string &path_info, const std::string &body)
-    {
-        auto r = nvrtest::cgi_post_json(dev, path_info, body,
-                                        {{"HTTP_COOKIE", "userName=admin"}, {"REMOTE_ADDR", "10.1.2.3"}});
-        EXPECT_EQ(r.status, 0) << path_info << " " << r.stderr_text;
-        return r;
-    }
-    nvrtest::CgiResult get(const std::string &path_info, const std::string &query = "")
-    {
-        auto r = nvrtest::cgi_get(dev, path_info, query);
-        EXPECT_EQ(r.status, 0) << path_info << " " << r.stderr_text;
-        return r;
-    }
     record rec(int channel)
     {
         record r;
@@ -101,7 +86,7 @@ TEST_F(RecordTest, HolidaySetThenListed)
 {
     auto r = post("/6031", R"({"id":4,"name":"New year","enable":1,"type":2,"startYear":2027,"startMon":1,
         "startMDay":1,"startMWeek":0,"startWDay":5,"endYear":2027,"endMon":1,"endMDay":2,"endWDay":6})");
-    EXPECT_EQ(r.body, "OK");
+    nvrtest::expect_text(r, "OK");
     ASSERT_EQ(daemon.codes(), (std::vector<int32_t>{1401, 3485}));
     EXPECT_TRUE(daemon.messages(1401).at(0).payload.empty());
     EXPECT_EQ(nvrtest::LogFields::of(FakeDaemon::log_record(daemon.messages(3485).at(0))),
@@ -124,7 +109,7 @@ TEST_F(RecordTest, BadHolidaysAnswerNothingAndWriteNothing)
     for (const char *body : {"", "x", R"({"id":32,"enable":1,"type":0})", R"({"id":-1,"enable":1,"type":0})",
                              R"({"id":1,"enable":2,"type":0})", R"({"id":1,"enable":1,"type":-1})",
                              R"({"id":1,"enable":1})", R"({"enable":1,"type":0})"})
-        EXPECT_EQ(post("/6031", body).output, "") << body;
+        nvrtest::expect_no_answer(post("/6031", body));
     EXPECT_TRUE(daemon.codes().empty());
     json_object *all = json_tokener_parse(get("/6030").body.c_str());
     EXPECT_EQ(json_object_array_length(at(all, "holidays")), 32u);
@@ -146,7 +131,7 @@ TEST_F(RecordTest, ScheduleOfSeveralChannelsRoundTripsWithAll48Slots)
         {},{},{},{},
         {"wholedayEnable":0,"plans":)" +
                                plans47 + "}]}");
-    EXPECT_EQ(r.body, "OK");
+    nvrtest::expect_text(r, "OK");
     ASSERT_EQ(daemon.codes(), (std::vector<int32_t>{1413, 1411, 3485}));
     const uint64_t both = (1ull << 1) | (1ull << 5);
     EXPECT_EQ(mask_of(daemon.messages(1413).at(0).payload), both); // every fresh mode is 0
@@ -187,25 +172,25 @@ TEST_F(RecordTest, ScheduleOfSeveralChannelsRoundTripsWithAll48Slots)
 TEST_F(RecordTest, ScheduleCountBeyondTheArrayUsesOnlyItsEntries)
 {
     // A missing entry must not select channel 0; no value read logs no channel.
-    ASSERT_EQ(post("/6041", R"({"cnt":5,"chnid":[3],"recordplanmode":0,"schedule":[]})").body, "OK");
+    nvrtest::expect_text(post("/6041", R"({"cnt":5,"chnid":[3],"recordplanmode":0,"schedule":[]})"), "OK");
     EXPECT_EQ(mask_of(daemon.messages(1411).at(0).payload), 1ull << 3);
     EXPECT_EQ(mask_of(daemon.messages(1413).at(0).payload), 0u);
     daemon.clear();
-    ASSERT_EQ(post("/6041", R"({"cnt":2,"recordplanmode":2})").body, "OK");
+    nvrtest::expect_text(post("/6041", R"({"cnt":2,"recordplanmode":2})"), "OK");
     EXPECT_EQ(mask_of(daemon.messages(1411).at(0).payload), 0u);
     EXPECT_EQ(FakeDaemon::log_record(daemon.messages(3485).at(0)).channel, 0);
     EXPECT_EQ(rec(0).mode, 0);
     daemon.clear();
-    EXPECT_EQ(post("/6041", R"({"chnid":[1]})").output, "");
-    EXPECT_EQ(get("/6040", "64").output, "");
-    EXPECT_EQ(get("/6040", "-1").output, "");
+    nvrtest::expect_no_answer(post("/6041", R"({"chnid":[1]})"));
+    nvrtest::expect_no_answer(get("/6040", "64"));
+    nvrtest::expect_no_answer(get("/6040", "-1"));
     EXPECT_TRUE(daemon.codes().empty());
 }
 
 TEST_F(RecordTest, ModesApplyByPositionOrNotAtAll)
 {
     auto r = post("/6043", R"({"records":[{"id":0,"mode":2},{"id":1,"mode":1},{"id":2,"mode":0}]})");
-    EXPECT_EQ(r.body, "OK");
+    nvrtest::expect_text(r, "OK");
     ASSERT_EQ(daemon.codes(), (std::vector<int32_t>{3485, 1407, 1407, 1407}));
     EXPECT_EQ(nvrtest::LogFields::of(FakeDaemon::log_record(daemon.messages(3485).at(0))),
               (nvrtest::LogFields{204, 905, 0, "admin", "10.1.2.3"}));
@@ -227,8 +212,8 @@ TEST_F(RecordTest, ModesApplyByPositionOrNotAtAll)
     for (const std::string &body :
          {std::string(R"({"records":[{"id":0,"mode":1},{"id":1,"mode":3},{"id":2,"mode":1}]})"),
           std::string(R"({"records":[{"id":64,"mode":1}]})"), std::string(R"({"records":[{"mode":1}]})"), too_long})
-        EXPECT_EQ(post("/6043", body).body, "ERROR") << body;
-    EXPECT_EQ(post("/6043", "x").output, "");
+        nvrtest::expect_text(post("/6043", body), "ERROR");
+    nvrtest::expect_no_answer(post("/6043", "x"));
     EXPECT_TRUE(daemon.codes().empty());
     EXPECT_EQ(rec(0).mode, 2);
     EXPECT_EQ(rec(2).mode, 0);
@@ -249,7 +234,8 @@ TEST_F(RecordTest, OptionsOfSeveralChannelsAndTheAnrRules)
     daemon.reply(2285, nvrtest::bytes_of(reply));
 
     auto r = post("/6045", std::string("{") + kOptions + R"(,"cnt":7,"chnid":[1,2,3,4,5,1,99],"camAnr":1})");
-    EXPECT_EQ(r.body, "{ \"resp\": -1 }"); // a single failing camera fails the request
+    nvrtest::expect_output(r, std::string(nvrtest::JSON_HEADER) +
+                                  "{ \"resp\": -1 }"); // a single failing camera fails the request
     ASSERT_EQ(daemon.codes(), (std::vector<int32_t>{1310, 3485, 2285}));
     auto list = as<records::ChannelList>(daemon.messages(1310).at(0).payload);
     EXPECT_EQ(list.count, 5); // channel 1 once
@@ -268,16 +254,18 @@ TEST_F(RecordTest, OptionsOfSeveralChannelsAndTheAnrRules)
     EXPECT_EQ(rec(6).postRecordDuration, 0);
 
     auto g = get("/6044", "1");
-    EXPECT_EQ(g.body, "{ \"id\": 1, \"prevRecordOn\": 1, \"prevRecordDuration\": 5, \"postRecordOn\": 1, "
-                      "\"postRecordDuration\": 30, \"audioEnable\": 1, \"recordStreamType\": 1, \"recordExpDate\": 7, "
-                      "\"cameraAnr\": 1, \"camEnable\": 1, \"camProtocol\": 0, \"poeChannel\": 0 }");
+    nvrtest::expect_output(
+        g, std::string(nvrtest::JSON_HEADER) +
+               "{ \"id\": 1, \"prevRecordOn\": 1, \"prevRecordDuration\": 5, \"postRecordOn\": 1, "
+               "\"postRecordDuration\": 30, \"audioEnable\": 1, \"recordStreamType\": 1, \"recordExpDate\": 7, "
+               "\"cameraAnr\": 1, \"camEnable\": 1, \"camProtocol\": 0, \"poeChannel\": 0 }");
 
     // Off switches any camera whose setting differs.
     daemon.clear();
     reply.flag = 0;
     daemon.reply(2285, nvrtest::bytes_of(reply));
-    EXPECT_EQ(post("/6045", std::string("{") + kOptions + R"(,"cnt":2,"chnid":[5,2],"camAnr":0})").body,
-              "{ \"resp\": 0 }");
+    nvrtest::expect_output(post("/6045", std::string("{") + kOptions + R"(,"cnt":2,"chnid":[5,2],"camAnr":0})"),
+                           std::string(nvrtest::JSON_HEADER) + "{ \"resp\": 0 }");
     anr = as<records::AnrSet>(daemon.messages(2285).at(0).payload);
     EXPECT_EQ(anr.count, 1);
     EXPECT_EQ(anr.channels[0], 5);
@@ -296,9 +284,9 @@ TEST_F(RecordTest, BadOptionsAnswerNothing)
              R"(,"prevRecordOn":1,"prevRecordDuration":-5,"postRecordOn":1,"postRecordDuration":3,"audioEnable":1,"recordStreamType":1})",
          "{" + base +
              R"(,"prevRecordOn":1,"prevRecordDuration":5,"postRecordOn":1,"postRecordDuration":3,"audioEnable":1,"recordStreamType":3})"})
-        EXPECT_EQ(post("/6045", body).output, "") << body;
-    EXPECT_EQ(get("/6044", "64").output, "");
-    EXPECT_EQ(get("/6046", "64").output, "");
+        nvrtest::expect_no_answer(post("/6045", body));
+    nvrtest::expect_no_answer(get("/6044", "64"));
+    nvrtest::expect_no_answer(get("/6046", "64"));
     EXPECT_TRUE(daemon.codes().empty());
     EXPECT_EQ(rec(1).postRecordDuration, 0);
 }
@@ -306,7 +294,8 @@ TEST_F(RecordTest, BadOptionsAnswerNothing)
 TEST_F(RecordTest, DaemonAnswersOfAnrSupportAndStreamLists)
 {
     daemon.reply(2286, nvrtest::bytes_of(std::vector<int32_t>{7, 1}));
-    EXPECT_EQ(get("/6046", " +7x").body, "{ \"chnid\": 7, \"support\": 1 }");
+    nvrtest::expect_output(get("/6046", " +7x"),
+                           std::string(nvrtest::JSON_HEADER) + "{ \"chnid\": 7, \"support\": 1 }");
     EXPECT_EQ(daemon.messages(2286).at(0).payload, nvrtest::bytes_of(int32_t{7}));
 
     records::StreamListReply lists{};
@@ -315,7 +304,8 @@ TEST_F(RecordTest, DaemonAnswersOfAnrSupportAndStreamLists)
     lists.secondary[1] = 9;
     lists.size = 2;
     daemon.reply(3218, nvrtest::bytes_of(lists));
-    EXPECT_EQ(get("/6047").body, "{ \"primary\": [ 3, 4 ], \"secondary\": [ 0, 9 ], \"size\": 2 }");
+    nvrtest::expect_output(get("/6047"), std::string(nvrtest::JSON_HEADER) +
+                                             "{ \"primary\": [ 3, 4 ], \"secondary\": [ 0, 9 ], \"size\": 2 }");
     EXPECT_TRUE(daemon.messages(3218).at(0).payload.empty());
 
     // A size past the lists reads only the 64 entries they hold.
