@@ -247,6 +247,23 @@ class EndToEnd(unittest.TestCase):
                                   capture_output=True, text=True)
             self.assertEqual((play.returncode, play.stderr), (0, ""))
 
+    def test_alarm_input_action_set_changed_and_read_back(self):
+        week = [[["08:00", "18:00", 1]] for _ in range(8)]
+        dialog = {"alarmId": 6, "name": "e2e door",
+                  "dialog": {"effective": week, "triAlarms": 3, "interval": 20, "triChannels": "0110",
+                             "whiteInfo": [{"chnid": 2, "mode": 1, "time": 15}]}}
+        status, headers, body = self.dev.cgi("/6027", json.dumps(dialog))
+        self.assertEqual((status, body), (200, b"OK"))
+        status, headers, body = self.dev.cgi("/6026", json.dumps({"alarmId": 6}))
+        self.assertEqual(headers["content-type"], "application/json")
+        got = json.loads(body)
+        self.assertEqual((got["name"], got["triAlarms"], got["interval"], got["enable"], got["triChannels"]),
+                         ("e2e door", 3, 20, 2, "0110"))
+        self.assertEqual(got["whiteInfo"], [{"chnid": 2, "mode": 1, "time": 15}])
+        self.assertEqual(got["effective"][7][0], {"startTime": "08:00", "endTime": "18:00", "actionType": 1})
+        # The daemon heard which input changed.
+        self.assertIn(1415, [m["code"] for m in self.dev.daemon_log()])
+
 
     def test_ptz_preset_set_and_called(self):
         before = len(self.dev.daemon_log())

@@ -1,0 +1,238 @@
+// The cameras' alarm inputs: their live state from the daemon, their names,
+// and the action set of each (channel, alarm index) with copies to other
+// channels.
+
+#include "modules/alarms/alarms.h"
+
+#include "frontend/web_utils.h"
+#include "store/records/events.h"
+#include "store/store.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+namespace alarms {
+
+using namespace webjson;
+namespace {
+
+// The channel "/6024" asked the daemon about, read on the delivery thread.
+std::atomic<int32_t> g_query_channel{-1};
+
+// The event-action table names of one alarm index.
+struct ChnInTables {
+    char white_schedule[64];
+    char white_params[64];
+    char http_schedule[64];
+    char http_params[64];
+    explicit ChnInTables(int alarmid)
+    {
+        snprintf(white_schedule, sizeof white_schedule, ALARM_CHNIN_WHITELED_SCHEDULE, alarmid);
+        snprintf(white_params, sizeof white_params, ALARM_CHNIN_WHITELED_PARAMS, alarmid);
+        snprintf(http_schedule, sizeof http_schedule, ALARM_CHNIN_HTTP_SCHEDULE, alarmid);
+        snprintf(http_params, sizeof http_params, ALARM_CHNIN_HTTP_PARAMS, alarmid);
+    }
+};
+
+week_schedule read_chn_schedule(int (*read)(const char *, week_schedule *, int, int), int chnid, int alarmid)
+{
+    week_schedule s;
+    memset(&s, 0, sizeof s);
+    read(QXDB_PATH, &s, chnid, alarmid);
+    return s;
+}
+
+json_object *alarm_input_entry(const CameraAlarmInReply &reply, int chnid, int k)
+{
+    alarm_chnIn_event rec;
+    read_alarm_chnIn_event(QXDB_PATH, &rec, chnid, k);
+    alarm_chnIn_event_name name;
+    read_alarm_chnIn_event_name(QXDB_PATH, &name, chnid, k);
+    const ChnInTables tables(k);
+    week_schedule effective = read_chn_schedule(read_alarm_chnIn_effective_schedule, chnid, k);
+    week_schedule audible = read_chn_schedule(read_alarm_chnIn_audible_schedule, chnid, k);
+    week_schedule mail = read_chn_schedule(read_alarm_chnIn_mail_schedule, chnid, k);
+    week_schedule ptz = read_chn_schedule(read_alarm_chnIn_ptz_schedule, chnid, k);
+    week_schedule white, http;
+    memset(&white, 0, sizeof white);
+    memset(&http, 0, sizeof http);
+    read_whiteled_effective_schedule(QXDB_PATH, &white, tables.white_schedule, chnid);
+    read_http_notification_schedule(QXDB_PATH, &http, tables.http_schedule, chnid);
+
+    json_object *e = json_object_new_object();
+    add_int(e, "alarmEnable", reply.alarmEnable[k]);
+    add_int(e, "alarmType", reply.alarmType[k]);
+    add_int(e, "alarmStatus", reply.alarmStatus[k]);
+    add_text_field(e, "alarmName", name.name);
+    add_member(e, "effective", get_schedule_json_object(&effective));
+    add_member(e, "audible", get_schedule_json_object(&audible));
+    add_int(e, "interval", rec.interval);
+    add_int(e, "audioId", rec.audioId);
+    add_int64(e, "audioIdMask", get_audio_file_id_mask());
+    add_member(e, "email", get_schedule_json_object(&mail));
+    add_int(e, "email_interval", rec.email_interval);
+    add_int(e, "email_pic_enable", rec.email_pic_enable);
+    add_text_field(e, "tri_channels_pic", rec.tri_channels_pic);
+    add_member(e, "ptz", get_schedule_json_object(&ptz));
+    add_int(e, "ptz_interval", rec.ptz_interval);
+    add_member(e, "ptzParams", get_ptz_params_json_object(converse_chn_alarmid_to_event_in(k), chnid));
+    add_int(e, "alarmout_interval", rec.alarmout_interval);
+    add_int(e, "triAlarms", rec.triAlarms);
+    add_text_field(e, "triChannels", rec.triChannels);
+    char first[ALARM_CHANNEL_TEXT], second[ALARM_CHANNEL_TEXT];
+    ipc_field_text(rec.triChnAlarms[0], first, sizeof first);
+    ipc_field_text(rec.triChnAlarms[1], second, sizeof second);
+    add_member(e, "triChnAlarms", get_event_chn_alarmout_object(first, second));
+    add_member(e, "white", get_schedule_json_object(&white));
+    add_member(e, "whiteInfo", get_white_params_json_object(chnid, tables.white_params));
+    add_int(e, "white_interval", rec.white_interval);
+    add_int(e, "http_notification_interval", rec.http_notification_interval);
+    add_member(e, "httpSche", get_schedule_json_object(&http));
+    add_member(e, "httpParams", get_http_params_json_object(chnid, tables.http_params));
+    return e;
+}
+
+// One "dialog" element of "/6025": its action set stored for (chnid,
+// alarmid) and, with a copy mask, copied to the same alarm index of every
+// masked channel.
+void store_dialog(json_object *d, int32_t chnid, int32_t alarmid, uint64_t mask)
+{
+    const ChnInTables tables(alarmid);
+    week_schedule s;
+    if (get_schedule_by_json(d, "effective", &s) == 0)
+        write_alarm_chnIn_effective_schedule(QXDB_PATH, &s, chnid, alarmid);
+    if (get_schedule_by_json(d, "audible", &s) == 0)
+        write_alarm_chnIn_audible_schedule(QXDB_PATH, &s, chnid, alarmid);
+    if (get_schedule_by_json(d, "email", &s) == 0)
+        write_alarm_chnIn_mail_schedule(QXDB_PATH, &s, chnid, alarmid);
+    if (get_schedule_by_json(d, "ptz", &s) == 0)
+        write_alarm_chnIn_ptz_schedule(QXDB_PATH, &s, chnid, alarmid);
+    if (get_schedule_by_json(d, "white", &s) == 0)
+        write_whiteled_effective_schedule(QXDB_PATH, &s, tables.white_schedule, chnid);
+    if (get_schedule_by_json(d, "httpSche", &s) == 0)
+        write_http_notification_schedule(QXDB_PATH, &s, tables.http_schedule, chnid);
+    static whiteled_params white;
+    if (get_white_params_by_json(chnid, &white, d, "whiteInfo") == 0)
+        write_whiteled_params_all(QXDB_PATH, &white.block[chnid], tables.white_params, chnid);
+    http_notification_params http;
+    if (get_http_params_by_json(chnid, &http, d, "httpParams") == 0)
+        write_http_notification_params(QXDB_PATH, &http, tables.http_params, chnid);
+
+    // The record of the element's own alarm index, whatever its position.
+    alarm_chnIn_event rec;
+    read_alarm_chnIn_event(QXDB_PATH, &rec, chnid, alarmid);
+    bool changed = apply_action_fields(d, chnid, rec);
+    if (store_ptz_params(d))
+        changed = true;
+    if (changed)
+        write_alarm_chnIn_event(QXDB_PATH, &rec);
+    if (!mask)
+        return;
+
+    s = read_chn_schedule(read_alarm_chnIn_effective_schedule, chnid, alarmid);
+    copy_alarm_chnIn_effective_schedules(QXDB_PATH, &s, alarmid, mask);
+    s = read_chn_schedule(read_alarm_chnIn_audible_schedule, chnid, alarmid);
+    copy_alarm_chnIn_audible_schedules(QXDB_PATH, &s, alarmid, mask);
+    s = read_chn_schedule(read_alarm_chnIn_mail_schedule, chnid, alarmid);
+    copy_alarm_chnIn_mail_schedules(QXDB_PATH, &s, alarmid, mask);
+    s = read_chn_schedule(read_alarm_chnIn_ptz_schedule, chnid, alarmid);
+    copy_alarm_chnIn_ptz_schedules(QXDB_PATH, &s, alarmid, mask);
+    copy_ptz_params_all(QXDB_PATH, converse_chn_alarmid_to_event_in(alarmid), chnid, mask);
+    memset(&s, 0, sizeof s);
+    read_whiteled_effective_schedule(QXDB_PATH, &s, tables.white_schedule, chnid);
+    copy_whiteled_effective_schedules(QXDB_PATH, &s, tables.white_schedule, mask);
+    copy_whiteled_params(QXDB_PATH, tables.white_params, chnid, mask);
+    memset(&s, 0, sizeof s);
+    read_http_notification_schedule(QXDB_PATH, &s, tables.http_schedule, chnid);
+    copy_http_notification_schedules(QXDB_PATH, &s, tables.http_schedule, mask);
+    copy_http_notification_params(QXDB_PATH, tables.http_params, chnid, mask);
+    read_alarm_chnIn_event(QXDB_PATH, &rec, chnid, alarmid);
+    copy_alarm_chnIn_events(QXDB_PATH, &rec, mask);
+}
+
+} // namespace
+
+int on_get_camera_alarm_input(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    json_object *o = body.get();
+    if (!o || !has(o, "chnid") || !in_range(get_int(o, "chnid"), ALARM_CHANNEL_NUM))
+        return cgi_error_to_webserver(CGI_JSON);
+    CameraAlarmInQuery query;
+    memset(&query, 0, sizeof query);
+    query.chnid = get_int(o, "chnid");
+    query.alarmCnt = CAMERA_ALARM_IN_QUERY_COUNT;
+    g_query_channel = query.chnid;
+    ipc_exchange(on_alarm_ipc_callback, 3298, &query, sizeof query, CGI_JSON);
+    return 0;
+}
+
+int on_get_ipc_alarm_in_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    CameraAlarmInReply reply;
+    ipc_get_record(payload, length, 0, &reply);
+    JsonPtr answer(json_object_new_object());
+    add_int(answer.get(), "chnid", reply.chnid);
+    add_int(answer.get(), "alarmCnt", reply.alarmCnt);
+    json_object *list = json_object_new_array();
+    const int n = std::clamp(reply.alarmCnt, 0, int32_t{ALARM_CHN_IN_NUM});
+    // The store is read for the channel asked about, which the handler checked.
+    for (int k = 0; k < n; ++k)
+        json_object_array_add(list, alarm_input_entry(reply, g_query_channel, k));
+    add_member(answer.get(), "alarm", list);
+    return ipc_reply_json(answer.get());
+}
+
+int on_set_camera_alarm_input(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    json_object *o = body.get();
+    if (!o || !has(o, "chnid") || !in_range(get_int(o, "chnid"), ALARM_CHANNEL_NUM) || !has(o, "alarmCnt"))
+        return cgi_error_to_webserver(CGI_JSON);
+    const int32_t chnid = get_int(o, "chnid");
+    const int32_t alarm_count = get_int(o, "alarmCnt");
+    const size_t used = static_cast<size_t>(std::clamp(alarm_count, 0, int32_t{ALARM_CHN_IN_NUM}));
+    uint64_t mask = get_copy_flag_by_json(o, "copyChn", "copyCnt");
+    CameraAlarmInSet set;
+    memset(&set, 0, sizeof set);
+    set.alarmCnt = alarm_count;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        json_object *dialog = array_member(o, "dialog");
+        for (size_t i = 0; i < used && i < array_length(dialog); ++i) {
+            json_object *d = element(dialog, i);
+            if (!d || !has(d, "alarmId"))
+                continue;
+            const int32_t alarmid = get_int(d, "alarmId");
+            if (in_range(alarmid, ALARM_CHN_IN_NUM))
+                store_dialog(d, chnid, alarmid, mask);
+        }
+        json_object *alarm = array_member(o, "alarm");
+        for (size_t k = 0; k < used && k < array_length(alarm); ++k) {
+            json_object *a = element(alarm, k);
+            if (!a)
+                continue; // only the inputs the browser sent
+            set.alarm[k].alarmEnable = get_int(a, "alarmEnable");
+            set.alarm[k].alarmId = static_cast<int32_t>(k);
+            set.alarm[k].alarmType = get_int(a, "alarmType");
+            alarm_chnIn_event_name name;
+            memset(&name, 0, sizeof name);
+            name.chnid = chnid;
+            name.alarmid = static_cast<int32_t>(k);
+            copy_member_text(name.name, a, "alarmName", NULL_TEXT);
+            write_alarm_chnIn_event_name(QXDB_PATH, &name);
+        }
+        tx.commit();
+    }
+    mask |= 1ull << chnid;
+    set.mask = {static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32)};
+    notice(3325, &set, sizeof set);
+    mask_notice(1417, mask);
+    cgi_stop_ipc();
+    return cgi_writeback_webserver(CGI_TEXT, "OK");
+}
+
+} // namespace alarms

@@ -1,0 +1,394 @@
+// The recorder's own alarm inputs: the older requests of the basic fields
+// and legacy schedule, and the action set of each input with its copies to
+// other inputs.
+
+#include "modules/alarms/alarms.h"
+
+#include "frontend/web_utils.h"
+#include "store/records/events.h"
+#include "store/store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+namespace alarms {
+
+using namespace webjson;
+namespace {
+
+enum { LEGACY_SLOTS = 12, LEGACY_DAYS = 8, LEGACY_ACTION = 6 };
+
+int answer_ok()
+{
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+bool int_member_in(json_object *o, const char *key, int32_t low, int32_t high)
+{
+    if (!has(o, key))
+        return false;
+    int32_t v = get_int(o, key);
+    return v >= low && v <= high;
+}
+
+// The "alarm" object of "/6062" and "/6064", or null when it fails the checks.
+json_object *checked_alarm(json_object *body)
+{
+    json_object *a = member(body, "alarm");
+    if (!a || !int_member_in(a, "id", 0, ALARM_IN_NUM - 1) || !int_member_in(a, "enable", 0, 2) ||
+        !int_member_in(a, "type", 0, 1) || !has(a, "triChannels") || !int_member_in(a, "triAlarms", 0, INT32_MAX) ||
+        !int_member_in(a, "interval", 0, INT32_MAX))
+        return nullptr;
+    return a;
+}
+
+void set_basic_fields(alarm_in &rec, json_object *a)
+{
+    rec.id = get_int(a, "id");
+    copy_member_text(rec.name, a, "name", NULL_TEXT);
+    rec.type = get_int(a, "type");
+    copy_member_text(rec.triChannels, a, "triChannels", "");
+    rec.chn_mask = channel_text_mask(rec.triChannels, sizeof rec.triChannels);
+    rec.triAlarms = get_int(a, "triAlarms");
+    rec.interval = get_int(a, "interval");
+}
+
+json_object *basic_json(const alarm_in &rec)
+{
+    json_object *o = json_object_new_object();
+    add_int(o, "id", rec.id);
+    add_int(o, "enable", rec.enable);
+    add_text_field(o, "name", rec.name);
+    add_int(o, "type", rec.type);
+    add_text_field(o, "triChannels", rec.triChannels);
+    add_int(o, "triAlarms", rec.triAlarms);
+    return o;
+}
+
+// "/6062": 8 days of 12 [start, end] pairs, every slot of type 6. A missing
+// time inside a pair reads "(null)"; a pair or day the browser left out
+// stays empty.
+void legacy_schedule_from_json(json_object *days, week_schedule *out)
+{
+    memset(out, 0, sizeof *out);
+    for (int d = 0; d < LEGACY_DAYS; ++d) {
+        json_object *day = element(days, static_cast<size_t>(d));
+        for (int k = 0; k < LEGACY_SLOTS; ++k) {
+            schedule_slot &slot = out->day[d].slot[k];
+            slot.action_type = LEGACY_ACTION;
+            json_object *pair = element(day, static_cast<size_t>(k));
+            if (!pair)
+                continue;
+            copy_text(slot.start_time, element_text(pair, 0, NULL_TEXT));
+            copy_text(slot.end_time, element_text(pair, 1, NULL_TEXT));
+        }
+    }
+}
+
+void send_input_log(int32_t channel)
+{
+    cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_ALARM_IN, channel, on_alarm_ipc_callback);
+}
+
+week_schedule read_or_clear(int (*read)(const char *, week_schedule *, int), int id)
+{
+    week_schedule s;
+    memset(&s, 0, sizeof s);
+    read(QXDB_PATH, &s, id);
+    return s;
+}
+
+} // namespace
+
+int on_get_alarm_ins(const char *)
+{
+    alarm_in recs[ALARM_IN_NUM];
+    int count = 0;
+    read_alarm_ins(QXDB_PATH, recs, &count);
+    JsonPtr list(json_object_new_array());
+    for (int i = 0; i < count; ++i)
+        json_object_array_add(list.get(), basic_json(recs[i]));
+    return cgi_answer_json(list.get());
+}
+
+int on_get_alarm_in(const char *param)
+{
+    // The parameter is the input id as decimal text, read like atoi.
+    long long v = strtoll(param ? param : "", nullptr, 10);
+    const int id = static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+    alarm_in rec;
+    read_alarm_in(QXDB_PATH, &rec, id);
+    week_schedule schedule = read_or_clear(read_alarm_in_schedule, id);
+    JsonPtr answer(json_object_new_object());
+    json_object *alarm = basic_json(rec);
+    add_int(alarm, "interval", rec.interval);
+    add_text_field(alarm, "triSnapshot", rec.triSnapshot);
+    add_member(answer.get(), "alarm", alarm);
+    add_member(answer.get(), "schedule", get_schedule_json_object(&schedule));
+    return cgi_answer_json(answer.get());
+}
+
+int on_set_alarm_in(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    json_object *a = body ? checked_alarm(body.get()) : nullptr;
+    if (!a)
+        return -1;
+    alarm_in rec;
+    memset(&rec, 0, sizeof rec);
+    set_basic_fields(rec, a);
+    rec.enable = get_int(a, "enable");
+    // Without a schedule member the stored schedule stays, as in every
+    // dialog; a short one is stored with its missing days empty.
+    json_object *days = array_member(body.get(), "schedule");
+    week_schedule schedule;
+    legacy_schedule_from_json(days, &schedule);
+    {
+        StoreTransaction tx(QXDB_PATH);
+        write_alarm_in(QXDB_PATH, &rec);
+        if (days)
+            write_alarm_in_schedule(QXDB_PATH, &schedule, rec.id);
+        tx.commit();
+    }
+    notice(1404, &rec.id, sizeof rec.id);
+    // This record has always gone out bare: no user, address or channel.
+    LogInfo log;
+    memset(&log, 0, sizeof log);
+    log.main_type = LOG_MAIN_OPERATION;
+    log.sub_type = LOG_SUB_SETTINGS;
+    log.param_type = LOG_PARAM_ALARM_IN;
+    cgi_send_log_info(&log, on_alarm_ipc_callback);
+    return answer_ok();
+}
+
+int on_set_alarm_in_name(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    json_object *a = member(body.get(), "alarm");
+    if (!a)
+        return -1;
+    const int32_t id = get_int(a, "camId");
+    // An input without a row would read as a cleared record and land on input 0.
+    if (!has(a, "camId") || !in_range(id, ALARM_IN_NUM))
+        return -1;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        alarm_in rec;
+        read_alarm_in(QXDB_PATH, &rec, id);
+        copy_member_text(rec.name, a, "name", NULL_TEXT);
+        rec.type = get_int(a, "type");
+        rec.enable = get_int(a, "enable");
+        write_alarm_in(QXDB_PATH, &rec);
+        tx.commit();
+    }
+    notice(1404, &id, sizeof id);
+    send_input_log(id + 1);
+    return answer_ok();
+}
+
+int on_set_alarm_in_basic(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    json_object *a = body ? checked_alarm(body.get()) : nullptr;
+    if (!a)
+        return -1;
+    const int32_t id = get_int(a, "id");
+    {
+        StoreTransaction tx(QXDB_PATH);
+        alarm_in rec;
+        read_alarm_in(QXDB_PATH, &rec, id);
+        set_basic_fields(rec, a);
+        write_alarm_in(QXDB_PATH, &rec);
+        tx.commit();
+    }
+    notice(1404, &id, sizeof id);
+    send_input_log(id + 1);
+    return answer_ok();
+}
+
+int on_get_nvr_alarm_input(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body || !has(body.get(), "alarmId") || !in_range(get_int(body.get(), "alarmId"), ALARM_IN_NUM))
+        return cgi_error_to_webserver(CGI_JSON);
+    const int32_t id = get_int(body.get(), "alarmId");
+    alarm_in rec;
+    read_alarm_in(QXDB_PATH, &rec, id);
+    week_schedule effective = read_or_clear(read_alarmin_effective_schedule, id);
+    week_schedule audible = read_or_clear(read_alarmin_audible_schedule, id);
+    week_schedule email = read_or_clear(read_alarmin_email_schedule, id);
+    week_schedule ptz = read_or_clear(read_alarmin_ptz_schedule, id);
+    week_schedule white;
+    memset(&white, 0, sizeof white);
+    read_whiteled_effective_schedule(QXDB_PATH, &white, ALARMIN_WHITELED_SCHEDULE, id);
+
+    JsonPtr answer(json_object_new_object());
+    json_object *o = answer.get();
+    add_int(o, "alarmId", rec.id);
+    add_text_field(o, "name", rec.name);
+    add_int(o, "alarmType", rec.type);
+    add_int(o, "enable", rec.enable);
+    add_int(o, "triAlarms", rec.triAlarms);
+    add_int(o, "interval", rec.interval);
+    add_int(o, "email_interval", rec.email_interval);
+    add_int(o, "email_pic_enable", rec.email_pic_enable);
+    add_text_field(o, "tri_channels_pic", rec.tri_channels_pic);
+    add_int(o, "ptz_interval", rec.ptz_interval);
+    add_int(o, "alarmout_interval", rec.alarmout_interval);
+    add_text_field(o, "triChannels", rec.triChannels);
+    add_text_field(o, "triSnapshot", rec.triSnapshot);
+    add_member(o, "effective", get_schedule_json_object(&effective));
+    add_member(o, "audible", get_schedule_json_object_ex(&audible));
+    add_member(o, "email", get_schedule_json_object_ex(&email));
+    add_member(o, "ptz", get_schedule_json_object_ex(&ptz));
+    char first[ALARM_CHANNEL_TEXT], second[ALARM_CHANNEL_TEXT];
+    ipc_field_text(rec.triChnAlarms[0], first, sizeof first);
+    ipc_field_text(rec.triChnAlarms[1], second, sizeof second);
+    add_member(o, "triChnAlarms", get_event_chn_alarmout_object(first, second));
+    add_member(o, "white", get_schedule_json_object(&white));
+    add_member(o, "whiteInfo", get_white_params_json_object(id, ALARMIN_WHITELED_PARAMS));
+    add_int(o, "white_interval", rec.white_interval);
+    add_int(o, "audioId", rec.audioId);
+    add_int64(o, "audioIdMask", get_audio_file_id_mask());
+    add_member(o, "ptzParams", get_ptz_params_json_object(ALARMIN_PTZ_EVENT, id));
+    return cgi_answer_json(o);
+}
+
+int on_set_nvr_alarm_input(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    json_object *o = body.get();
+    if (!o || !has(o, "alarmId") || !in_range(get_int(o, "alarmId"), ALARM_IN_NUM))
+        return cgi_error_to_webserver(CGI_JSON);
+    const int32_t id = get_int(o, "alarmId");
+    uint64_t mask = 0;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        alarm_in rec;
+        read_alarm_in(QXDB_PATH, &rec, id);
+        bool changed = false;
+        if (has(o, "alarmType")) {
+            rec.type = get_int(o, "alarmType");
+            changed = true;
+        }
+        if (has(o, "name")) {
+            copy_member_text(rec.name, o, "name", "");
+            changed = true;
+        }
+        if (json_object *d = member(o, "dialog")) {
+            // A schedule the dialog does not carry keeps its stored value.
+            week_schedule s;
+            if (get_schedule_by_json(d, "effective", &s) == 0)
+                write_alarmin_effective_schedule(QXDB_PATH, &s, id);
+            if (get_schedule_by_json_ex(d, "audible", &s) == 0)
+                write_alarmin_audible_schedule(QXDB_PATH, &s, id);
+            if (get_schedule_by_json_ex(d, "email", &s) == 0)
+                write_alarmin_email_schedule(QXDB_PATH, &s, id);
+            if (get_schedule_by_json_ex(d, "ptz", &s) == 0)
+                write_alarmin_ptz_schedule(QXDB_PATH, &s, id);
+            if (get_schedule_by_json(d, "white", &s) == 0)
+                write_whiteled_effective_schedule(QXDB_PATH, &s, ALARMIN_WHITELED_SCHEDULE, id);
+            if (get_schedule_by_json(d, "httpSche", &s) == 0)
+                write_http_notification_schedule(QXDB_PATH, &s, ALARMIN_HTTP_SCHEDULE, id);
+            static whiteled_params white;
+            if (get_white_params_by_json(id, &white, d, "whiteInfo") == 0)
+                write_whiteled_params_all(QXDB_PATH, &white.block[id], ALARMIN_WHITELED_PARAMS, id);
+            http_notification_params http;
+            if (get_http_params_by_json(id, &http, d, "httpParams") == 0)
+                write_http_notification_params(QXDB_PATH, &http, ALARMIN_HTTP_PARAMS, id);
+            if (apply_action_fields(d, id, rec))
+                changed = true;
+            if (store_ptz_params(d))
+                changed = true;
+        }
+        if (changed)
+            write_alarm_in(QXDB_PATH, &rec);
+
+        json_object *targets = array_member(o, "copyChn");
+        const int32_t copy_count = get_int(o, "copyCnt");
+        if (copy_count > 0 && targets) {
+            alarm_in all[ALARM_IN_NUM];
+            for (int k = 0; k < ALARM_IN_NUM; ++k)
+                read_alarm_in(QXDB_PATH, &all[k], k);
+            const size_t n = std::min<size_t>(static_cast<size_t>(copy_count), array_length(targets));
+            for (size_t i = 0; i < n; ++i) {
+                json_object *e = element(targets, i);
+                if (!e)
+                    continue; // a missing entry is no input 0
+                const int32_t t = json_object_get_int(e);
+                if (!in_range(t, ALARM_IN_NUM) || t == id)
+                    continue;
+                mask |= 1ull << t;
+                alarm_in &to = all[t];
+                // Name, recorded channels and picture channels stay the target's own.
+                to.enable = rec.enable;
+                to.type = rec.type;
+                to.triAlarms = rec.triAlarms;
+                to.interval = rec.interval;
+                to.email_enable = rec.email_enable;
+                to.email_interval = rec.email_interval;
+                memcpy(to.triSnapshot, rec.triSnapshot, sizeof to.triSnapshot);
+                memcpy(to.triChnAlarms, rec.triChnAlarms, sizeof to.triChnAlarms);
+                to.ptz_interval = rec.ptz_interval;
+                to.alarmout_interval = rec.alarmout_interval;
+                to.white_interval = rec.white_interval;
+                to.http_notification_interval = rec.http_notification_interval;
+                to.email_pic_enable = rec.email_pic_enable;
+                to.audioId = rec.audioId;
+            }
+            if (mask) {
+                write_alarm_ins(QXDB_PATH, all, ALARM_IN_NUM, mask);
+                week_schedule s = read_or_clear(read_alarmin_effective_schedule, id);
+                copy_alarmin_effective_schedules(QXDB_PATH, &s, mask);
+                s = read_or_clear(read_alarmin_audible_schedule, id);
+                copy_alarmin_audible_schedules(QXDB_PATH, &s, mask);
+                s = read_or_clear(read_alarmin_email_schedule, id);
+                copy_alarmin_email_schedules(QXDB_PATH, &s, mask);
+                s = read_or_clear(read_alarmin_ptz_schedule, id);
+                copy_alarmin_ptz_schedules(QXDB_PATH, &s, mask);
+                copy_ptz_params_all(QXDB_PATH, ALARMIN_PTZ_EVENT, id, mask);
+                memset(&s, 0, sizeof s);
+                read_whiteled_effective_schedule(QXDB_PATH, &s, ALARMIN_WHITELED_SCHEDULE, id);
+                copy_whiteled_effective_schedules(QXDB_PATH, &s, ALARMIN_WHITELED_SCHEDULE, mask);
+                copy_whiteled_params(QXDB_PATH, ALARMIN_WHITELED_PARAMS, id, mask);
+                memset(&s, 0, sizeof s);
+                read_http_notification_schedule(QXDB_PATH, &s, ALARMIN_HTTP_SCHEDULE, id);
+                copy_http_notification_schedules(QXDB_PATH, &s, ALARMIN_HTTP_SCHEDULE, mask);
+                copy_http_notification_params(QXDB_PATH, ALARMIN_HTTP_PARAMS, id, mask);
+            }
+        }
+        tx.commit();
+    }
+    mask_notice(1415, mask | 1ull << id);
+    return answer_ok();
+}
+
+int on_get_all_alarmin_names(const char *)
+{
+    alarm_in recs[ALARM_IN_NUM];
+    int count = 0;
+    read_alarm_ins(QXDB_PATH, recs, &count);
+    JsonPtr answer(json_object_new_object());
+    json_object *nvr = json_object_new_array();
+    for (int i = 0; i < count; ++i)
+        json_object_array_add(nvr, text_field(recs[i].name, sizeof recs[i].name));
+    add_member(answer.get(), "nvr", nvr);
+
+    static alarm_chnIn_event_name names[ALARM_CHN_IN_NUM][ALARM_CHANNEL_NUM];
+    for (int k = 0; k < ALARM_CHN_IN_NUM; ++k)
+        read_alarm_chnIn_event_names(QXDB_PATH, names[k], ALARM_CHANNEL_NUM, k);
+    json_object *camera = json_object_new_array();
+    for (int c = 0; c < ALARM_CHANNEL_NUM; ++c) {
+        json_object *four = json_object_new_array();
+        for (int k = 0; k < ALARM_CHN_IN_NUM; ++k)
+            json_object_array_add(four, text_field(names[k][c].name, sizeof names[k][c].name));
+        json_object_array_add(camera, four);
+    }
+    add_member(answer.get(), "camera", camera);
+    return cgi_answer_json(answer.get());
+}
+
+} // namespace alarms

@@ -1,0 +1,293 @@
+// Alarm outputs: the recorder's four and the two of each camera, their
+// names, hold times and effective schedules, and switching them by hand.
+
+#include "modules/alarms/alarms.h"
+
+#include "frontend/web_utils.h"
+#include "store/store.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+namespace alarms {
+
+using namespace webjson;
+namespace {
+
+int answer_ok()
+{
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+json_object *alarm_out_json(const alarm_out &rec)
+{
+    json_object *o = json_object_new_object();
+    add_int(o, "id", rec.id);
+    add_text_field(o, "name", rec.name);
+    add_int(o, "type", rec.type);
+    add_int(o, "enable", rec.enable);
+    add_int(o, "durationTime", rec.durationTime);
+    return o;
+}
+
+// Camera channel from a request object; -1 when absent or outside 0..63.
+int32_t request_channel(json_object *body)
+{
+    if (!has(body, "chnid"))
+        return -1;
+    int32_t chnid = get_int(body, "chnid");
+    return in_range(chnid, ALARM_CHANNEL_NUM) ? chnid : -1;
+}
+
+// The channel "/6028" asked the daemon about, read on the delivery thread.
+std::atomic<int32_t> g_query_channel{-1};
+
+} // namespace
+
+int on_get_alarm_outs(const char *)
+{
+    alarm_out recs[ALARM_OUT_NUM];
+    int count = 0;
+    read_alarm_outs(QXDB_PATH, recs, &count);
+    JsonPtr list(json_object_new_array());
+    for (int i = 0; i < count; ++i)
+        json_object_array_add(list.get(), alarm_out_json(recs[i]));
+    return cgi_answer_json(list.get());
+}
+
+int on_get_alarm_out(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body || !has(body.get(), "alarmId") || !in_range(get_int(body.get(), "alarmId"), ALARM_OUT_NUM))
+        return cgi_error_to_webserver(CGI_JSON);
+    const int32_t id = get_int(body.get(), "alarmId");
+    alarm_out rec;
+    week_schedule effective;
+    memset(&effective, 0, sizeof effective);
+    read_alarm_out(QXDB_PATH, &rec, id);
+    read_alarm_out_schedule(QXDB_PATH, &effective, id);
+    JsonPtr answer(alarm_out_json(rec));
+    add_member(answer.get(), "effective", get_schedule_json_object_ex(&effective));
+    return cgi_answer_json(answer.get());
+}
+
+int on_set_alarm_out(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    json_object *o = body.get();
+    if (!o || !has(o, "alarmId") || !in_range(get_int(o, "alarmId"), ALARM_OUT_NUM))
+        return cgi_error_to_webserver(CGI_TEXT);
+    const int32_t id = get_int(o, "alarmId");
+    uint64_t copy_mask = 0;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        week_schedule effective;
+        if (get_schedule_by_json_ex(member(o, "dialog"), "effective", &effective) == 0)
+            write_alarm_out_schedule(QXDB_PATH, &effective, id);
+
+        alarm_out rec;
+        read_alarm_out(QXDB_PATH, &rec, id);
+        bool changed = false;
+        if (has(o, "name")) {
+            copy_member_text(rec.name, o, "name", "");
+            changed = true;
+        }
+        for (auto [key, field] : {std::pair{"enable", &rec.enable}, std::pair{"type", &rec.type},
+                                  std::pair{"durationTime", &rec.durationTime}}) {
+            if (!has(o, key))
+                continue;
+            *field = get_int(o, key);
+            changed = true;
+        }
+        if (changed)
+            write_alarm_out(QXDB_PATH, &rec);
+
+        json_object *targets = array_member(o, "copyChn");
+        const int32_t copy_count = get_int(o, "copyCnt");
+        if (copy_count > 0) {
+            alarm_out all[ALARM_OUT_NUM];
+            for (int k = 0; k < ALARM_OUT_NUM; ++k)
+                read_alarm_out(QXDB_PATH, &all[k], k);
+            const size_t n = std::min<size_t>(static_cast<size_t>(copy_count), array_length(targets));
+            for (size_t i = 0; i < n; ++i) {
+                json_object *e = element(targets, i);
+                if (!e)
+                    continue; // a missing entry is no output 0
+                int32_t target = json_object_get_int(e);
+                if (!in_range(target, ALARM_OUT_NUM) || target == id)
+                    continue;
+                all[target].enable = rec.enable;
+                all[target].type = rec.type;
+                all[target].durationTime = rec.durationTime;
+                copy_mask |= 1ull << target;
+            }
+            if (copy_mask) {
+                write_alarm_outs(QXDB_PATH, all, ALARM_OUT_NUM, copy_mask);
+                week_schedule source;
+                memset(&source, 0, sizeof source);
+                read_alarm_out_schedule(QXDB_PATH, &source, id);
+                copy_alarm_out_schedules(QXDB_PATH, &source, copy_mask);
+            }
+        }
+        tx.commit();
+    }
+    notice(1405, &id, sizeof id);
+    for (int32_t k = 0; k < ALARM_OUT_NUM; ++k)
+        if (copy_mask >> k & 1)
+            notice(1405, &k, sizeof k);
+    LogInfo log;
+    cgi_fill_log_info(&log, LOG_SUB_SETTINGS, LOG_PARAM_ALARM_OUT, id + 1);
+    cgi_send_log_info_mask(&log, copy_mask | 1ull << id, on_alarm_ipc_callback);
+    return answer_ok();
+}
+
+int on_switch_alarm_out(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    AlarmOutSwitch sw{get_int(body.get(), "id"), get_int(body.get(), "enable")};
+    notice(1409, &sw, sizeof sw);
+    cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_ALARM_OUT, sw.id + 1, on_alarm_ipc_callback);
+    return answer_ok();
+}
+
+int on_get_all_alarmout_names(const char *)
+{
+    alarm_out recs[ALARM_OUT_NUM];
+    int count = 0;
+    read_alarm_outs(QXDB_PATH, recs, &count);
+    JsonPtr answer(json_object_new_object());
+    json_object *nvr = json_object_new_array();
+    for (int i = 0; i < count; ++i)
+        json_object_array_add(nvr, text_field(recs[i].name, sizeof recs[i].name));
+    add_member(answer.get(), "nvr", nvr);
+
+    static alarm_chnOut_event_name names[ALARM_CHN_OUT_NUM][ALARM_CHANNEL_NUM];
+    for (int k = 0; k < ALARM_CHN_OUT_NUM; ++k)
+        read_alarm_chnOut_event_names(QXDB_PATH, names[k], ALARM_CHANNEL_NUM, k);
+    json_object *camera = json_object_new_array();
+    for (int c = 0; c < ALARM_CHANNEL_NUM; ++c) {
+        json_object *pair = json_object_new_array();
+        for (int k = 0; k < ALARM_CHN_OUT_NUM; ++k)
+            json_object_array_add(pair, text_field(names[k][c].name, sizeof names[k][c].name));
+        json_object_array_add(camera, pair);
+    }
+    add_member(answer.get(), "camera", camera);
+    return cgi_answer_json(answer.get());
+}
+
+int on_get_camera_alarm_output(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    int32_t chnid = body ? request_channel(body.get()) : -1;
+    if (chnid < 0)
+        return cgi_error_to_webserver(CGI_JSON);
+    g_query_channel = chnid;
+    ipc_exchange(on_alarm_ipc_callback, 3296, &chnid, sizeof chnid, CGI_JSON);
+    return 0;
+}
+
+int on_get_ipc_alarm_out_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    CameraAlarmOutReply reply;
+    ipc_get_record(payload, length, 0, &reply);
+    // The store is read for the channel asked about, which the handler checked.
+    const int32_t chnid = g_query_channel;
+    JsonPtr answer(json_object_new_object());
+    add_int(answer.get(), "chnid", reply.chnid);
+    add_int(answer.get(), "alarmCnt", reply.alarmCnt);
+    json_object *list = json_object_new_array();
+    for (int k = 0; k < ALARM_CHN_OUT_NUM; ++k) {
+        alarm_chnOut_event_name name;
+        read_alarm_chnOut_event_name(QXDB_PATH, &name, chnid, k);
+        week_schedule effective;
+        memset(&effective, 0, sizeof effective);
+        read_alarm_chnOut_effective_schedule(QXDB_PATH, &effective, chnid, k);
+        json_object *e = json_object_new_object();
+        add_int(e, "alarmType", reply.alarmType[k]);
+        add_int(e, "alarmStatus", reply.alarmStatus[k]);
+        add_text_field(e, "alarmName", name.name);
+        add_int(e, "delayTime", name.delayTime);
+        add_member(e, "effective", get_schedule_json_object(&effective));
+        json_object_array_add(list, e);
+    }
+    add_member(answer.get(), "alarm", list);
+    return ipc_reply_json(answer.get());
+}
+
+int on_set_camera_alarm_output(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    json_object *o = body.get();
+    const int32_t chnid = o ? request_channel(o) : -1;
+    if (chnid < 0 || !has(o, "alarmCnt"))
+        return cgi_error_to_webserver(CGI_JSON);
+    const int32_t alarm_count = get_int(o, "alarmCnt");
+    const size_t used = static_cast<size_t>(std::clamp(alarm_count, 0, int32_t{ALARM_CHN_OUT_NUM}));
+    uint64_t mask = get_copy_flag_by_json(o, "copyChn", "copyCnt");
+    CameraAlarmOutSet set;
+    memset(&set, 0, sizeof set);
+    set.alarmCnt = alarm_count;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        json_object *dialog = array_member(o, "dialog");
+        for (size_t i = 0; i < used && i < array_length(dialog); ++i) {
+            json_object *d = element(dialog, i);
+            if (!d)
+                continue;
+            const int32_t alarmid = get_int(d, "alarmId");
+            if (!in_range(alarmid, ALARM_CHN_OUT_NUM))
+                continue;
+            week_schedule effective;
+            if (get_schedule_by_json(d, "effective", &effective) != 0)
+                continue;
+            write_alarm_chnOut_effective_schedule(QXDB_PATH, &effective, chnid, alarmid);
+            if (mask)
+                copy_alarm_chnOut_effective_schedules(QXDB_PATH, &effective, alarmid, mask);
+        }
+        json_object *alarm = array_member(o, "alarm");
+        for (size_t k = 0; k < used && k < array_length(alarm); ++k) {
+            json_object *a = element(alarm, k);
+            if (!a)
+                continue; // only the outputs the browser sent
+            set.alarm[k].alarmId = static_cast<int32_t>(k);
+            set.alarm[k].alarmType = get_int(a, "alarmType");
+            alarm_chnOut_event_name name;
+            read_alarm_chnOut_event_name(QXDB_PATH, &name, chnid, static_cast<int>(k));
+            name.delayTime = get_int(a, "delayTime");
+            copy_member_text(name.name, a, "alarmName", NULL_TEXT);
+            write_alarm_chnOut_event_name(QXDB_PATH, &name);
+            if (mask) {
+                alarm_chnOut_event_name all[ALARM_CHANNEL_NUM];
+                read_alarm_chnOut_event_names(QXDB_PATH, all, ALARM_CHANNEL_NUM, static_cast<int>(k));
+                for (auto &n : all)
+                    n.delayTime = name.delayTime;
+                write_alarm_chnOut_event_names(QXDB_PATH, all, ALARM_CHANNEL_NUM, mask);
+            }
+        }
+        tx.commit();
+    }
+    mask |= 1ull << chnid;
+    set.mask = {static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32)};
+    notice(3324, &set, sizeof set);
+    mask_notice(1418, mask);
+    return answer_ok();
+}
+
+int on_switch_camera_alarm_out(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return cgi_error_to_webserver(CGI_TEXT);
+    CameraAlarmOutSwitch sw{get_int(body.get(), "chnid"), get_int(body.get(), "alarmId"), get_int(body.get(), "state")};
+    notice(3352, &sw, sizeof sw);
+    return answer_ok();
+}
+
+} // namespace alarms

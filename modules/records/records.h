@@ -1,0 +1,45 @@
+#pragma once
+// Module 6, recording: holidays, record schedules and modes, and the
+// recording options of each channel.
+
+#include "daemon/ipc.h"
+#include "platform/qxsocket.h"
+
+#include <cstdint>
+
+namespace records {
+
+// The module's one reply callback (its reply table is in module.cpp).
+void on_record_ipc_callback(void *context, const QxMsgHeader *header, const void *payload);
+
+// Holidays (holidays.cpp).
+int on_get_holiday_info(const char *param); // /6030
+int on_set_holiday_info(const char *param); // /6031
+
+// Record schedules and modes (schedules.cpp).
+int on_get_record_info(const char *param);  // /6040
+int on_set_record_info(const char *param);  // /6041
+int on_get_record_modes(const char *param); // /6042
+int on_set_record_modes(const char *param); // /6043
+
+// Recording options, ANR and streams (options.cpp).
+int on_get_record_options(const char *param);                                // /6044
+int on_set_record_options(const char *param);                                // /6045
+int on_get_anr_support(const char *param);                                   // /6046
+int on_get_stream_lists(const char *param);                                  // /6047
+int on_set_anr_cb(int count, const void *payload, uint32_t length);          // 7285
+int on_get_anr_support_cb(int count, const void *payload, uint32_t length);  // 7286
+int on_get_stream_lists_cb(int count, const void *payload, uint32_t length); // 8218
+
+enum { LOG_SUB_SETTINGS = 204 };
+
+inline void notice(int code, const void *payload, int length)
+{
+    cgi_start_ipc(on_record_ipc_callback, code, length, payload, 1);
+}
+
+// The channel of a GET-style request: its leading number, as atoi reads it
+// (blanks, sign, digits); -1 when outside 0..63.
+int channel_param(const char *param);
+
+} // namespace records
