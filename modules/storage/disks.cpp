@@ -64,15 +64,16 @@ bool text_number(const char *text, int32_t *out)
 int32_t mib(uint32_t lo, uint32_t hi) { return static_cast<int32_t>(join64(lo, hi) >> 20); }
 
 // One port of the merged list: the daemon's record, with texts and
-// credentials the store may replace (its directory is the wider one).
+// credentials the store may replace (its directory is the wider one). Room
+// for a whole field of either side without a terminator.
 struct DiskSlot {
     bool used;
     DiskInfo info;
-    char vendor[64];
-    char address[64];
-    char directory[128];
-    char userName[33];
-    char password[33];
+    char vendor[sizeof(DiskInfo::vendor) + 1];
+    char address[sizeof(DiskInfo::address) + 1];
+    char directory[sizeof(disk::directory) + 1];
+    char userName[sizeof(DiskInfo::userName) + 1];
+    char password[sizeof(DiskInfo::password) + 1];
 };
 
 void add_encoded(json_object *o, const char *key, const char *text)
