@@ -319,6 +319,32 @@ class EndToEnd(unittest.TestCase):
         # The download takes the capture's files with it.
         self.assertFalse([f for f in os.listdir(os.path.join(self.dev.root, "tmp")) if f.startswith(name)])
 
+    def test_network_disk_added_and_a_format_followed_by_the_disk_list(self):
+        def disks():
+            status, headers, body = self.dev.cgi("/6100")
+            self.assertEqual(status, 200)
+            self.assertEqual(headers["content-type"], "application/json")
+            return {d["portId"]: d for d in json.loads(body)["HDD"]}
+
+        before = len(self.dev.daemon_log())
+        share = {"num": 1, "type": 10, "port": [20], "vendor": ["e2e"], "address": ["192.0.2.7"],
+                 "directory": ["/video"], "userName": ["rec%20user"], "password": ["s%40fe"]}
+        status, _, body = self.dev.cgi("/6201", json.dumps(share))
+        self.assertEqual((status, json.loads(body)), (200, {"status": 0, "res": 0}))
+        listed = disks()
+        self.assertEqual((listed[20]["address"], listed[20]["directory"]), ("192.0.2.7", "/video"))
+        self.assertEqual((listed[20]["userName"], listed[20]["password"]), ("rec%20user", "s%40fe"))
+        self.assertEqual(listed[2]["bUsable"], 0)  # the simulator's new disk
+
+        status, headers, body = self.dev.cgi("/6102", "2")
+        self.assertEqual((status, body), (200, b"OK"))
+        self.assertEqual(listed[2]["state"], 0)
+        self.assertEqual((disks()[2]["state"], disks()[2]["bUsable"]), (1, 1))
+        codes = [m["code"] for m in self.dev.daemon_log()[before:]]
+        for code in (3507, 3433, 3434, 3485):
+            self.assertIn(code, codes)
+
+
 def main():
     global ARGS
     ap = argparse.ArgumentParser()
