@@ -1,186 +1,272 @@
-// The contract of every waited request of the storage module: a well-formed
-// reply gets its answer, a reply shorter than the record is answered at
-// once, a second reply adds nothing, another request's reply is not taken,
-// and a body that is not JSON sends nothing.
+// The waited requests of the storage module on the shared contract: short,
+// repeated and foreign replies, and bodies that are not JSON.
 
+#include "modules/storage/wire_fields.h"
 #include "tests/storage/storage_fixture.h"
+#include "tests/support/contract.h"
 
-#include <chrono>
-#include <optional>
+#include <algorithm>
+#include <set>
 
-using namespace storagetest;
-using nvrtest::bytes_of;
-using nvrtest::DaemonReply;
+using namespace nvrtest;
+using storagetest::disk_info;
 
 namespace {
 
-struct Answer {
-    std::string output;
-};
-Answer text(const std::string &body) { return {kTextHeader + body}; }
-Answer json(const std::string &body) { return {kJsonHeader + normal_json(body)}; }
-Answer json_error() { return {std::string(kJsonHeader) + "{status:\"CGI ERROR\"}"}; }
-Answer text_error() { return text("CGI ERROR"); }
-Answer none() { return {""}; }
-
-struct Row {
-    std::string path;
-    std::string body;
-    int32_t code;
-    Bytes reply;
-    Answer answer;
-    size_t record_size;
-    Answer short_answer;
-    std::optional<Answer> not_json_answer; // unset: the request reads no JSON body
-    int32_t reply_code = 0;
-};
-
-void PrintTo(const Row &row, std::ostream *os) { *os << row.path; }
-
 Bytes status(int32_t v) { return bytes_of(v); }
 
-std::vector<Row> rows()
+const char *const kEmptyGroups = R"("channel":["","","","","","","","","","","","","","","",""],)"
+                                 R"("disk":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0],)"
+                                 R"("max_chan":32,"group_enable":0)";
+
+const char *const kDiskOne =
+    R"({"portId":1,"vendorName":"","address":"","directory":"","totalSize":1048576,"usedSize":0,)"
+    R"("freeSize":1048576,"hddType":1,"state":0,"group":0,"property":0,"bUsable":0,"raid_id":1,)"
+    R"("raid_level":0,"raid_state":0,"raid_progress":0,"raid_sata_cnt":0,"raid_task":0,"userName":"",)"
+    R"("password":"","raid_sata_port":0})";
+
+std::vector<WaitedRequest> storage_rows()
 {
-    Bytes disk_list = bytes_of(storagetest::disk_info(1, 1, 1ull << 40));
     Bytes share(16388);
     put_i32(share, 0, 1);
     put_text(share, 4, "/s");
     Bytes quota(328);
     put_i32(quota, 0, 1);
-    Bytes backup(48);
-    Bytes exportdisk(184);
-    put_i32(exportdisk, 152, 5);
-    exportdisk[0] = 2;
+    Bytes export_disk(184);
+    export_disk[0] = 2;
+    put_i32(export_disk, 152, 5);
     Bytes smart(40);
     put_text(smart, 12, "PASSED");
-    const std::string disk1 =
-        R"({"portId":1,"vendorName":"","address":"","directory":"","totalSize":1048576,"usedSize":0,)"
-        R"("freeSize":1048576,"hddType":1,"state":0,"group":0,"property":0,"bUsable":0,"raid_id":1,)"
-        R"("raid_level":0,"raid_state":0,"raid_progress":0,"raid_sata_cnt":0,"raid_task":0,"userName":"",)"
-        R"("password":"","raid_sata_port":0})";
-    const std::string empty_groups =
-        R"("channel":["","","","","","","","","","","","","","","",""],)"
-        R"("disk":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0],)"
-        R"("max_chan":32,"group_enable":0)";
+    using namespace answer;
     return {
-        {"/6100", "", 3433, disk_list,
-         json(R"({"resultString":"OK","esataType":0,"HDD":[)" + disk1 + R"(],"maxDiskNum":36})"), 464,
-         json(R"({"resultString":"NO","esataType":0,"HDD":[],"maxDiskNum":36})"), std::nullopt},
-        {"/6102", "3", 3434, status(-3), text("NAS LOW CAP"), 4, json_error(), none()},
-        {"/6102", "3", 3434, status(1), text("USING"), 4, json_error(), none(), 8402},
-        {"/6104", R"({"id":11,"enable":1,"sata_port":3})", 3420, status(0), text("OK"), 4, text_error(), none()},
-        {"/6105", "11", 3421, status(2), text("Error"), 4, text_error(), none()},
-        {"/6106", R"({"port":2,"hotflag":1})", 3423, status(0), text("OK"), 4, text_error(), none()},
-        {"/6106", R"({"port":2,"hotflag":0})", 3424, status(0), text("OK"), 4, text_error(), none()},
-        {"/6107", R"({"diskport":2,"raidport":10})", 3425, status(0), text("OK"), 4, text_error(), none()},
-        {"/6200", R"({"num":1,"port":[40]})", 3508, status(0), text("OK"), 4, text_error(), none()},
-        {"/6201", R"({"num":0,"port":[]})", 3507, status(3), json(R"({"status":0,"res":3})"), 4, text_error(), none()},
-        {"/6202", R"({"port":1,"serverAddr":"h"})", 3440, share,
-         json(R"({"resultString":"OK","NAS":[{"filePath":"\/s"}]})"), 4, json_error(), none()},
-        {"/6203", R"({"port":2,"type":3})", 3439, status(0), json(R"({"status":0,"res":0})"), 4, text_error(), none()},
-        {"/6204", R"({"mode":1,"esata":0})", 3475, Bytes{0}, json(R"({"status":"OK"})"), 1, json(R"({"status":"OK"})"),
-         none()},
-        {"/6205", "", 3431, bytes_of(std::vector<int32_t>{1, 2}), json(R"({"mode":1,"esata":2})"), 8, json_error(),
-         std::nullopt},
-        {"/6206", R"({"num":1,"port":[1]})", 3403, smart, json(R"({"selfEvaluation":1})"), 40, json_error(), none()},
-        {"/6207", R"({"port":11,"hddType":4})", 3421, status(0), text("OK"), 4, text_error(), none()},
-        {"/6207", R"({"port":5,"hddType":3})", 3508, status(0), text("OK"), 4, text_error(), none()},
-        {"/6207", R"({"port":5,"hddType":1})", 3496, status(0), text("OK"), 4, text_error(), none()},
-        {"/6208", "", 3529, quota, json(R"({"enable":1,"quota_array":[],)" + empty_groups + "}"), 8, json_error(),
-         std::nullopt},
-        {"/6209", R"({"enable":1})", 3530, status(0), text("OK"), 4, text_error(), none()},
-        {"/6221", R"({"stopBackup":1})", 1316, status(5), json(R"({"result":5})"), 4, json_error(), none()},
-        {"/6222", "", 1317, backup, json(R"({"status":0,"percent":"0.0","last_time":"","capacity":0})"), 48,
-         json_error(), std::nullopt},
-        {"/6223", "", 3457, exportdisk, json(R"({"port":2,"result":0})"), 184, json(R"({"result":-1})"), std::nullopt},
-        {"/6224", R"({"port":1})", 3535, status(0), json(R"({"result":0})"), 4, json_error(), json_error()},
-        {"/6225", "", 3536, status(1), json(R"({"status":1})"), 4, json_error(), std::nullopt},
-        {"/6226", "", 3537, status(1), json(R"({"result":1})"), 4, json_error(), std::nullopt},
-        {"/6227", "", 3540, Bytes(12), json(R"({"status":0,"port":0,"type":0,"percent":0})"), 12, json_error(),
-         std::nullopt},
+        {.path = "/6100",
+         .code = 3433,
+         .reply = bytes_of(disk_info(1, 1, 1ull << 40)),
+         .answer =
+             json(std::string(R"({"resultString":"OK","esataType":0,"HDD":[)") + kDiskOne + R"(],"maxDiskNum":36})"),
+         .record_size = 464,
+         .short_answer = json(R"({"resultString":"NO","esataType":0,"HDD":[],"maxDiskNum":36})")},
+        {.path = "/6102",
+         .body = "3",
+         .code = 3434,
+         .reply = status(-3),
+         .answer = text("NAS LOW CAP"),
+         .record_size = 4,
+         .short_answer = json_error(),
+         .not_json_answer = none()},
+        {.path = "/6102",
+         .body = "3",
+         .code = 3434,
+         .reply = status(1),
+         .answer = text("USING"),
+         .record_size = 4,
+         .short_answer = json_error(),
+         .not_json_answer = none(),
+         .reply_code = 8402},
+        {.path = "/6104",
+         .body = R"({"id":11,"enable":1,"sata_port":3})",
+         .code = 3420,
+         .reply = status(0),
+         .answer = text("OK"),
+         .record_size = 4,
+         .short_answer = text_error(),
+         .not_json_answer = none()},
+        {.path = "/6105",
+         .body = "11",
+         .code = 3421,
+         .reply = status(2),
+         .answer = text("Error"),
+         .record_size = 4,
+         .short_answer = text_error(),
+         .not_json_answer = none()},
+        {.path = "/6106",
+         .body = R"({"port":2,"hotflag":1})",
+         .code = 3423,
+         .reply = status(0),
+         .answer = text("OK"),
+         .record_size = 4,
+         .short_answer = text_error(),
+         .not_json_answer = none()},
+        {.path = "/6106",
+         .body = R"({"port":2,"hotflag":0})",
+         .code = 3424,
+         .reply = status(0),
+         .answer = text("OK"),
+         .record_size = 4,
+         .short_answer = text_error(),
+         .not_json_answer = none()},
+        {.path = "/6107",
+         .body = R"({"diskport":2,"raidport":10})",
+         .code = 3425,
+         .reply = status(0),
+         .answer = text("OK"),
+         .record_size = 4,
+         .short_answer = text_error(),
+         .not_json_answer = none()},
+        {.path = "/6200",
+         .body = R"({"num":1,"port":[40]})",
+         .code = 3508,
+         .reply = status(0),
+         .answer = text("OK"),
+         .record_size = 4,
+         .short_answer = text_error(),
+         .not_json_answer = none()},
+        {.path = "/6201",
+         .body = R"({"num":0,"port":[]})",
+         .code = 3507,
+         .reply = status(3),
+         .answer = json(R"({"status":0,"res":3})"),
+         .record_size = 4,
+         .short_answer = text_error(),
+         .not_json_answer = none()},
+        {.path = "/6202",
+         .body = R"({"port":1,"serverAddr":"h"})",
+         .code = 3440,
+         .reply = share,
+         .answer = json(R"({"resultString":"OK","NAS":[{"filePath":"\/s"}]})"),
+         .record_size = 4,
+         .short_answer = json_error(),
+         .not_json_answer = none()},
+        {.path = "/6203",
+         .body = R"({"port":2,"type":3})",
+         .code = 3439,
+         .reply = status(0),
+         .answer = json(R"({"status":0,"res":0})"),
+         .record_size = 4,
+         .short_answer = text_error(),
+         .not_json_answer = none()},
+        // Any reply says the mode was taken: a single byte has no shorter form.
+        {.path = "/6204",
+         .body = R"({"mode":1,"esata":0})",
+         .code = 3475,
+         .reply = Bytes{0},
+         .answer = json(R"({"status":"OK"})"),
+         .record_size = 1,
+         .short_answer = json(R"({"status":"OK"})"),
+         .not_json_answer = none()},
+        {.path = "/6205",
+         .code = 3431,
+         .reply = bytes_of(std::vector<int32_t>{1, 2}),
+         .answer = json(R"({"mode":1,"esata":2})"),
+         .record_size = 8,
+         .short_answer = json_error()},
+        {.path = "/6206",
+         .body = R"({"num":1,"port":[1]})",
+         .code = 3403,
+         .reply = smart,
+         .answer = json(R"({"selfEvaluation":1})"),
+         .record_size = 40,
+         .short_answer = json_error(),
+         .not_json_answer = none()},
+        {.path = "/6207",
+         .body = R"({"port":11,"hddType":4})",
+         .code = 3421,
+         .reply = status(0),
+         .answer = text("OK"),
+         .record_size = 4,
+         .short_answer = text_error(),
+         .not_json_answer = none()},
+        {.path = "/6207",
+         .body = R"({"port":5,"hddType":3})",
+         .code = 3508,
+         .reply = status(0),
+         .answer = text("OK"),
+         .record_size = 4,
+         .short_answer = text_error(),
+         .not_json_answer = none()},
+        {.path = "/6207",
+         .body = R"({"port":5,"hddType":1})",
+         .code = 3496,
+         .reply = status(0),
+         .answer = text("OK"),
+         .record_size = 4,
+         .short_answer = text_error(),
+         .not_json_answer = none()},
+        {.path = "/6208",
+         .code = 3529,
+         .reply = quota,
+         .answer = json(std::string(R"({"enable":1,"quota_array":[],)") + kEmptyGroups + "}"),
+         .record_size = 8,
+         .short_answer = json_error()},
+        {.path = "/6209",
+         .body = R"({"enable":1})",
+         .code = 3530,
+         .reply = status(0),
+         .answer = text("OK"),
+         .record_size = 4,
+         .short_answer = text_error(),
+         .not_json_answer = none()},
+        {.path = "/6221",
+         .body = R"({"stopBackup":1})",
+         .code = 1316,
+         .reply = status(5),
+         .answer = json(R"({"result":5})"),
+         .record_size = 4,
+         .short_answer = json_error(),
+         .not_json_answer = none()},
+        {.path = "/6222",
+         .code = 1317,
+         .reply = Bytes(48),
+         .answer = json(R"({"status":0,"percent":"0.0","last_time":"","capacity":0})"),
+         .record_size = 48,
+         .short_answer = json_error()},
+        // A reply without a whole record names no disk for an export.
+        {.path = "/6223",
+         .code = 3457,
+         .reply = export_disk,
+         .answer = json(R"({"port":2,"result":0})"),
+         .record_size = 184,
+         .short_answer = json(R"({"result":-1})")},
+        {.path = "/6224",
+         .body = R"({"port":1})",
+         .code = 3535,
+         .reply = status(0),
+         .answer = json(R"({"result":0})"),
+         .record_size = 4,
+         .short_answer = json_error(),
+         .not_json_answer = json_error()},
+        {.path = "/6225",
+         .code = 3536,
+         .reply = status(1),
+         .answer = json(R"({"status":1})"),
+         .record_size = 4,
+         .short_answer = json_error()},
+        {.path = "/6226",
+         .code = 3537,
+         .reply = status(1),
+         .answer = json(R"({"result":1})"),
+         .record_size = 4,
+         .short_answer = json_error()},
+        {.path = "/6227",
+         .code = 3540,
+         .reply = Bytes(12),
+         .answer = json(R"({"status":0,"port":0,"type":0,"percent":0})"),
+         .record_size = 12,
+         .short_answer = json_error()},
     };
 }
 
-// The reply codes of the module's other waited requests.
-std::vector<int32_t> foreign_reply_codes(int32_t request)
+// The shared rows send every other reply code first; a code that answers
+// the same request (the format's 8434 and 8402) is no foreign reply to it.
+std::vector<WaitedRequest> rows()
 {
-    std::vector<int32_t> codes;
-    for (const Row &r : rows())
-        if (r.code != request)
-            codes.push_back(r.reply_code ? r.reply_code : r.code + 5000);
-    return codes;
-}
-
-class StorageContract : public StorageTest, public ::testing::WithParamInterface<Row> {
-protected:
-    int32_t reply_code() const { return GetParam().reply_code ? GetParam().reply_code : GetParam().code + 5000; }
-    void script(std::vector<Bytes> payloads, std::vector<DaemonReply> before = {})
-    {
-        for (Bytes &p : payloads)
-            before.push_back(DaemonReply{reply_code(), std::move(p), std::chrono::milliseconds(0)});
-        daemon.replies(GetParam().code, std::move(before));
+    std::vector<WaitedRequest> all = contract_rows(storage_rows());
+    for (WaitedRequest &row : all) {
+        std::set<int32_t> own;
+        for (const WaitedRequest &other : all)
+            if (other.code == row.code)
+                own.insert(other.reply_code ? other.reply_code : cgi_ipc_reply_code(other.code));
+        std::erase_if(row.foreign_replies, [&](const DaemonReply &r) { return own.count(r.code) > 0; });
     }
-    // Bounded so that a request waiting out its budget fails here at once.
-    CgiResult send(const std::string &body)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        CgiResult r = post(GetParam().path, body);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "waited out its budget";
-        return r;
-    }
-    void expect_one_request()
-    {
-        auto codes = daemon.codes();
-        EXPECT_EQ(std::count(codes.begin(), codes.end(), GetParam().code), 1);
-    }
-};
-
-TEST_P(StorageContract, WellFormedReply)
-{
-    script({GetParam().reply});
-    EXPECT_EQ(send(GetParam().body).output, GetParam().answer.output);
-    expect_one_request();
+    return all;
 }
 
-TEST_P(StorageContract, ShortReplyIsAnsweredAtOnce)
+// Several rows share a path (one per reply code or branch).
+std::string row_name(const ::testing::TestParamInfo<WaitedRequest> &info)
 {
-    const Row &row = GetParam();
-    Bytes reply = row.reply;
-    reply.resize(row.record_size > 1 ? row.record_size - 1 : 1);
-    script({reply});
-    EXPECT_EQ(send(row.body).output, row.short_answer.output);
-}
-
-TEST_P(StorageContract, SecondReplyAddsNothingAndForeignRepliesAreNotTaken)
-{
-    std::vector<DaemonReply> foreign;
-    for (int32_t code : foreign_reply_codes(GetParam().code))
-        foreign.push_back(DaemonReply{code, Bytes(16388, 0xff), std::chrono::milliseconds(0)});
-    script({GetParam().reply, GetParam().reply}, foreign);
-    EXPECT_EQ(send(GetParam().body).output, GetParam().answer.output);
-}
-
-TEST_P(StorageContract, BodyThatIsNotJson)
-{
-    const Row &row = GetParam();
-    script({row.reply});
-    const std::vector<disk> rows_before = disk_rows();
-    CgiResult r = send("{not json");
-    if (row.not_json_answer) {
-        EXPECT_EQ(r.output, row.not_json_answer->output);
-        EXPECT_TRUE(daemon.codes().empty());
-    } else {
-        EXPECT_EQ(r.output, row.answer.output);
-        expect_one_request();
-    }
-    EXPECT_EQ(disk_rows(), rows_before);
-}
-
-std::string row_name(const ::testing::TestParamInfo<Row> &info)
-{
-    return "r" + info.param.path.substr(1) + "_" + std::to_string(info.param.code) + "_" + std::to_string(info.index);
+    return contract_name(info) + "_" + std::to_string(info.param.code) + "_" + std::to_string(info.index);
 }
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Storage, StorageContract, ::testing::ValuesIn(rows()), row_name);
+INSTANTIATE_TEST_SUITE_P(StorageContract, WaitedRequestContract, ::testing::ValuesIn(rows()), row_name);

@@ -5,6 +5,7 @@
 #include "tests/storage/storage_fixture.h"
 
 using namespace storagetest;
+using namespace nvrtest;
 using nvrtest::bytes_of;
 using nvrtest::FakeDaemon;
 using nvrtest::LogFields;
@@ -141,7 +142,7 @@ TEST_F(StorageTest, DiskPropertyIsStoredUnderItsPortNotifiedAndLogged)
     after.property = before.property;
     after.group = before.group;
     EXPECT_TRUE(after == before); // nothing else changed
-    EXPECT_EQ(disk_rows().size(), 36u);
+    EXPECT_EQ(disk_row_count(), 36);
 
     ASSERT_EQ(daemon.codes(), (std::vector<int32_t>{3435, 3485}));
     EXPECT_EQ(daemon.messages(3435).at(0).payload, i32s({35, 1, 3, 1}));
@@ -152,14 +153,14 @@ TEST_F(StorageTest, DiskPropertyIsStoredUnderItsPortNotifiedAndLogged)
 
 TEST_F(StorageTest, DiskPropertyRefusesPortsAndPropertiesOutOfRange)
 {
-    const std::vector<disk> rows = disk_rows();
+    const std::string before_store = store_snapshot();
     for (const char *body : {R"({"portId":-1,"property":0})", R"({"portId":36,"property":0})",
                              R"({"portId":0,"property":2})", "portId=1", ""}) {
         SCOPED_TRACE(body);
         expect_no_answer(post("/6101", body));
     }
     EXPECT_TRUE(daemon.codes().empty());
-    EXPECT_EQ(disk_rows(), rows);
+    EXPECT_TRUE(store_unchanged_since(before_store));
 }
 
 TEST_F(StorageTest, FormatAnswersByStatusAndLogsItsResult)
@@ -167,23 +168,23 @@ TEST_F(StorageTest, FormatAnswersByStatusAndLogsItsResult)
     struct Case {
         int32_t reply_code;
         int32_t status;
-        std::string answer;
+        Answer answer;
         int32_t result;
     } cases[] = {
-        {8434, 0, std::string(kTextHeader) + "OK", 1},
-        {8402, 0, std::string(kTextHeader) + "OK", 1}, // the format's second reply code
-        {8434, 1, std::string(kTextHeader) + "USING", -1},
-        {8434, -1, std::string(kTextHeader) + "ERROR FORMAT", -1},
-        {8434, -3, std::string(kTextHeader) + "NAS LOW CAP", -1},
+        {8434, 0, answer::text("OK"), 1},
+        {8402, 0, answer::text("OK"), 1}, // the format's second reply code
+        {8434, 1, answer::text("USING"), -1},
+        {8434, -1, answer::text("ERROR FORMAT"), -1},
+        {8434, -3, answer::text("NAS LOW CAP"), -1},
         // Unknown outcome: answered at once instead of after ten minutes.
-        {8434, 7, std::string(kJsonHeader) + "{status:\"CGI ERROR\"}", -1},
+        {8434, 7, answer::json_error(), -1},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.answer + " " + std::to_string(c.reply_code));
+        SCOPED_TRACE(std::to_string(c.status) + " " + std::to_string(c.reply_code));
         daemon.clear();
         daemon.replies(3434, {nvrtest::DaemonReply{c.reply_code, bytes_of(c.status)}});
         auto r = post("/6102", "36");
-        EXPECT_EQ(r.output, c.answer);
+        expect_answer(r, c.answer);
         ASSERT_EQ(daemon.codes(), (std::vector<int32_t>{3434, 3485}));
         EXPECT_EQ(daemon.messages(3434).at(0).payload, bytes_of(int32_t{36}));
         LogInfo log = FakeDaemon::log_record(daemon.messages(3485).at(0));
@@ -366,9 +367,9 @@ TEST_F(StorageTest, RemovingADiskFollowsItsType)
 
     // A port outside the 36 would become a stray row: refused.
     daemon.clear();
-    const std::vector<disk> rows = disk_rows();
+    const std::string before_store = store_snapshot();
     expect_no_answer(post("/6207", R"({"port":40,"hddType":1})"));
     expect_no_answer(post("/6207", R"({"port":0,"hddType":0})"));
     EXPECT_TRUE(daemon.codes().empty());
-    EXPECT_EQ(disk_rows(), rows);
+    EXPECT_TRUE(store_unchanged_since(before_store));
 }

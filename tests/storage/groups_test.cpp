@@ -4,6 +4,7 @@
 #include "tests/storage/storage_fixture.h"
 
 using namespace storagetest;
+using namespace nvrtest;
 using nvrtest::bytes_of;
 
 namespace {
@@ -56,8 +57,11 @@ TEST_F(StorageTest, QuotasCombineTheReplyWithStoredGroupsAndDisks)
     EXPECT_TRUE(daemon.messages(3529).at(0).payload.empty());
 
     daemon.reply(3529, quota_reply(0, -4, {{1, 1, 1, 1, 1}}));
-    auto empty = post("/6208", "");
-    EXPECT_EQ(normal_json(empty.body).find(R"("quota_array": [ ])") != std::string::npos, true) << empty.body;
+    expect_json(post("/6208", ""),
+                R"({"enable":0,"quota_array":[],"channel":["","",")" + ones +
+                    R"(","","","","","","","","","","","","",""],)"
+                    R"("disk":[0,0,6,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0],)"
+                    R"("max_chan":16,"group_enable":3})");
 }
 
 TEST_F(StorageTest, SettingQuotasSendsAtMostSixteenEntries)

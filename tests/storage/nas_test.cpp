@@ -4,6 +4,7 @@
 #include "tests/storage/storage_fixture.h"
 
 using namespace storagetest;
+using namespace nvrtest;
 using nvrtest::bytes_of;
 using nvrtest::FakeDaemon;
 using nvrtest::LogFields;
@@ -66,7 +67,7 @@ TEST_F(StorageTest, AddingSharesStoresThemSendsTheListAndLogsEach)
     disk nine = disk_row(9);
     EXPECT_STREQ(nine.vendor, ""); // no entry 4 in "vendor"
     EXPECT_EQ(std::string(nine.userName), "A" + std::string(29, 'b'));
-    EXPECT_EQ(disk_rows().size(), 36u);
+    EXPECT_EQ(disk_row_count(), 36);
 
     auto logs = daemon.messages(3485);
     ASSERT_EQ(logs.size(), 2u);
@@ -146,13 +147,13 @@ TEST_F(StorageTest, EditingAShareRewritesItsRowAndLogsItsProtocol)
     }
 
     daemon.clear();
-    const std::vector<disk> rows = disk_rows();
+    const std::string before_store = store_snapshot();
     for (const char *body : {R"({"port":0,"type":3})", R"({"port":37,"type":3})", R"({"type":3})", "x"}) {
         SCOPED_TRACE(body);
         expect_no_answer(post("/6203", body));
     }
     EXPECT_TRUE(daemon.codes().empty());
-    EXPECT_EQ(disk_rows(), rows);
+    EXPECT_TRUE(store_unchanged_since(before_store));
 }
 
 TEST_F(StorageTest, DeletingSharesSendsTheListedPortsAndLogsTheStoredOnes)
@@ -160,11 +161,11 @@ TEST_F(StorageTest, DeletingSharesSendsTheListedPortsAndLogsTheStoredOnes)
     put_disk(nas_row(3, 3, "10.0.0.3", "/three"));
     put_disk(nas_row(8, 10, "10.0.0.8", "/eight"));
     daemon.reply(3508, bytes_of(int32_t{0}));
-    const std::vector<disk> rows = disk_rows();
+    const std::string before_store = store_snapshot();
     auto r = post("/6200", R"({"num":4,"port":[3,null,8,50,9]})");
     expect_text(r, "OK");
     EXPECT_EQ(daemon.messages(3508).at(0).payload, nas_list({3, 8, 50}));
-    EXPECT_EQ(disk_rows(), rows); // the daemon removes the rows
+    EXPECT_TRUE(store_unchanged_since(before_store)); // the daemon removes the rows
 
     auto logs = daemon.messages(3485);
     ASSERT_EQ(logs.size(), 2u); // port 50 has no row
