@@ -37,7 +37,6 @@ const StoreField esata_fields[] = {
 };
 
 bool valid_port(int port) { return port >= 1 && port <= DISK_PORT_NUM; }
-bool valid_group(int id) { return id >= 0 && id < DISK_GROUP_NUM; }
 
 } // namespace
 
@@ -68,28 +67,7 @@ int read_disks(const char *db, disk list[DISK_PORT_NUM], int *count)
     return store_read_rows(db, &disk_family, nullptr, 0, list, DISK_PORT_NUM, count);
 }
 
-int read_group(const char *db, disk_group *rec, int id)
-{
-    if (rec == nullptr)
-        return -1;
-    memset(rec, 0, sizeof *rec);
-    rec->id = id;
-    if (!valid_group(id))
-        return 1;
-    return store_read_row(db, &disk_group_family, rec, rec);
-}
-
-int write_group(const char *db, const disk_group *rec)
-{
-    if (rec == nullptr || !valid_group(rec->id))
-        return -1;
-    return store_write_row(db, &disk_group_family, rec);
-}
-
-int read_groups(const char *db, disk_group list[DISK_GROUP_NUM], int *count)
-{
-    return store_read_rows(db, &disk_group_family, nullptr, 0, list, DISK_GROUP_NUM, count);
-}
+STORE_RECORD_OPS(group, disk_group_family, disk_group, id, DISK_GROUP_NUM)
 
 int read_esata_auto_backup(const char *db, esata_auto_backup *rec)
 {

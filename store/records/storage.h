@@ -56,12 +56,9 @@ struct disk_group {
 static_assert(sizeof(disk_group) == 72);
 static_assert(offsetof(disk_group, channel) == 4);
 
-// Cleared and keyed first; ids outside 0..15 read nothing (1).
-int read_group(const char *db, disk_group *rec, int id);
-// Ids outside 0..15 are refused (-1).
-int write_group(const char *db, const disk_group *rec);
-// Every group in id order, at most 16.
-int read_groups(const char *db, disk_group list[DISK_GROUP_NUM], int *count);
+// read_group (cleared and keyed first; ids outside 0..15 read nothing),
+// write_group (ids outside 0..15 refused), read_groups (id order, at most 16).
+STORE_RECORD_DECL(group, disk_group);
 
 // The automatic backup to an eSATA disk (one record).
 struct esata_auto_backup {
