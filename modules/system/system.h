@@ -32,7 +32,64 @@ int on_set_poe_password_cb(int count, const void *payload, uint32_t length);
 // "remotePermisson").
 void add_user_permission_members(json_object *obj, const user_info *user, const char *remote_key);
 
-// ---- replies ----
+// ---- system information and general settings (sysinfo.cpp) ----
+int on_get_system_info(const char *param);      // "/1009", "/1020"
+int on_set_system_info(const char *param);      // "/1012"
+int on_get_auto_maintenance(const char *param); // "/1016"
+int on_set_auto_maintenance(const char *param); // "/1017"
+int on_clear_qxfs_dbup(const char *param);      // "/1023"
+int on_get_upnp(const char *param);             // "/1030"
+int on_set_upnp(const char *param);             // "/1031"
+int on_get_auto_reboot(const char *param);      // "/1032"
+int on_set_auto_reboot(const char *param);      // "/1033"
+int on_get_general_settings(const char *param); // "/6080"
+int on_set_general_settings(const char *param); // "/6081"
+int on_get_system_info_cb(int count, const void *payload, uint32_t length);
+
+// ---- language sections, options, bulk addresses (compat.cpp) ----
+int on_get_language_section(const char *param); // "/json"
+int on_http_option(const char *param);          // "/vb.htm"
+int on_download_refused(const char *param);     // "/dw.cgi"
+int on_set_ipc_addresses(const char *param);    // "/ipc"
+
+// ---- address filter and diagnostics (access.cpp) ----
+int on_get_access_filter(const char *param);   // "/6300"
+int on_set_access_filter(const char *param);   // "/6301"
+int on_export_diagnostic(const char *param);   // "/6310"
+int on_download_diagnostic(const char *param); // "/6311"
+int on_export_diagnostic_cb(int count, const void *payload, uint32_t length);
+
+// ---- alarm sound files (sounds.cpp) ----
+int on_get_audio_file_list(const char *param); // "/6320"
+int on_check_audio_file(const char *param);    // "/6321"
+int on_add_audio_file(const char *param);      // "/6322"
+int on_delete_audio_files(const char *param);  // "/6323"
+int on_rename_audio_file(const char *param);   // "/6324"
+int on_play_audio_file(const char *param);     // "/6325"
+int on_get_audio_file_list_cb(int count, const void *payload, uint32_t length);
+
+// Daemon messages of the information, settings, diagnostics and sound
+// requests.
+enum {
+    SYS_INFO_CODE = 3400,
+    SYS_RESOLUTION_CODE = 1001,
+    SYS_AUDIO_CODE = 1002,
+    SYS_RESOLUTION_DONE_CODE = 1015,
+    SYS_SUB_OUTPUT_CODE = 1023,
+    SYS_RESTART_CODE = 1703,
+    SYS_DEVICE_ID_CODE = 1705,
+    SYS_AUTO_RESTART_CODE = 1718,
+    SYS_ACCESS_FILTER_CODE = 1722,
+    SYS_RETENTION_CODE = 2102,
+    SYS_DIAGNOSTIC_CODE = 3528,
+    SYS_UPNP_CODE = 3720,
+    SYS_SET_LANGUAGE_CODE = 4000,
+    SYS_AUDIO_LIST_CODE = 4012,
+    SYS_AUDIO_ADD_CODE = 4013,
+    SYS_AUDIO_DELETE_CODE = 4014,
+    SYS_AUDIO_RENAME_CODE = 4015,
+    SYS_AUDIO_PLAY_CODE = 4016,
+};// ---- replies ----
 void on_system_ipc_callback(void *context, const QxMsgHeader *header, const void *payload);
 
 

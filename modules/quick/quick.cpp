@@ -1,0 +1,99 @@
+// Factory quick settings: SSH, automatic local log-in, the setup wizard,
+// the recording mode of every channel and a camera's address in one step.
+// A text that is not JSON changes nothing and gets no answer.
+
+#include "modules/quick/quick.h"
+
+#include "frontend/web_utils.h"
+#include "json/kit.h"
+#include "store/records/cameras.h"
+#include "store/records/network.h"
+#include "store/store.h"
+
+#include <cstdio>
+
+using namespace webjson;
+
+namespace {
+
+void set_param_decimal(const char *key, int value)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%d", value);
+    set_param_value(QXDB_PATH, key, text);
+}
+
+} // namespace
+
+int on_set_ssh_enable(const char *param)
+{
+    JsonPtr req = parse_object(param);
+    if (!req)
+        return 0;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        port_info ports;
+        read_port(QXDB_PATH, &ports);
+        ports.enableSsh = get_int(req.get(), "sshEnable");
+        write_port(QXDB_PATH, &ports);
+        tx.commit();
+    }
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    cgi_send_settings_changed("more", on_aging_callback);
+    cgi_stop_ipc();
+    return 0;
+}
+
+int on_set_auto_login(const char *param)
+{
+    JsonPtr req = parse_object(param);
+    if (!req)
+        return 0;
+    set_param_decimal("local_auth_enable", get_int(req.get(), "autoLoginEnable"));
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int on_set_wizard_enable(const char *param)
+{
+    JsonPtr req = parse_object(param);
+    if (!req)
+        return 0;
+    set_param_decimal("wizard_enable", get_int(req.get(), "wizardEnable"));
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int on_set_camera_quick(const char *param)
+{
+    JsonPtr req = parse_object(param);
+    json_object *r = req.get();
+    if (!r)
+        return 0;
+    const int32_t id = get_int(r, "id");
+    const int enable = get_int(r, "enable");
+    // Camera rows are 0..63: a 64th would be read as a cleared row and
+    // written over camera 0.
+    if (!has(r, "id") || id < 0 || id >= CAMERA_CHANNEL_NUM || !has(r, "enable") || enable < 0 || enable > 1 ||
+        !is_nonempty_text(member(r, "ipAddr")) || !has(r, "managePort") || get_int(r, "managePort") < 0)
+        return 0;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        camera rec;
+        read_camera(QXDB_PATH, &rec, id);
+        rec.id = id;
+        rec.enable = enable;
+        copy_member_text(rec.ipAddr, r, "ipAddr", "");
+        rec.managePort = get_int(r, "managePort");
+        copy_member_text(rec.userName, r, "userName", NULL_TEXT);
+        copy_member_text(rec.password, r, "password", NULL_TEXT);
+        rec.camProtocol = 0; // ONVIF
+        write_camera(QXDB_PATH, &rec);
+        tx.commit();
+    }
+    cgi_start_ipc(on_aging_callback, enable ? QUICK_CAMERA_ENABLED_CODE : QUICK_CAMERA_DISABLED_CODE, sizeof id, &id,
+                  1);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}

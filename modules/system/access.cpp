@@ -1,0 +1,205 @@
+// The client address filter and the export of a diagnostics bundle.
+
+#include "modules/system/system.h"
+
+#include "frontend/web_utils.h"
+#include "json/kit.h"
+#include "modules/system/info_wire.h"
+#include "platform/paths.h"
+#include "platform/splice_copy.h"
+#include "platform/url.h"
+#include "store/records/sysinfo.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace webjson;
+
+#define DIAG_RUNNING_MARK "/tmp/tmp_diagnostic"
+#define DIAG_DIR "/tmp"
+// The bundles "/6310" handed out, one base name a line: only these are
+// downloaded and removed by "/6311".
+#define DIAG_EXPORTS_LIST "/tmp/.diagnostic_exports"
+
+namespace {
+
+std::vector<std::string> read_exports()
+{
+    std::vector<std::string> names;
+    if (FILE *f = fopen(dev_path(DIAG_EXPORTS_LIST).c_str(), "r")) {
+        char line[512];
+        while (fgets(line, sizeof line, f)) {
+            line[strcspn(line, "\r\n")] = '\0';
+            if (line[0])
+                names.push_back(line);
+        }
+        fclose(f);
+    }
+    return names;
+}
+
+void write_exports(const std::vector<std::string> &names)
+{
+    const std::string path = dev_path(DIAG_EXPORTS_LIST);
+    if (names.empty()) {
+        unlink(path.c_str());
+        return;
+    }
+    if (FILE *f = fopen(path.c_str(), "w")) {
+        for (const std::string &n : names)
+            fprintf(f, "%s\n", n.c_str());
+        fclose(f);
+    }
+}
+
+// A name directly under /tmp: one path component, not "." or "..".
+bool plain_tmp_name(const std::string &name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+} // namespace
+
+// ---- address filter ----
+
+int on_get_access_filter(const char *param)
+{
+    (void)param;
+    static access_filter entries[ACCESS_FILTER_MAX];
+    int count = 0;
+    read_access_filter(QXDB_PATH, entries, &count);
+    JsonPtr out(json_object_new_object());
+    json_object *o = out.get();
+    add_int(o, "filterEnable", get_param_int(QXDB_PATH, "access_filter_enable", 0));
+    add_int(o, "filterType", get_param_int(QXDB_PATH, "access_filter_type", 1));
+    json_object *list = json_object_new_array();
+    for (int i = 0; i < count; ++i) {
+        json_object *e = json_object_new_object();
+        add_int(e, "address_type", entries[i].address_type);
+        add_text_field(e, "address", entries[i].address);
+        json_object_array_add(list, e);
+    }
+    add_member(o, "filterList", list);
+    cgi_answer_json(o);
+    return 0;
+}
+
+int on_set_access_filter(const char *param)
+{
+    JsonPtr req = parse_object(param);
+    if (!req)
+        return 0;
+    static access_filter entries[ACCESS_FILTER_MAX];
+    int count = 0;
+    json_object *list = array_member(req.get(), "filterList");
+    const size_t n = array_length(list);
+    for (size_t i = 0; i < n && count < ACCESS_FILTER_MAX; ++i) {
+        json_object *e = element(list, i);
+        if (!e)
+            continue;
+        entries[count].address_type = get_int(e, "address_type");
+        copy_member_text(entries[count].address, e, "address", NULL_TEXT);
+        ++count;
+    }
+    {
+        StoreTransaction tx(QXDB_PATH);
+        set_param_int(QXDB_PATH, "access_filter_enable", get_int(req.get(), "filterEnable"));
+        set_param_int(QXDB_PATH, "access_filter_type", get_int(req.get(), "filterType"));
+        write_access_filter(QXDB_PATH, entries, count);
+        tx.commit();
+    }
+    cgi_start_ipc(on_system_ipc_callback, SYS_ACCESS_FILTER_CODE, 0, nullptr, 1);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+// ---- diagnostics bundle ----
+
+int on_export_diagnostic(const char *param)
+{
+    (void)param;
+    if (access(dev_path(DIAG_RUNNING_MARK).c_str(), F_OK) == 0) {
+        cgi_writeback_webserver(CGI_TEXT, "Failed");
+        return 0;
+    }
+    DiagnosticRequest req{};
+    copy_text(req.dir, DIAG_DIR);
+    if (ipc_exchange(on_system_ipc_callback, SYS_DIAGNOSTIC_CODE, &req, sizeof req, -1) == 0)
+        cgi_writeback_webserver(CGI_TEXT, "Failed");
+    return 0;
+}
+
+int on_export_diagnostic_cb(int count, const void *payload, uint32_t length)
+{
+    char path[DIAG_PATH_MAX + 1];
+    if (count < 1 || ipc_read_i32(payload, length, DIAG_REPLY_STATUS) < 0 ||
+        ipc_read_text(payload, length, DIAG_REPLY_HEAD, DIAG_PATH_MAX, path, sizeof path) == 0)
+        return ipc_reply_text("Failed");
+    // Remember what was handed out: "/6311" sends and removes nothing else.
+    const char *slash = strrchr(path, '/');
+    if (strncmp(path, DIAG_DIR "/", sizeof DIAG_DIR) == 0 && slash == path + sizeof DIAG_DIR - 1) {
+        std::vector<std::string> names = read_exports();
+        names.push_back(slash + 1);
+        write_exports(names);
+    }
+    char encoded[3 * DIAG_PATH_MAX + 1];
+    get_url_encode(path, encoded, sizeof encoded);
+    std::string answer = std::string("OK/") + encoded + "\r\n";
+    if (answer.size() > 255)
+        answer.resize(255);
+    return ipc_reply_text(answer.c_str());
+}
+
+int on_download_diagnostic(const char *param)
+{
+    char given[256];
+    copy_text(given, param);
+    char path[256];
+    get_url_decode(given, path, sizeof path);
+
+    // Only a bundle that "/6310" handed out, still a regular file of its own
+    // directly under /tmp; anything else is answered like a missing file.
+    const std::string prefix = DIAG_DIR "/";
+    const std::string text = path;
+    if (text.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    const std::string name = text.substr(prefix.size());
+    if (!plain_tmp_name(name))
+        return 0;
+    std::vector<std::string> exports = read_exports();
+    bool listed = false;
+    for (const std::string &e : exports)
+        listed = listed || e == name;
+    if (!listed)
+        return 0;
+    const std::string file = dev_path(path);
+    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return 0;
+    }
+    printf("Content-Type:application/octet-stream\r\n");
+    printf("Content-Disposition: attachment; filename= %s\r\n\r\n", name.c_str());
+    fflush(stdout);
+    if (qx_spliced_copy_ex(fd, STDOUT_FILENO) != 0) {
+        CGI_LOG("fd_in:%d fd_out:%d filestat.st_size:%d", fd, STDOUT_FILENO, static_cast<int>(st.st_size));
+        CGI_LOG("Error copying input file [%d] to output file [%d]\n", fd, STDOUT_FILENO);
+    }
+    close(fd);
+    unlink(file.c_str());
+    std::vector<std::string> rest;
+    for (const std::string &e : exports)
+        if (e != name)
+            rest.push_back(e);
+    write_exports(rest);
+    return 0;
+}

@@ -1,0 +1,179 @@
+// The alarm sound files that event actions play: at most ten, uploaded as
+// ".wav" files into /tmp, named there by the URL-safe Base64 of their
+// display name, then taken over, renamed, played and deleted by the daemon.
+
+#include "modules/system/system.h"
+
+#include "frontend/web_utils.h"
+#include "json/kit.h"
+#include "modules/system/info_wire.h"
+#include "platform/base64url.h"
+#include "platform/paths.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace webjson;
+
+#define SOUND_DIR "/tmp"
+
+namespace {
+
+enum { SOUND_NAME_MAX = 127 };
+
+// The encoded form of name (at most 127 characters of it) into out; false
+// when it is empty or does not fit the 128-byte name field.
+bool encode_name(const char *name, char (&out)[128])
+{
+    const size_t len = strnlen(name, SOUND_NAME_MAX);
+    return len > 0 && base64EncodeUrl(reinterpret_cast<const unsigned char *>(name), len, out, sizeof out) == 0 &&
+           out[0] != '\0';
+}
+
+// A regular file (not a link) directly under /tmp, named by name.
+bool tmp_regular_file(const std::string &name)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || name == NULL_TEXT)
+        return false;
+    struct stat st;
+    return lstat(dev_path((SOUND_DIR "/" + name).c_str()).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           access(dev_path((SOUND_DIR "/" + name).c_str()).c_str(), R_OK) == 0;
+}
+
+int rename_in_tmp(const std::string &from, const char *to)
+{
+    const std::string a = dev_path((SOUND_DIR "/" + from).c_str());
+    const std::string b = dev_path((std::string(SOUND_DIR "/") + to).c_str());
+    return rename(a.c_str(), b.c_str()) == 0 ? 0 : -1;
+}
+
+void log_sound_change() { cgi_log_operation(204, 925, 0, on_system_ipc_callback); }
+
+} // namespace
+
+int on_get_audio_file_list(const char *param)
+{
+    (void)param;
+    ipc_exchange(on_system_ipc_callback, SYS_AUDIO_LIST_CODE, nullptr, 0, CGI_JSON);
+    return 0;
+}
+
+int on_get_audio_file_list_cb(int count, const void *payload, uint32_t length)
+{
+    JsonPtr out(json_object_new_object());
+    json_object *list = json_object_new_array();
+    for (int i = 0; i < count && i < AUDIO_FILE_NUM; ++i) {
+        AudioFileEntry e;
+        ipc_get_record(payload, length, i, &e);
+        if (e.enable != 1)
+            continue;
+        json_object *item = json_object_new_object();
+        add_int(item, "id", e.id);
+        add_int(item, "enable", e.enable);
+        char encoded[128];
+        ipc_field_text(e.name, encoded, sizeof encoded);
+        unsigned char name[sizeof encoded];
+        const int n = base64DecodeUrl(encoded, name, sizeof name);
+        if (n >= 0) {
+            name[n < SOUND_NAME_MAX ? n : SOUND_NAME_MAX] = '\0';
+            add_text(item, "name", reinterpret_cast<const char *>(name));
+        }
+        json_object_array_add(list, item);
+    }
+    add_member(out.get(), "audioFileList", list);
+    add_int(out.get(), "status", 0);
+    return ipc_reply_json(out.get());
+}
+
+int on_check_audio_file(const char *param)
+{
+    // The upload's path, without the query text intake appends.
+    std::string path = param;
+    if (const size_t amp = path.find(" & "); amp != std::string::npos)
+        path.resize(amp);
+    const std::string prefix = SOUND_DIR "/";
+    const std::string base = path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : "";
+    char encoded[128] = "";
+    int result = -1;
+    if (tmp_regular_file(base)) {
+        const std::string file = dev_path(path.c_str());
+        if (path.find(".wav") == std::string::npos && path.find(".WAV") == std::string::npos) {
+            unlink(file.c_str());
+            CGI_LOG("deleted %s: not a .wav file", path.c_str());
+        } else if (encode_name(base.c_str(), encoded)) {
+            result = rename_in_tmp(base, encoded);
+        } else {
+            unlink(file.c_str());
+        }
+    }
+    on_cgi_common_text_cb(1, result, result == 0 ? encoded : "");
+    return 0;
+}
+
+int on_add_audio_file(const char *param)
+{
+    JsonPtr req = parse_object(param);
+    if (!req) {
+        cgi_error_to_webserver(CGI_JSON);
+        return 0;
+    }
+    const std::string upload = get_text(req.get(), "uploadName", NULL_TEXT);
+    AudioFileName msg{};
+    if (!tmp_regular_file(upload) || !encode_name(get_text(req.get(), "name", NULL_TEXT), msg.name) ||
+        rename_in_tmp(upload, msg.name) != 0) {
+        cgi_error_to_webserver(CGI_JSON);
+        return 0;
+    }
+    if (ipc_exchange(on_system_ipc_callback, SYS_AUDIO_ADD_CODE, &msg, sizeof msg, CGI_JSON) > 0)
+        log_sound_change();
+    cgi_stop_ipc();
+    return 0;
+}
+
+int on_delete_audio_files(const char *param)
+{
+    JsonPtr req = parse_object(param);
+    const int32_t mask = req ? get_int(req.get(), "idMask") : 0;
+    if (!req || (mask & 0x3ff) == 0) {
+        cgi_error_to_webserver(CGI_JSON);
+        return 0;
+    }
+    if (ipc_exchange(on_system_ipc_callback, SYS_AUDIO_DELETE_CODE, &mask, sizeof mask, CGI_JSON) > 0)
+        log_sound_change();
+    cgi_stop_ipc();
+    return 0;
+}
+
+int on_rename_audio_file(const char *param)
+{
+    JsonPtr req = parse_object(param);
+    AudioFileEntry entry{};
+    if (req) {
+        entry.id = get_int(req.get(), "id");
+        entry.enable = 1;
+    }
+    if (!req || entry.id < 0 || entry.id >= AUDIO_FILE_NUM ||
+        !encode_name(get_text(req.get(), "name", NULL_TEXT), entry.name)) {
+        cgi_error_to_webserver(CGI_JSON);
+        return 0;
+    }
+    if (ipc_exchange(on_system_ipc_callback, SYS_AUDIO_RENAME_CODE, &entry, sizeof entry, CGI_JSON) > 0)
+        log_sound_change();
+    cgi_stop_ipc();
+    return 0;
+}
+
+int on_play_audio_file(const char *param)
+{
+    JsonPtr req = parse_object(param);
+    const int32_t id = req ? get_int(req.get(), "id") : -1;
+    if (!req || id < 0 || id >= AUDIO_FILE_NUM) {
+        cgi_error_to_webserver(CGI_JSON);
+        return 0;
+    }
+    ipc_exchange(on_system_ipc_callback, SYS_AUDIO_PLAY_CODE, &id, sizeof id, CGI_JSON);
+    return 0;
+}
