@@ -55,10 +55,10 @@ static const IpcReplyRow system_replies[] = {
     {SYS_INFO_CODE + 5000, sizeof(SysInfoReply), on_get_system_info_cb},
     {SYS_DIAGNOSTIC_CODE + 5000, DIAG_REPLY_HEAD, on_export_diagnostic_cb},
     {SYS_AUDIO_LIST_CODE + 5000, sizeof(AudioFileEntry), on_get_audio_file_list_cb},
-    {SYS_AUDIO_ADD_CODE + 5000, 4, on_cgi_common_json_cb},
-    {SYS_AUDIO_DELETE_CODE + 5000, 4, on_cgi_common_json_cb},
-    {SYS_AUDIO_RENAME_CODE + 5000, 4, on_cgi_common_json_cb},
-    {SYS_AUDIO_PLAY_CODE + 5000, 4, on_cgi_common_json_cb},
+    {SYS_AUDIO_ADD_CODE + 5000, 4, on_audio_status_cb},
+    {SYS_AUDIO_DELETE_CODE + 5000, 4, on_audio_status_cb},
+    {SYS_AUDIO_RENAME_CODE + 5000, 4, on_audio_status_cb},
+    {SYS_AUDIO_PLAY_CODE + 5000, 4, on_audio_status_cb},
 };
 
 void on_system_ipc_callback(void *context, const QxMsgHeader *header, const void *payload)

@@ -88,6 +88,15 @@ int on_get_audio_file_list_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_json(out.get());
 }
 
+int on_audio_status_cb(int count, const void *payload, uint32_t length)
+{
+    // A status reply without its status is answered at once, not after the
+    // budget.
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    return on_cgi_common_json_cb(count, payload, length);
+}
+
 int on_check_audio_file(const char *param)
 {
     // The upload's path, without the query text intake appends.

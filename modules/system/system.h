@@ -67,6 +67,7 @@ int on_delete_audio_files(const char *param);  // "/6323"
 int on_rename_audio_file(const char *param);   // "/6324"
 int on_play_audio_file(const char *param);     // "/6325"
 int on_get_audio_file_list_cb(int count, const void *payload, uint32_t length);
+int on_audio_status_cb(int count, const void *payload, uint32_t length); // 9013 to 9016
 
 // Daemon messages of the information, settings, diagnostics and sound
 // requests.

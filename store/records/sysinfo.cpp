@@ -150,5 +150,6 @@ int write_access_filter(const char *db, const access_filter *entries, int count)
         rows[i].idx = i;
         rows[i].entry = entries[i];
     }
-    return store_replace_rows(db, &access_filter_family, nullptr, 0, rows, count);
+    const access_filter_row whole_list{}; // matches every row: no key compared
+    return store_replace_rows(db, &access_filter_family, &whole_list, 0, rows, count);
 }
