@@ -15,14 +15,14 @@ int on_change_language(const char *param);      // "/1001"
 int on_user_login_from_mail_cb(int count, const void *payload, uint32_t length);
 
 // ---- user accounts (users.cpp) ----
-int on_get_user_list(const char *param);         // "/6070"
-int on_add_new_user(const char *param);          // "/6071"
-int on_set_user_info(const char *param);         // "/6072"
-int on_del_user_info(const char *param);         // "/6073"
-int on_get_oem_user_list(const char *param);     // "/6074"
-int on_cgi_set_poe_password(const char *param);  // "/6075"
-int on_cgi_send_user_notice(const char *param);  // "/6076"
-int on_cgi_set_user_info(const char *param);     // "/6077"
+int on_get_user_list(const char *param);               // "/6070"
+int on_add_new_user(const char *param);                // "/6071"
+int on_set_user_info(const char *param);               // "/6072"
+int on_del_user_info(const char *param);               // "/6073"
+int on_get_oem_user_list(const char *param);           // "/6074"
+int on_cgi_set_poe_password(const char *param);        // "/6075"
+int on_cgi_send_user_notice(const char *param);        // "/6076"
+int on_cgi_set_user_info(const char *param);           // "/6077"
 int on_cgi_clear_permission_update(const char *param); // "/1024"
 int on_set_poe_password_cb(int count, const void *payload, uint32_t length);
 
@@ -90,9 +90,8 @@ enum {
     SYS_AUDIO_DELETE_CODE = 4014,
     SYS_AUDIO_RENAME_CODE = 4015,
     SYS_AUDIO_PLAY_CODE = 4016,
-};// ---- replies ----
+}; // ---- replies ----
 void on_system_ipc_callback(void *context, const QxMsgHeader *header, const void *payload);
-
 
 // Daemon messages of the user and log-in requests.
 enum {
