@@ -6,10 +6,8 @@
 #include "frontend/dispatchreq.h"
 
 static const WebReqRow quick_requests[] = {
-    {"/3300", on_set_ssh_enable},
-    {"/3301", on_set_auto_login},
-    {"/3303", on_set_wizard_enable},
-    {"/3304", on_set_camera_quick},
+    {"/3300", on_set_ssh_enable},    {"/3301", on_set_auto_login},   {"/3302", on_set_record_mode_all},
+    {"/3303", on_set_wizard_enable}, {"/3304", on_set_camera_quick},
 };
 WEBREQ_MODULE(1, quick_requests)
 

@@ -8,8 +8,10 @@
 #include "json/kit.h"
 #include "store/records/cameras.h"
 #include "store/records/network.h"
+#include "store/records/record_schedules.h"
 #include "store/store.h"
 
+#include <cstdint>
 #include <cstdio>
 
 using namespace webjson;
@@ -51,6 +53,39 @@ int on_set_auto_login(const char *param)
         return 0;
     set_param_decimal("local_auth_enable", get_int(req.get(), "autoLoginEnable"));
     cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int on_set_record_mode_all(const char *param)
+{
+    JsonPtr req = parse_object(param);
+    json_object *r = req.get();
+    // The record rows hold modes 0..2 only; anything else would be stored
+    // for every channel at once.
+    if (!r || !has(r, "recordMode") || get_int(r, "recordMode") < 0 || get_int(r, "recordMode") > QUICK_MAX_RECORD_MODE)
+        return 0;
+    const int32_t mode = get_int(r, "recordMode");
+    {
+        StoreTransaction tx(QXDB_PATH);
+        record stored[RECORD_CHANNEL_NUM];
+        int count = 0;
+        read_records(QXDB_PATH, stored, &count);
+        // Every channel gets the mode, including one whose row is missing.
+        record all[RECORD_CHANNEL_NUM] = {};
+        for (int i = 0; i < RECORD_CHANNEL_NUM; ++i)
+            all[i].id = i;
+        for (int k = 0; k < count; ++k)
+            if (stored[k].id >= 0 && stored[k].id < RECORD_CHANNEL_NUM)
+                all[stored[k].id] = stored[k];
+        for (record &rec : all)
+            rec.mode = mode;
+        write_records(QXDB_PATH, all, RECORD_CHANNEL_NUM, UINT32_MAX, UINT32_MAX);
+        tx.commit();
+    }
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    for (int32_t channel = 0; channel < RECORD_CHANNEL_NUM; ++channel)
+        cgi_start_ipc(on_aging_callback, QUICK_RECORD_MODE_CODE, sizeof channel, &channel, 1);
+    cgi_stop_ipc();
     return 0;
 }
 

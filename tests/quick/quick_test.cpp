@@ -2,6 +2,7 @@
 
 #include "store/records/cameras.h"
 #include "store/records/network.h"
+#include "store/records/record_schedules.h"
 #include "tests/support/answers.h"
 #include "tests/support/request_fixture.h"
 #include "tests/support/wire_bytes.h"
@@ -43,6 +44,33 @@ TEST_F(QuickTest, SettingsAreStoredAndAnswered)
     EXPECT_EQ(param("wizard_enable"), "1");
 }
 
+TEST_F(QuickTest, RecordModeGoesToEveryChannelThenEachIsAnnounced)
+{
+    record kept;
+    read_record(db().c_str(), &kept, 5);
+    kept.audioEnable = 1;
+    kept.postRecordDuration = 30;
+    ASSERT_EQ(write_record(db().c_str(), &kept), 0);
+
+    expect_text(post("/3302", R"({"recordMode":2})"), "OK");
+    record rows[RECORD_CHANNEL_NUM];
+    int count = 0;
+    read_records(db().c_str(), rows, &count);
+    ASSERT_EQ(count, RECORD_CHANNEL_NUM);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(rows[i].id, i);
+        EXPECT_EQ(rows[i].mode, 2) << i;
+    }
+    EXPECT_EQ(rows[5].audioEnable, 1); // the rest of each row is kept
+    EXPECT_EQ(rows[5].postRecordDuration, 30);
+
+    ASSERT_TRUE(daemon.wait_for_code(1407, RECORD_CHANNEL_NUM));
+    EXPECT_EQ(daemon.codes(), std::vector<int32_t>(RECORD_CHANNEL_NUM, 1407));
+    auto notices = daemon.messages(1407);
+    for (int i = 0; i < RECORD_CHANNEL_NUM; ++i)
+        EXPECT_EQ(notices[i].payload, (Bytes{static_cast<uint8_t>(i), 0, 0, 0}));
+}
+
 TEST_F(QuickTest, CameraSetUpStoresTheRowAndAnnouncesIt)
 {
     expect_text(post("/3304", R"({"id":63,"enable":1,"ipAddr":"10.0.0.9","managePort":8000,"userName":"op"})"), "OK");
@@ -75,6 +103,10 @@ TEST_F(QuickTest, InvalidInputChangesNothing)
         {"/3304", R"({"id":1,"enable":1,"ipAddr":"","managePort":80})"},
         {"/3304", R"({"id":1,"enable":1,"ipAddr":"10.0.0.9","managePort":-1})"},
         {"/3304", R"({"enable":1,"ipAddr":"10.0.0.9","managePort":80})"},
+        {"/3302", R"({"recordMode":3})"}, // the rows hold modes 0..2
+        {"/3302", R"({"recordMode":-1})"},
+        {"/3302", R"({})"},
+        {"/3302", "x"},
         {"/3300", "x"},
         {"/3301", "x"},
         {"/3303", "x"},
