@@ -18,6 +18,7 @@ void on_channel_ipc_callback(void *context, const QxMsgHeader *header, const voi
 void on_disk_ipc_callback(void *context, const QxMsgHeader *header, const void *payload);
 void on_feature_ipc_callback(void *context, const QxMsgHeader *header, const void *payload);
 void on_online_user_ipc_callback(void *context, const QxMsgHeader *header, const void *payload);
+void on_alarm_ipc_callback(void *context, const QxMsgHeader *header, const void *payload);
 
 // Every status request is sent without payload and answers the JSON error
 // when no reply came.
@@ -44,6 +45,12 @@ int on_get_channel_status_cb(int count, const void *payload, uint32_t length);
 int on_get_disk_status_cb(int count, const void *payload, uint32_t length);
 int on_get_channel_feature_cb(int count, const void *payload, uint32_t length);
 int on_cgi_get_online_user_status_cb(int count, const void *payload, uint32_t length);
+
+// ---- alarm state and disk groups (alarms.cpp) ----
+int on_get_alarm_status(const char *param); // /8003
+int on_get_disk_groups(const char *param);  // /8010
+
+int on_get_alarm_status_cb(int count, const void *payload, uint32_t length);
 
 // ---- packet capture (capture.cpp) ----
 int on_cgi_start_capture(const char *param);    // /8005

@@ -11,11 +11,23 @@ namespace {
 
 void one_channel(const DeviceRoot &, const std::string &db) { set_param_int(db.c_str(), "max_cameras", 1); }
 
+void one_of_each(const DeviceRoot &root, const std::string &db)
+{
+    one_channel(root, db);
+    add_param_value(db.c_str(), "alarm_in", "1");
+    add_param_value(db.c_str(), "alarm_out", "1");
+}
+
 std::vector<WaitedRequest> status_rows()
 {
     Bytes channel(64, 0);
     put_i32(channel, 0, 1920);
     const char *unknown = R"({"res":"--","framerate":"--","bitrate":"--","connection":"--"})";
+    Bytes alarms(68296, 0);
+    put_i32(alarms, 4 * 2, 1);   // motion on channel 0
+    put_i32(alarms, 4 * 5, 1);   // recorder input 0 on
+    put_i32(alarms, 4 * 24, 12); // people in on channel 0
+    put_i32(alarms, 4 * 152, 1); // camera input 0 state
     Bytes flags(2816, 0);
     put_i32(flags, 4, 1);
     put_i32(flags, 8, 2);
@@ -50,6 +62,23 @@ std::vector<WaitedRequest> status_rows()
                                       std::string(unknown) + R"(,"sub":)" + unknown + "}]}"),
          .method = "GET",
          .prepare = one_channel},
+        {.path = "/8003",
+         .code = 3305,
+         .reply = alarms,
+         .answer = answer::json(
+             R"({"cameras":[{"id":0,"name":"CAM1","ipAddr":"","videolossOn":0,"motionOn":1,"entrance":0,"exiting":0,)"
+             R"("advancedMotion":0,"tampering":0,"lineCrossing":0,"loitering":0,"humanDetection":0,)"
+             R"("objectleftremove":0,"ioOn":1,"in":12,"out":0,)"
+             R"("AlarmInName0":"","AlarmInType0":0,"AlarmInState0":1,"AlarmInName1":"","AlarmInType1":0,)"
+             R"("AlarmInState1":0,"AlarmInName2":"","AlarmInType2":0,"AlarmInState2":0,"AlarmInName3":"",)"
+             R"("AlarmInType3":0,"AlarmInState3":0,"AlarmOutName0":"","AlarmOutDelay0":10,"AlarmOutType0":0,)"
+             R"("AlarmOutState0":0,"AlarmOutName1":"","AlarmOutDelay1":10,"AlarmOutType1":0,"AlarmOutState1":0}],)"
+             R"("alarmIn":[{"id":0,"name":"AlarmIn1","type":0,"state":1}],)"
+             R"("alarmOut":[{"id":0,"name":"AlarmOut1","type":0,"duration":10,"state":0}]})"),
+         .record_size = 68296,
+         .short_answer = answer::json_error(),
+         .method = "GET",
+         .prepare = one_of_each},
         {.path = "/8008",
          .code = 3306,
          .reply = record_from_json(status::kDiskUsageTable, R"({"total":100,"free":40,"used":60})"),
