@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 namespace {
 
+using status::AlarmState;
 using status::ChannelState;
 using status::NetTraffic;
 
@@ -55,7 +57,27 @@ bool channels(const SimRequest &req, const SimSend &send)
     return true;
 }
 
+// Channel 1's motion follows its alarm above; people pass channel 0, a line
+// is crossed now and then, and recorder input 0 and output 0 fire together.
+bool alarms(const SimRequest &req, const SimSend &send)
+{
+    auto rec = std::make_unique<AlarmState>();
+    memset(rec.get(), 0, sizeof *rec);
+    const time_t now = time(nullptr);
+    const bool motion = (now / 20 + 1) % 3 == 0;
+    rec->motion.low = motion ? 1u << 1 : 0;
+    rec->humanDetection.low = motion ? 1u << 1 : 0;
+    rec->lineCrossing.low = (now / 30) % 2 ? 1u : 0;
+    rec->alarm_in = (now / 45) % 2 ? 1u : 0;
+    rec->alarm_out = rec->alarm_in;
+    rec->people[0].in = static_cast<int32_t>((now / 11) % 1000);
+    rec->people[0].out = static_cast<int32_t>((now / 13) % 1000);
+    send(req.code + 5000, rec.get(), sizeof *rec);
+    return true;
+}
+
 } // namespace
 
+CORESIM_ACTION(3305, alarms);
 CORESIM_ACTION(3302, traffic);
 CORESIM_ACTION(3300, channels);
