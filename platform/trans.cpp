@@ -1,0 +1,98 @@
+// Translation tables read from the device's language files.
+
+#include "platform/trans.h"
+
+#include "platform/paths.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::vector<std::pair<int, std::string>> g_table;
+bool g_open = false;
+
+bool safe_language(const char *language)
+{
+    return language && language[0] && !strchr(language, '/') && !strchr(language, '\\') && !strstr(language, "..");
+}
+
+bool load(const std::string &language)
+{
+    const std::string path = dev_path((std::string(TRANS_DIR "/") + language + ".txt").c_str());
+    FILE *f = fopen(path.c_str(), "r");
+    if (!f)
+        return false;
+    std::vector<std::pair<int, std::string>> table;
+    char line[512];
+    while (fgets(line, sizeof line, f)) {
+        if (line[0] == '#')
+            continue;
+        char *eq = strchr(line, '=');
+        if (!eq)
+            continue;
+        char *end = nullptr;
+        const long number = strtol(line, &end, 10);
+        if (end == line || end != eq)
+            continue;
+        std::string text(eq + 1);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        table.emplace_back(static_cast<int>(number), std::move(text));
+    }
+    fclose(f);
+    // A later line for the same number wins.
+    std::stable_sort(table.begin(), table.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    g_table.clear();
+    for (auto &entry : table) {
+        if (!g_table.empty() && g_table.back().first == entry.first)
+            g_table.back() = std::move(entry);
+        else
+            g_table.push_back(std::move(entry));
+    }
+    g_open = true;
+    return true;
+}
+
+} // namespace
+
+int trans_init(const char *language)
+{
+    trans_deinit();
+    if (!safe_language(language))
+        return -1;
+    std::string lang(language);
+    if (load(lang))
+        return 0;
+    const size_t cut = lang.find_first_of("-_");
+    if (cut != std::string::npos && cut > 0 && load(lang.substr(0, cut)))
+        return 0;
+    return load("en") ? 0 : -1;
+}
+
+int trans_get_value(int number, char *text, int size)
+{
+    if (!text || size <= 0)
+        return -1;
+    text[0] = '\0';
+    if (!g_open)
+        return -1;
+    auto it = std::lower_bound(g_table.begin(), g_table.end(), number,
+                               [](const auto &entry, int n) { return entry.first < n; });
+    if (it == g_table.end() || it->first != number)
+        return -1;
+    snprintf(text, static_cast<size_t>(size), "%s", it->second.c_str());
+    return 0;
+}
+
+void trans_deinit()
+{
+    g_table.clear();
+    g_table.shrink_to_fit();
+    g_open = false;
+}
