@@ -100,3 +100,71 @@ enum {
     SYS_USER_NOTICE_CODE = 3267,
     SYS_MAIL_LOGIN_CODE = 3504,
 };
+
+// ---- maintenance: restart, restore, configuration, upgrades, OEM package
+// (maintenance.cpp, upgrade.cpp, oem.cpp) ----
+int on_restart_device(const char *param);           // "/1004"
+int on_get_restart_state(const char *param);        // "/1005"
+int on_restore_device(const char *param);           // "/1006"
+int on_export_config(const char *param);            // "/1007"
+int on_import_config(const char *param);            // "/1008"
+int on_upgrade_system(const char *param);           // "/1010"
+int on_clean_upgrade_files(const char *param);      // "/1011"
+int on_download_config(const char *param);          // "/1013"
+int on_upload_ignored(const char *param);           // "/1019"
+int on_cgi_upgrade_system_init(const char *param);  // "/1034"
+int on_upgrade_camera(const char *param);           // "/6082"
+int on_start_upgrade_camera(const char *param);     // "/6083"
+int on_stop_upgrade_camera(const char *param);      // "/6084"
+int on_get_online_upgrade(const char *param);       // "/6085"
+int on_del_online_upgrade(const char *param);       // "/6086"
+int on_check_nvr_online_upgrade(const char *param); // "/6087"
+int on_nvr_online_upgrade(const char *param);       // "/6088"
+int on_check_ipc_online_upgrade(const char *param); // "/6089"
+int on_upload_oem(const char *param);               // "/oem"
+int on_upgrade_status_cb(int count, const void *payload, uint32_t length);
+int on_start_upgrade_camera_cb(int count, const void *payload, uint32_t length);
+int on_get_online_upgrade_cb(int count, const void *payload, uint32_t length);
+int on_del_online_upgrade_cb(int count, const void *payload, uint32_t length);
+int on_check_nvr_online_upgrade_cb(int count, const void *payload, uint32_t length);
+int on_check_ipc_online_upgrade_cb(int count, const void *payload, uint32_t length);
+
+// ---- device log (devlog.cpp) ----
+int on_get_log_info(const char *param);       // "/1002"
+int on_download_logfile(const char *param);   // "/1003"
+int on_get_log_types(const char *param);      // "/1015"
+int on_get_log_details(const char *param);    // "/1021"
+int on_check_download_log(const char *param); // "/1022"
+int on_get_log_info_cb(int count, const void *payload, uint32_t length);
+int on_download_logfile_cb(int count, const void *payload, uint32_t length);
+int on_get_log_details_cb(int count, const void *payload, uint32_t length);
+// Whether an entry's channel number names a disk rather than a camera.
+int log_channo_is_disk(int main_type, const LogInfo *record, int64_t sub_type);
+
+// Daemon messages of the maintenance and device-log requests.
+enum {
+    SYS_RESTART_CODE = 1703,
+    SYS_UPGRADE_CODE = 1713,
+    SYS_ONLINE_CHECK_CODE = 1715,
+    SYS_ONLINE_DOWNLOAD_CODE = 1716,
+    SYS_ONLINE_DELETE_CODE = 1717,
+    SYS_UPGRADE_PREPARE_CODE = 1721,
+    SYS_RESTORE_CODE = 3311,
+    SYS_RESTORED_CODE = 3410,
+    SYS_CAMERA_UPGRADE_CODE = 3350,
+    SYS_CAMERA_UPGRADE_STOP_CODE = 3351,
+    SYS_CAMERA_ONLINE_CHECK_CODE = 3365,
+    SYS_LOG_DETAIL_CODE = 3488,
+    SYS_LOG_EXPORT_CODE = 3494,
+    SYS_LOG_SEARCH_CODE = 3495,
+};
+
+// Operation-log sub types of the maintenance requests.
+enum {
+    LOG_SUB_RESTART = 200,
+    LOG_SUB_UPGRADE = 203,
+    LOG_SUB_CONFIG_EXPORT = 213,
+    LOG_SUB_CONFIG_IMPORT = 214,
+    LOG_SUB_RESTORE = 215,
+    LOG_PARAM_NONE = 900,
+};

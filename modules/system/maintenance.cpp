@@ -1,0 +1,165 @@
+// Restart, factory restore, and the configuration's export, download and
+// import through the device's profile tool.
+
+#include "modules/system/maint_wire.h"
+#include "modules/system/system.h"
+
+#include "frontend/cgi.h"
+#include "frontend/web_utils.h"
+#include "json/kit.h"
+#include "platform/paths.h"
+#include "platform/runner.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace webjson;
+
+namespace {
+
+const char kExportNameFile[] = "/tmp/.export_down_file";
+
+void send_notice(int code, const void *payload, int length)
+{
+    cgi_start_ipc(on_system_ipc_callback, code, length, payload, 1);
+}
+
+// The exported file's device path as the profile tool left it, at most
+// limit - 1 bytes; a line break the tool may end it with is no part of it.
+bool read_export_name(char *path, size_t limit)
+{
+    FILE *f = fopen(dev_path(kExportNameFile).c_str(), "rb");
+    if (!f)
+        return false;
+    const size_t n = fread(path, 1, limit - 1, f);
+    fclose(f);
+    path[n] = '\0';
+    path[strcspn(path, "\r\n")] = '\0';
+    return path[0] != '\0';
+}
+
+// An uploaded file as intake leaves it: a regular file directly under /tmp.
+bool is_tmp_upload(const std::string &path)
+{
+    static const char prefix[] = "/tmp/";
+    if (path.compare(0, sizeof prefix - 1, prefix) != 0)
+        return false;
+    const std::string name = path.substr(sizeof prefix - 1);
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        return false;
+    struct stat st;
+    return lstat(dev_path(path.c_str()).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The upload's path in the parameter text. Intake appends " & " and the
+// query's "param:" text (which holds no '&') when the query has one, but a
+// client's file name may hold " & " itself: the whole text names the file
+// when it is one, otherwise the text before the last " & " does.
+std::string import_path(const char *param)
+{
+    std::string text(param ? param : "");
+    if (is_tmp_upload(text))
+        return text;
+    const size_t cut = text.rfind(" & ");
+    if (cut != std::string::npos && is_tmp_upload(text.substr(0, cut)))
+        return text.substr(0, cut);
+    return "";
+}
+
+} // namespace
+
+int on_restart_device(const char *)
+{
+    cgi_log_operation(LOG_SUB_RESTART, LOG_PARAM_NONE, 0, on_system_ipc_callback);
+    send_notice(SYS_RESTART_CODE, nullptr, 0);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int on_restore_device(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    maint::RestoreOrder order{get_int(body.get(), "keepIp"), get_int(body.get(), "keepUser")};
+    // The browser has its answer before the device goes down.
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    send_notice(SYS_RESTORE_CODE, &order, sizeof order);
+    send_notice(SYS_RESTORED_CODE, nullptr, 0);
+    cgi_log_operation(LOG_SUB_RESTORE, LOG_PARAM_NONE, 0, on_system_ipc_callback);
+    send_notice(SYS_RESTART_CODE, nullptr, 0);
+    cgi_stop_ipc();
+    return 0;
+}
+
+int on_export_config(const char *)
+{
+    const std::string tmp = dev_path("/tmp");
+    const char *const argv[] = {"qxprofile", "-e", tmp.c_str(), nullptr};
+    if (run_command(argv) != 0) {
+        cgi_error_to_webserver(CGI_TEXT);
+        return -1;
+    }
+    char path[257];
+    char answer[300] = "OK";
+    if (read_export_name(path, sizeof path)) {
+        const char *slash = strrchr(path, '/');
+        if (slash)
+            snprintf(answer, sizeof answer, "OK filename=%s\r\n", slash + 1);
+    }
+    cgi_log_operation(LOG_SUB_CONFIG_EXPORT, LOG_PARAM_NONE, 0, on_system_ipc_callback);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, answer);
+    return 0;
+}
+
+int on_download_config(const char *)
+{
+    char path[1169];
+    if (!read_export_name(path, sizeof path))
+        return -1;
+    const std::string file = dev_path(path);
+    FILE *in = fopen(file.c_str(), "rb");
+    if (!in)
+        return -1;
+    const char *slash = strrchr(path, '/');
+    FILE *out = cgiOut ? cgiOut : stdout;
+    fputs("Content-Type:application/octet-stream\r\n", out);
+    fprintf(out, "Content-Disposition: attachment; filename= %s\r\n\r\n", slash ? slash + 1 : path);
+    char buf[4095];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, in)) > 0)
+        fwrite(buf, 1, n, out);
+    fflush(out);
+    fclose(in);
+    unlink(file.c_str());
+    return 0;
+}
+
+int on_import_config(const char *param)
+{
+    const std::string path = import_path(param);
+    if (path.empty()) {
+        cgi_error_to_webserver(CGI_TEXT);
+        return -1;
+    }
+    const std::string file = dev_path(path.c_str());
+    const char *const argv[] = {"qxprofile", "-i", file.c_str(), nullptr};
+    // A file the tool refused stays in /tmp, as it does when it cannot be
+    // deleted after the import.
+    if (run_command(argv) != 0 || unlink(file.c_str()) != 0) {
+        cgi_error_to_webserver(CGI_TEXT);
+        return -1;
+    }
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    cgi_log_operation(LOG_SUB_CONFIG_IMPORT, LOG_PARAM_NONE, 0, on_system_ipc_callback);
+    cgi_stop_ipc();
+    return 0;
+}
+
+int on_upload_ignored(const char *) { return 0; }

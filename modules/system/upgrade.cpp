@@ -1,0 +1,263 @@
+// Recorder and camera firmware upgrades: images placed in /dev/shm by the
+// web server or downloaded by the daemon, installed by the daemon.
+
+#include "modules/system/maint_wire.h"
+#include "modules/system/system.h"
+
+#include "frontend/web_utils.h"
+#include "json/kit.h"
+#include "platform/paths.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+using namespace webjson;
+
+namespace {
+
+const char kRecorderImage[] = "/dev/shm/updateFM.bin";
+const char kCameraImage[] = "/dev/shm/updateIPCFM.bin";
+
+// The done flag of a 6713 reply too short to hold a status: neither a
+// success nor a status to show.
+const int kNoStatus = INT_MIN;
+
+bool exists(const char *device_path) { return access(dev_path(device_path).c_str(), F_OK) == 0; }
+
+void send_notice(int code, const void *payload, int length)
+{
+    cgi_start_ipc(on_system_ipc_callback, code, length, payload, 1);
+}
+
+int exchange(int code, const void *payload, int length, int error_kind)
+{
+    return ipc_exchange(on_system_ipc_callback, code, payload, length, error_kind);
+}
+
+// Sends 1713 and waits: 1 for success (the daemon's 0 or 1), 0 when no reply
+// came, kNoStatus for a reply without a status, else the daemon's status.
+// No error is answered here: each request answers a missing reply its way.
+int install_recorder_image(int reset)
+{
+    maint::UpgradeOrder order{reset};
+    return exchange(SYS_UPGRADE_CODE, &order, sizeof order, -1);
+}
+
+void restart()
+{
+    cgi_log_operation(LOG_SUB_RESTART, LOG_PARAM_NONE, 0, on_system_ipc_callback);
+    send_notice(SYS_RESTART_CODE, nullptr, 0);
+    cgi_stop_ipc();
+}
+
+int answer_res(int32_t res)
+{
+    JsonPtr out(json_object_new_object());
+    add_int(out.get(), "res", res);
+    return cgi_answer_json(out.get());
+}
+
+int32_t first_int(int count, const void *payload, uint32_t length)
+{
+    return count >= 1 ? ipc_read_i32(payload, length, 0) : 0;
+}
+
+} // namespace
+
+int on_upgrade_status_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return kNoStatus;
+    const int32_t status = ipc_read_i32(payload, length, 0);
+    // 0 and 1 both mean success; any other status is shown as it is.
+    return status == 0 ? 1 : status;
+}
+
+int on_upgrade_system(const char *param)
+{
+    const char *query = param ? strstr(param, " & ") : nullptr;
+    const bool reset = query && strstr(query + 3, "reset");
+    cgi_log_operation(LOG_SUB_UPGRADE, LOG_PARAM_NONE, 0, on_system_ipc_callback);
+    const int done = install_recorder_image(reset ? 1 : 0);
+    if (done == 1) {
+        cgi_writeback_webserver(CGI_TEXT, "OK");
+        restart();
+        return 0;
+    }
+    char text[16];
+    snprintf(text, sizeof text, "%d", done == kNoStatus ? 0 : done);
+    cgi_writeback_webserver(CGI_TEXT, text);
+    return -1;
+}
+
+int on_nvr_online_upgrade(const char *)
+{
+    send_notice(SYS_UPGRADE_PREPARE_CODE, nullptr, 0);
+    cgi_log_operation(LOG_SUB_UPGRADE, LOG_PARAM_NONE, 0, on_system_ipc_callback);
+    const int done = install_recorder_image(0);
+    if (done == 1) {
+        answer_res(0);
+        restart();
+        return 0;
+    }
+    // Without a status the upgrade cannot be called a success.
+    if (done == 0 || done == kNoStatus)
+        cgi_error_to_webserver(CGI_TEXT);
+    else
+        answer_res(done);
+    return -1;
+}
+
+int on_clean_upgrade_files(const char *)
+{
+    cgi_writeback_webserver(CGI_TEXT, exists(kRecorderImage) ? "Error" : "OK");
+    return 0;
+}
+
+int on_cgi_upgrade_system_init(const char *)
+{
+    send_notice(SYS_UPGRADE_PREPARE_CODE, nullptr, 0);
+    cgi_stop_ipc();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return answer_res(0);
+}
+
+int on_upgrade_camera(const char *)
+{
+    cgi_writeback_webserver(CGI_TEXT, exists(kCameraImage) ? "OK" : "Error");
+    return 0;
+}
+
+int on_start_upgrade_camera(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    maint::CameraUpgradeOrder order;
+    memset(&order, 0, sizeof order);
+    order.chnid = get_int(body.get(), "chnid");
+    order.reset = get_int(body.get(), "reset");
+    copy_text(order.path, kCameraImage);
+    exchange(SYS_CAMERA_UPGRADE_CODE, &order, sizeof order, CGI_TEXT);
+    return 0;
+}
+
+int on_start_upgrade_camera_cb(int count, const void *payload, uint32_t)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    JsonPtr out(json_object_new_object());
+    fields_to_json(out.get(), payload, sizeof(maint::CameraUpgradeResult), maint::kCameraUpgradeResultTable);
+    return ipc_reply_json(out.get());
+}
+
+int on_stop_upgrade_camera(const char *)
+{
+    unlink(dev_path(kCameraImage).c_str());
+    send_notice(SYS_CAMERA_UPGRADE_STOP_CODE, nullptr, 0);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int on_get_online_upgrade(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    const int type = body ? get_int(body.get(), "type") : -1;
+    if (type != 0 && type != 1) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    maint::DownloadOrder order;
+    memset(&order, 0, sizeof order);
+    copy_member_text(order.url, body.get(), "url", NULL_TEXT);
+    copy_text(order.path, type == 0 ? kRecorderImage : kCameraImage);
+    send_notice(SYS_UPGRADE_PREPARE_CODE, nullptr, 0);
+    exchange(SYS_ONLINE_DOWNLOAD_CODE, &order, sizeof order, CGI_TEXT);
+    return 0;
+}
+
+int on_get_online_upgrade_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    answer_res(first_int(count, payload, length));
+    return IPC_ANSWERED;
+}
+
+int on_del_online_upgrade(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    const int type = body ? get_int(body.get(), "type") : -1;
+    if (type == 0) {
+        unlink(dev_path(kRecorderImage).c_str());
+        return answer_res(0);
+    }
+    if (type == 1) {
+        exchange(SYS_ONLINE_DELETE_CODE, nullptr, 0, CGI_TEXT);
+        return 0;
+    }
+    cgi_error_to_webserver(CGI_JSON);
+    return -1;
+}
+
+int on_del_online_upgrade_cb(int count, const void *payload, uint32_t length)
+{
+    return on_get_online_upgrade_cb(count, payload, length);
+}
+
+int on_check_nvr_online_upgrade(const char *)
+{
+    exchange(SYS_ONLINE_CHECK_CODE, nullptr, 0, CGI_TEXT);
+    return 0;
+}
+
+int on_check_nvr_online_upgrade_cb(int count, const void *payload, uint32_t)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    JsonPtr out(json_object_new_object());
+    fields_to_json(out.get(), payload, sizeof(maint::UpgradeInfo), maint::kUpgradeInfoTable);
+    return ipc_reply_json(out.get());
+}
+
+int on_check_ipc_online_upgrade(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    const char *ch = get_text(body.get(), "ch", "");
+    uint64_t mask = 0;
+    for (int i = 0; ch[i] == '0' || ch[i] == '1'; ++i)
+        if (ch[i] == '1' && i < maint::CAMERA_CHANNELS)
+            mask |= uint64_t{1} << i;
+    maint::CameraCheckOrder order{static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32)};
+    exchange(SYS_CAMERA_ONLINE_CHECK_CODE, &order, sizeof order, CGI_TEXT);
+    return 0;
+}
+
+int on_check_ipc_online_upgrade_cb(int count, const void *payload, uint32_t)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    JsonPtr out(json_object_new_object());
+    json_object *list = json_object_new_array();
+    const auto *bytes = static_cast<const unsigned char *>(payload);
+    for (int i = 0; i < maint::CAMERA_CHANNELS; ++i) {
+        json_object *entry = json_object_new_object();
+        fields_to_json(entry, bytes + static_cast<size_t>(i) * sizeof(maint::UpgradeInfo), sizeof(maint::UpgradeInfo),
+                       maint::kUpgradeInfoTable);
+        json_object_array_add(list, entry);
+    }
+    add_member(out.get(), "check", list);
+    return ipc_reply_json(out.get());
+}
