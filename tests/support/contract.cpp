@@ -137,7 +137,7 @@ TEST_P(WaitedRequestContract, BodyThatIsNotJson)
         } else {
             // The request reads no JSON body: it goes on as with any other.
             expect_answer(r, row.answer);
-            EXPECT_EQ(daemon.codes(), std::vector<int32_t>{row.code});
+            EXPECT_EQ(daemon.codes(), row.sent_codes.empty() ? std::vector<int32_t>{row.code} : row.sent_codes);
         }
         EXPECT_TRUE(store_unchanged_since(before));
     }

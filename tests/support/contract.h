@@ -63,6 +63,11 @@ struct WaitedRequest {
     // Case c's replies of other codes; contract_rows() adds one for the reply
     // code of every other row of the module.
     std::vector<DaemonReply> foreign_replies{};
+    // Every message the request sends around its waited one with the
+    // well-formed reply, in order, when there are more (log records before,
+    // a restart after); empty: the waited code alone. Case d checks it for
+    // a request that reads no JSON body.
+    std::vector<int32_t> sent_codes{};
 };
 void PrintTo(const WaitedRequest &row, std::ostream *os);
 
