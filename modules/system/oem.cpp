@@ -179,7 +179,8 @@ int on_upload_oem(const char *param)
     const std::string archive = dev_path(kArchive);
     const std::string target = dev_path(kTarget) + "/";
     const char *const argv[] = {"unzip", "-o", archive.c_str(), "-d", target.c_str(), nullptr};
-    run_command(argv);
+    // unzip lists what it unpacks: that must not reach the answer.
+    run_command_to_file(argv, "/dev/null", true);
     // unzip's 1 means warnings only: everything was unpacked.
     const int status = run_command_last_status();
     const bool unpacked = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) <= 1;
