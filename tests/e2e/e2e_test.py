@@ -153,11 +153,14 @@ class EndToEnd(unittest.TestCase):
 
     def test_multipart_upload_is_placed_for_the_handler(self):
         data = bytes(range(256)) * 40 + b"\r\n--not-the-boundary\r\n"
-        # No module serves "/1008" yet: an upload to a name nobody handles is
-        # not read, and leaves nothing behind in /tmp.
-        status, _, _ = self.dev.cgi("/1008", multipart(b"e2eBoundary", b"C:\\cfg\\e2e.cfg", data),
-                                    ctype="multipart/form-data; boundary=e2eBoundary")
-        self.assertFalse(os.path.exists(os.path.join(self.dev.root, "tmp", "e2e.cfg")))
+        # The configuration import gets the upload under its client's base
+        # name; the profile tool refuses what is no profile, and the file
+        # stays in /tmp as it came.
+        status, _, body = self.dev.cgi("/1008", multipart(b"e2eBoundary", b"C:\\cfg\\e2e.cfg", data),
+                                       ctype="multipart/form-data; boundary=e2eBoundary")
+        self.assertEqual((status, body), (200, b"CGI ERROR"))
+        with open(os.path.join(self.dev.root, "tmp", "e2e.cfg"), "rb") as f:
+            self.assertEqual(f.read(), data)
         # The web server's own store of a firmware upload, before webcgi runs.
         self.dev.cgi("/1010", multipart(b"B", b"fw.bin", b"FIRMWARE"), ctype="multipart/form-data; boundary=B")
         with open(os.path.join(self.dev.root, "dev", "shm", "updateFM.bin"), "rb") as f:
@@ -343,6 +346,45 @@ class EndToEnd(unittest.TestCase):
         codes = [m["code"] for m in self.dev.daemon_log()[before:]]
         for code in (3507, 3433, 3434, 3485):
             self.assertIn(code, codes)
+
+    def test_configuration_export_shows_in_the_device_log(self):
+        status, _, body = self.dev.cgi("/1007")
+        self.assertEqual(status, 200)
+        self.assertRegex(body.decode(), r"^OK filename=config_\d{14}\.cfg\r\n$")
+        name = body.decode()[len("OK filename="):-2]
+        status, headers, config = self.dev.cgi("/1013")
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["content-type"], "application/octet-stream")
+        self.assertIn("filename= " + name, headers["content-disposition"])
+        self.assertTrue(config.startswith(b"SQLite format 3"), config[:32])
+        self.assertFalse(os.path.exists(os.path.join(self.dev.root, "tmp", name)))
+        # The downloaded file imports again.
+        status, _, body = self.dev.cgi("/1008", multipart(b"B", name.encode(), config),
+                                       ctype="multipart/form-data; boundary=B")
+        self.assertEqual((status, body), (200, b"OK"))
+
+        search = {"language": "en", "mainType": 4, "subTypeArr": [213, 214], "startTime": "2000-01-01 00:00:00",
+                  "endTime": "2037-12-31 23:59:59", "curPageNum": 1, "chnMask": "", "searchNoChn": 1}
+        status, headers, body = self.dev.cgi("/1002", json.dumps(search))
+        self.assertEqual(headers["content-type"], "application/json")
+        page = json.loads(body)
+        self.assertEqual((page["count"], page["num"]), (2, 2), body)
+        self.assertEqual([(e["subTypeValue"], e["subType"], e["user"], e["ip"]) for e in page["log"]],
+                         [(213, "Configuration export", "admin", "127.0.0.1"),
+                          (214, "Configuration import", "admin", "127.0.0.1")])
+
+        # An export names operation sub types as three bit sets over 10:
+        # sub types 101, 213 and 214.
+        search.update(startTime="2000-01-01T00:00:00", endTime="2037-12-31T23:59:59", ch=0, na=1,
+                      subTypeArr=[11, 10, 10 + (1 << 13) + (1 << 14)])
+        status, headers, csv = self.dev.cgi("/1003", json.dumps(search))
+        self.assertEqual(headers["content-type"], "application/octet-stream")
+        self.assertRegex(headers["content-disposition"], r"attachment; filename= Operation_log_\w+_\d{14}\.csv")
+        rows = csv.decode().split("\r\n")
+        self.assertEqual(rows[0], "Number,Time,Main,Sub,Parameter,User,Ip,Channel,Log information,")
+        self.assertRegex(rows[1], r"^1,[\d: -]+,Operation,Configuration export,None,admin,127\.0\.0\.1,0,\".+\",$")
+        self.assertEqual(len(rows), 4, csv)  # two rows and the last line's end
+        self.assertEqual(self.dev.cgi("/1022")[2], b"NO")
 
 
 def main():
