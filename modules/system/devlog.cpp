@@ -267,6 +267,19 @@ void csv_row(FILE *out, int number, const LogInfo &rec, const char *info)
     fflush(out);
 }
 
+// A path the daemon names is used only when it is absolute and has no ".."
+// component: whatever the reply holds, nothing outside the device is read
+// or deleted.
+bool plain_device_path(const char *path)
+{
+    if (path[0] != '/')
+        return false;
+    for (const char *p = path; (p = strstr(p, "..")) != nullptr; p += 2)
+        if (p[-1] == '/' && (p[2] == '/' || p[2] == '\0'))
+            return false;
+    return true;
+}
+
 // Streams the entries of the daemon's export file, one row as each is read:
 // a large export never sits in memory.
 void csv_rows(FILE *out, const std::string &file)
@@ -480,7 +493,7 @@ int on_download_logfile_cb(int count, const void *payload, uint32_t length)
     if (count >= 1)
         ipc_read_text(payload, length, offsetof(maint::LogExportReply, path), sizeof(maint::LogExportReply::path), path,
                       sizeof path);
-    if (path[0]) {
+    if (plain_device_path(path)) {
         const std::string file = dev_path(path);
         csv_rows(out, file);
         unlink(file.c_str());

@@ -414,6 +414,12 @@ TEST_F(DevLogTest, ExportRepliesThatNameNothingUsable)
                                     R"("endTime":"","curPageNum":1})");
         expect_csv(r, "Debug", "");
     }
+    // A named path that leaves its folder is neither read nor deleted.
+    write_export("/mnt/nand/keep.bin", {{entry(200, 0, "1.2.3.4", "admin"), "x"}}, 1);
+    daemon.reply(3494, export_reply("/tmp/../mnt/nand/keep.bin"));
+    expect_csv(post("/1003", kExportBody), "Operation", "");
+    EXPECT_TRUE(dev.exists("/mnt/nand/keep.bin"));
+
     // A file shorter than its count ends the rows where it ends.
     LogInfo a = entry(200, 0, "1.2.3.4", "admin");
     write_export("/tmp/log/cut.bin", {{a, "x"}}, 5);
