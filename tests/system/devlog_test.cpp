@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <regex>
 #include <sys/resource.h>
 
 using namespace nvrtest;
@@ -93,12 +92,16 @@ protected:
     {
         SCOPED_TRACE(::testing::Message() << "from line " << here.line());
         static const std::string heading = "Number,Time,Main,Sub,Parameter,User,Ip,Channel,Log information,\r\n";
-        const std::regex head("Content-Type:application/octet-stream\r\n"
-                              "Content-Disposition: attachment; filename= " +
-                              kind + "_log_001122AABBCC_[0-9]{14}\\.csv\r\n\r\n");
+        const std::string prefix = "Content-Type:application/octet-stream\r\n"
+                                   "Content-Disposition: attachment; filename= " +
+                                   kind + "_log_001122AABBCC_";
         const size_t end = r.output.find("\r\n\r\n");
         ASSERT_NE(end, std::string::npos) << escaped(r.output.substr(0, 300));
-        EXPECT_TRUE(std::regex_match(r.output.substr(0, end + 4), head)) << escaped(r.output.substr(0, end + 4));
+        const std::string head = r.output.substr(0, end + 4);
+        const std::string stamp = head.substr(std::min(prefix.size(), head.size()));
+        EXPECT_TRUE(head.rfind(prefix, 0) == 0 && stamp.size() == 14 + 8 &&
+                    stamp.find_first_not_of("0123456789") == 14 && stamp.substr(14) == ".csv\r\n\r\n")
+            << escaped(head);
         EXPECT_EQ(r.output.substr(end + 4), heading + rows);
     }
 
@@ -457,11 +460,19 @@ TEST_F(DevLogTest, ExportOfTenThousandEntriesStreams)
         ASSERT_EQ(fclose(f), 0);
     }
     const off_t file_size = static_cast<off_t>(4 + total * (672 + maint::LOG_EXPORT_TEXT));
+    // The peak of the children so far is the program's own base (a
+    // sanitizer build's is large); the export may add little to it.
+    struct rusage ru;
+    daemon.reply(3494, export_reply(""));
+    post("/1003", kExportBody);
+    getrusage(RUSAGE_CHILDREN, &ru);
+    const off_t base = static_cast<off_t>(ru.ru_maxrss) * 1024;
     daemon.reply(3494, export_reply("/tmp/log/big.bin"));
     CgiResult r = post("/1003", kExportBody);
-    struct rusage ru;
     getrusage(RUSAGE_CHILDREN, &ru);
-    RecordProperty("peak_kib", static_cast<int>(ru.ru_maxrss));
+    const off_t peak = static_cast<off_t>(ru.ru_maxrss) * 1024;
+    RecordProperty("peak_kib", static_cast<int>(peak / 1024));
+    RecordProperty("base_kib", static_cast<int>(base / 1024));
 
     const size_t body = r.output.find("\r\n\r\n") + 4;
     size_t rows = 0;
@@ -472,7 +483,7 @@ TEST_F(DevLogTest, ExportOfTenThousandEntriesStreams)
                             ",Operation,Settings changed,None,admin,10.0.0.1,0,"
                             "\"entry 10000\",\r\n"),
               std::string::npos);
-    EXPECT_LT(static_cast<off_t>(ru.ru_maxrss) * 1024, file_size / 2) << "peak " << ru.ru_maxrss << " KiB";
+    EXPECT_LT(peak - base, file_size / 8) << "peak " << peak / 1024 << " KiB, base " << base / 1024 << " KiB";
     EXPECT_FALSE(dev.exists("/tmp/log/big.bin"));
 }
 
