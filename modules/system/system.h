@@ -143,7 +143,6 @@ int log_channo_is_disk(int main_type, const LogInfo *record, int64_t sub_type);
 
 // Daemon messages of the maintenance and device-log requests.
 enum {
-    SYS_RESTART_CODE = 1703,
     SYS_UPGRADE_CODE = 1713,
     SYS_ONLINE_CHECK_CODE = 1715,
     SYS_ONLINE_DOWNLOAD_CODE = 1716,
