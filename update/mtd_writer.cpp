@@ -301,7 +301,8 @@ int spi_flash_write_file(const char *image_path, const part_task *task)
 
 int clean_memory_and_sync(void)
 {
-    int fd = open(upd_root_path("/proc/sys/vm/drop_caches").c_str(), O_WRONLY | O_CLOEXEC);
+    // As the shell's "echo 3 >" does: a device root without the file gets it.
+    int fd = open(upd_root_path("/proc/sys/vm/drop_caches").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     bool ok = fd >= 0 && write(fd, "3\n", 2) == 2;
     if (fd >= 0 && close(fd) != 0)
         ok = false;

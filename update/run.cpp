@@ -139,24 +139,29 @@ int UPFW_run_update(const char *path)
         fputs("unknow fs partition!\n", stderr);
         return UPFW_ERR_PTB;
     }
-    const char target = running == 1 ? '2' : '1';
     size_t ker = bootcmd.find("ker");
     if (ker == std::string::npos) {
         fputs(" bootcmd is null!\n", stderr);
         return UPFW_ERR_PTB;
     }
+    int loaded;
     if (bootcmd[ker + 3] == '2') {
+        loaded = 2;
         puts("  current is ker2 ");
     } else if (bootcmd[ker + 3] == '1') {
+        loaded = 1;
         puts("  current is ker1 ");
     } else {
         fputs("  unknow bootcmd!\n", stderr);
         return UPFW_ERR_PTB;
     }
-    // Both markers name the bank just written, even when they disagreed
-    // before: the kernel goes to the same bank as the file system.
-    bootargs[fs + 3] = target;
-    bootcmd[ker + 3] = target;
+    // Each part goes to the partition its own marker does not name, so a
+    // run never overwrites what the boot loader loads, even when the markers
+    // disagree (a run cut between two stores by an older tool, a hand edit).
+    // The markers then name what was written.
+    const int fs_target = running == 1 ? 2 : 1, ker_target = loaded == 1 ? 2 : 1;
+    bootargs[fs + 3] = char('0' + fs_target);
+    bootcmd[ker + 3] = char('0' + ker_target);
 
     slot_task tasks[UPFW_SLOTS] = {};
     const uint32_t uboot = tab.part[PART_UBOOT].version;
@@ -172,12 +177,12 @@ int UPFW_run_update(const char *path)
         fputs("No filesys image!\n", stderr);
         return UPFW_ERR_FILESYS;
     }
-    select_task(tasks[SLOT_FS], mtd, running == 1 ? PART_FS2 : PART_FS1);
+    select_task(tasks[SLOT_FS], mtd, fs_target == 2 ? PART_FS2 : PART_FS1);
     if (!upfw_has_data(hdr.part[SLOT_KER])) {
         fputs("No filesys image!\n", stderr);
         return UPFW_ERR_KERNEL;
     }
-    select_task(tasks[SLOT_KER], mtd, running == 1 ? PART_KER2 : PART_KER1);
+    select_task(tasks[SLOT_KER], mtd, ker_target == 2 ? PART_KER2 : PART_KER1);
 
     for (int slot = 0; slot < UPFW_SLOTS; slot++) {
         if (!tasks[slot].selected)

@@ -238,14 +238,19 @@ TEST_F(WriterTest, SpiVerifyCatchesFlashThatDoesNotHoldTheData)
     EXPECT_EQ(record("uboot"), "<none>");
 }
 
-TEST_F(WriterTest, CleanMemoryNeedsTheDropCachesFile)
+// As "echo 3 >" does: the file is made when the root has none and cut to
+// the one value when it holds more; a root without its folder fails.
+TEST_F(WriterTest, CleanMemoryWritesThreeAsTheShellWould)
 {
+    EXPECT_EQ(clean_memory_and_sync(), 0);
+    EXPECT_EQ(read_text("/proc/sys/vm/drop_caches"), "3\n");
+    write_file("/proc/sys/vm/drop_caches", "0 and more text\n");
+    EXPECT_EQ(clean_memory_and_sync(), 0);
+    EXPECT_EQ(read_text("/proc/sys/vm/drop_caches"), "3\n");
+    fs::remove_all(root_ / "proc");
     testing::internal::CaptureStderr();
     EXPECT_EQ(clean_memory_and_sync(), MTD_ERR_CACHE);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "clean memory error!\n");
-    write_file("/proc/sys/vm/drop_caches", "");
-    EXPECT_EQ(clean_memory_and_sync(), 0);
-    EXPECT_EQ(read_text("/proc/sys/vm/drop_caches"), "3\n");
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace updtest;
 
 namespace {
@@ -107,17 +109,77 @@ TEST_F(UpdateRunTest, FromBankTwoWritesBankOne)
     EXPECT_EQ(dev.read("/mnt/nand/upfw.log"), log_bytes(0, "update success!"));
 }
 
-TEST_F(UpdateRunTest, DisagreeingMarkersStillBootTheWrittenBank)
+// Markers that disagree (bootargs name fs2, bootcmd ker1): each part goes
+// to the partition its own marker does not name, so neither partition in
+// use is written, and the markers then name what was written. A power cut
+// before any erase or program step of that run leaves both markers naming
+// complete partitions.
+TEST_F(UpdateRunTest, DisagreeingMarkersNeverOverwriteWhatBoots)
 {
-    auto env = standard_env(1);
-    env[0].second = "nand read 0x1000000 ker2 0x800000;bootm 0x1000000";
-    dev.write_env(env);
-    dev.build_image({{"ker", ker}, {"fs", fs}});
+    auto env = standard_env(2);
+    env[0].second = "nand read 0x1000000 ker1 0x800000;bootm 0x1000000";
+    auto fresh = [&] {
+        dev.make_flash();
+        dev.write_env(env);
+        dev.build_image({{"ker", ker}, {"fs", fs}});
+    };
+    fresh();
     RunResult r = dev.run({"-u"});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  current is fs2 \n  current is ker1 \n"), std::string::npos) << r.out;
     EXPECT_EQ(dev.flash("ker2"), nand_image(ker, 0x10000));
+    EXPECT_EQ(dev.flash("fs1"), nand_image(fs, 0x10000));
+    EXPECT_EQ(dev.flash("ker1"), untouched("ker1"));
+    EXPECT_EQ(dev.flash("fs2"), untouched("fs2"));
     EXPECT_EQ(var("bootcmd"), "nand read 0x1000000 ker2 0x800000;bootm 0x1000000");
-    EXPECT_NE(var("bootargs").find("ubi.mtd=fs2 "), std::string::npos);
+    EXPECT_NE(var("bootargs").find("ubi.mtd=fs1 "), std::string::npos) << var("bootargs");
+    expect_record("ker2", 0x4801000A, 4096);
+    expect_record("fs1", 0x48090012, 10240);
+
+    int cuts = 0;
+    for (int k = 0; k < 1000; k++) {
+        fresh();
+        r = dev.run({"-u"}, {{"NVR_FLASH_CUT_AFTER", std::to_string(k)}});
+        const EnvView v = dev.env();
+        ASSERT_TRUE(v.valid) << "cut " << k;
+        const std::string *args = v.get("bootargs"), *cmd = v.get("bootcmd");
+        ASSERT_TRUE(args && cmd) << "cut " << k;
+        size_t f = args->find("=fs"), c = cmd->find("ker");
+        ASSERT_TRUE(f != std::string::npos && c != std::string::npos) << "cut " << k;
+        const char fsbank = (*args)[f + 3], kerbank = (*cmd)[c + 3];
+        ASSERT_EQ(dev.flash("ker1"), untouched("ker1")) << "cut " << k;
+        ASSERT_EQ(dev.flash("fs2"), untouched("fs2")) << "cut " << k;
+        // Old markers together, or new markers together over complete parts.
+        if (kerbank == '2') {
+            ASSERT_EQ(fsbank, '1') << "cut " << k;
+            ASSERT_EQ(dev.flash("ker2"), nand_image(ker, 0x10000)) << "cut " << k;
+            ASSERT_EQ(dev.flash("fs1"), nand_image(fs, 0x10000)) << "cut " << k;
+        } else {
+            ASSERT_EQ(kerbank, '1') << "cut " << k;
+            ASSERT_EQ(fsbank, '2') << "cut " << k;
+        }
+        if (r.status != 137) {
+            ASSERT_EQ(r.status, 0) << r.err;
+            ASSERT_EQ(kerbank, '2');
+            break;
+        }
+        cuts++;
+    }
+    EXPECT_GT(cuts, 10);
+}
+
+// A device root without "/proc/sys/vm/drop_caches": the run makes it as
+// the shell would and reports no cache failure.
+TEST_F(UpdateRunTest, RootWithoutTheCacheFile)
+{
+    dev.write_env(standard_env(1));
+    dev.build_image({{"ker", ker}, {"fs", fs}});
+    ASSERT_EQ(unlink(dev.path("/proc/sys/vm/drop_caches").c_str()), 0);
+    RunResult r = dev.run({"-u"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "update success!\n");
+    EXPECT_EQ(dev.read("/proc/sys/vm/drop_caches"), "3\n");
+    EXPECT_EQ(dev.flash("fs2"), nand_image(fs, 0x10000));
 }
 
 TEST_F(UpdateRunTest, LongKernelCommandLineSurvivesTheSwitch)
