@@ -23,6 +23,8 @@ struct flash_dev {
     flash_info info{};    // emulated geometry (size filled on demand)
     std::vector<uint32_t> bad;
     std::vector<uint32_t> weak;
+    uint64_t size = 0;            // emulated: the file's size, taken at open
+    std::vector<uint8_t> scratch; // emulated: the bytes under a program
 };
 
 namespace {
@@ -178,12 +180,11 @@ int save_bad_list(flash_dev *d)
     return rename(tmp.c_str(), d->cfg_path.c_str());
 }
 
+// Nothing resizes a flash file while it is open: its size is taken once,
+// not asked for at every page.
 int emu_size(flash_dev *d, uint64_t *size)
 {
-    struct stat st;
-    if (fstat(d->fd, &st) != 0)
-        return -1;
-    *size = (uint64_t)st.st_size;
+    *size = d->size;
     return 0;
 }
 
@@ -261,7 +262,8 @@ ssize_t emu_pwrite(flash_dev *d, const void *buf, size_t len, uint64_t off)
         errno = EIO;
         return -1;
     }
-    std::vector<uint8_t> cur(len);
+    std::vector<uint8_t> &cur = d->scratch;
+    cur.resize(len);
     if (full_pread(d->fd, cur.data(), len, (off_t)off) != (ssize_t)len) {
         if (errno == 0)
             errno = EIO;
@@ -328,6 +330,13 @@ flash_dev *flash_open(const char *device_path, int oflags)
     d->emulated = emulated;
     d->name = device_path;
     if (emulated) {
+        if (fstat(fd, &st) != 0) {
+            int saved = errno;
+            flash_close(d);
+            errno = saved;
+            return nullptr;
+        }
+        d->size = (uint64_t)st.st_size;
         d->cfg_path = path + ".cfg";
         load_cfg(d);
     }
