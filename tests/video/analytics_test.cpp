@@ -1,0 +1,1 @@
+#include "tests/video/video_fixture.h"
