@@ -65,16 +65,17 @@ bool set_motion_fields(json_object *d, motion &rec, bool http)
     return any;
 }
 
-// The channel of a getter's {"chnid"}; the JSON error (and false) otherwise.
-bool json_channel(const char *param, int32_t &chnid)
+// The body of a request whose "chnid" must be a channel; null (after the
+// JSON error) otherwise.
+JsonPtr json_channel(const char *param, int32_t &chnid)
 {
     JsonPtr body = parse_object(param);
     chnid = body ? get_int(body.get(), "chnid") : -1;
     if (!body || !valid_channel(chnid)) {
         cgi_error_to_webserver(CGI_JSON);
-        return false;
+        return nullptr;
     }
-    return true;
+    return body;
 }
 
 json_object *sched(const week_schedule &s, ScheduleForm form) { return schedule_json(&s, form); }
@@ -223,9 +224,9 @@ int on_get_videoloss_info(const char *param)
 int on_set_videoloss_info(const char *param)
 {
     int32_t ch;
-    if (!json_channel(param, ch))
+    JsonPtr body = json_channel(param, ch);
+    if (!body)
         return -1;
-    JsonPtr body = parse_object(param);
     uint64_t copy = get_copy_flag_by_json(body.get(), "copyChn", "copyCnt") & ~(1ull << ch);
     {
         StoreTransaction tx(QXDB_PATH);
@@ -284,9 +285,9 @@ int on_set_videoloss_info(const char *param)
 int on_set_move_action(const char *param)
 {
     int32_t ch;
-    if (!json_channel(param, ch))
+    JsonPtr body = json_channel(param, ch);
+    if (!body)
         return -1;
-    JsonPtr body = parse_object(param);
     json_object *o = body.get();
     {
         StoreTransaction tx(QXDB_PATH);
