@@ -83,10 +83,12 @@ void save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask)
                                           array_member(dialog, "ptzParams")) == 1;
         if (any || ptz)
             write_smart_event(QXDB_PATH, &rec, kind);
-        if (copy_smart_event_action(QXDB_PATH, kind, ch, copy_mask) == 0)
-            changed = copy_mask;
         tx.commit();
     }
+    // The copy is a transaction of its own: a failed copy keeps what the
+    // dialog stored and only leaves the copies out of the notice.
+    if (copy_smart_event_action(QXDB_PATH, kind, ch, copy_mask) == 0)
+        changed = copy_mask;
     changed |= 1ull << ch;
     send_mask(1412, changed);
 }
