@@ -98,6 +98,15 @@ TEST_F(VideoTest, VideoLossSetMarksEnablesAndCopiesToOtherChannels)
         EXPECT_EQ(e[0].chn_id, ch);
         EXPECT_EQ(e[0].acto_ptz_channel, 4);
     }
+    const std::string empty = schedule_output();
+    expect_json(post("/6094", R"({"chnid":9})"),
+                R"({"chnid":9,"enable":2,"triAlarms":6,"interval":5,"email_interval":20,"ptz_interval":0,)"
+                R"("alarmout_interval":0,"white_interval":0,"http_notification_interval":0,"audible":)" +
+                    schedule_output("08:00", "18:00", 1) + R"(,"email":)" + empty + R"(,"ptz":)" + empty +
+                    R"(,"triChnAlarms":["",""],"white":)" + empty + R"(,"whiteInfo":[],"httpSche":)" + empty +
+                    R"(,"httpParams":{"chnId":9,"url":"http://h/%41x","username":"u","password":"p"},"audioId":0,)"
+                    R"("audioIdMask":0,"ptzParams":[{"acto_ptz_channel":4,"acto_ptz_type":1,"acto_ptz_preset":2,)"
+                    R"("acto_ptz_patrol":0}]})");
     // Channels not listed keep their rows.
     EXPECT_EQ(loss_row(4).enable, 0);
     EXPECT_EQ(slot0(schedule(read_videoloss_audible_schedule, 4)), "-/0");
