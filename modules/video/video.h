@@ -93,6 +93,17 @@ int on_get_move_ptz_sche(const char *param);        // /6158
 int on_set_move_ptz_sche(const char *param);        // /6159
 int on_get_videoloss_ptz_sche(const char *param);   // /6166
 
+// ---- the recorder's alarm inputs as events (alarm_inputs.cpp) ----
+int on_set_alarmin_audible_sche(const char *param);   // /6125
+int on_set_alarmin_email_sche(const char *param);     // /6126
+int on_set_alarm_others(const char *param);           // /6127
+int on_get_alarmin_email_sche(const char *param);     // /6128
+int on_get_alarmin_audible_sche(const char *param);   // /6129
+int on_set_alarmin_ptz_sche(const char *param);       // /6167
+int on_get_alarmin_ptz_sche(const char *param);       // /6168
+int on_get_alarmin_effective_sche(const char *param); // /6169
+int on_set_alarmin_effective_sche(const char *param); // /6170
+
 // ---- smart-event action sets (smart_actions.cpp) ----
 // Stores the dialog's action set of (dialog chnid, kind), copies it to the
 // channels of copy_mask and sends 1412; nothing for a kind outside 0..8, no
