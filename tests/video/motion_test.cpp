@@ -330,3 +330,22 @@ TEST_F(VideoTest, VideoLossPtzEntriesAndScheduleToListedChannels)
     EXPECT_TRUE(daemon.codes().empty());
     EXPECT_TRUE(store_unchanged_since(before));
 }
+
+TEST_F(VideoTest, FactoryRowsAndNamesNoPartDescribes)
+{
+    // Every channel has its motion and video-loss row, and every smart kind
+    // of every channel its event row, keyed as the handlers read them.
+    EXPECT_EQ(store_count_rows(db().c_str(), &motion_family, nullptr, 0), 64);
+    EXPECT_EQ(store_count_rows(db().c_str(), &video_lost_family, nullptr, 0), 64);
+    EXPECT_EQ(store_count_rows(db().c_str(), &smart_event_family, nullptr, 0), 64 * 9);
+    EXPECT_EQ(motion_row(63).chnid, 63);
+    EXPECT_EQ(loss_row(63).chnid, 63);
+    smart_event ev;
+    EXPECT_EQ(read_smart_event(db().c_str(), &ev, 63, 8), 0);
+    EXPECT_EQ(read_smart_event(db().c_str(), &ev, 0, 9), 1);
+
+    // Names of the module's range that no handler serves answer nothing.
+    for (const char *path : {"/6155", "/6156", "/6187", "/6188"})
+        expect_no_answer(post(path, R"({"chnid":0})"));
+    EXPECT_TRUE(daemon.codes().empty());
+}
