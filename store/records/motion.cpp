@@ -56,12 +56,3 @@ STORE_SCHEDULE_OPS(motion_ptz, "motion_ptz_schedule")
 STORE_SCHEDULE_OPS(videoloss_audible, "videoloss_audible_schedule")
 STORE_SCHEDULE_OPS(videoloss_email, "videoloss_email_schedule")
 STORE_SCHEDULE_OPS(videoloss_ptz, "videoloss_ptz_schedule")
-
-int32_t channel_text_mask32(const char *text, size_t width)
-{
-    uint32_t mask = 0;
-    for (size_t i = 0; text && i < width && i < 32 && text[i]; ++i)
-        if (text[i] == '1')
-            mask |= 1u << i;
-    return static_cast<int32_t>(mask);
-}

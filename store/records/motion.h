@@ -92,8 +92,5 @@ STORE_SCHEDULE_DECL(videoloss_audible);
 STORE_SCHEDULE_DECL(videoloss_email);
 STORE_SCHEDULE_DECL(videoloss_ptz);
 
-// The channel mask of a channel string: bit i for character i '1', i 0..31.
-int32_t channel_text_mask32(const char *text, size_t width);
-
 extern const StoreFamily motion_family;     // "motion"
 extern const StoreFamily video_lost_family; // "video_loss"
