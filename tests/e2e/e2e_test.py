@@ -386,6 +386,29 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(len(rows), 4, csv)  # two rows and the last line's end
         self.assertEqual(self.dev.cgi("/1022")[2], b"NO")
 
+    def test_line_crossing_event_set_and_read_back(self):
+        before = len(self.dev.daemon_log())
+        line = {"chnid": 2, "enable": 1, "objtype": 1, "width": 1920, "height": 1080, "copyChn": "",
+                "line": [{"position": "100;50;300;200", "direction": 2}],
+                "dialog": {"chnid": 2, "triAlarms": 5, "interval": 30}}
+        status, headers, body = self.dev.cgi("/6139", json.dumps(line))
+        self.assertEqual((status, body), (200, b"OK"))
+        self.assertTrue(headers["content-type"].startswith("text/plain"), headers)
+        codes = [m["code"] for m in self.dev.daemon_log()[before:]]
+        self.assertIn(1412, codes)
+        self.assertIn(3248, codes)
+
+        # The camera keeps the line in its own picture; the page sees it on its canvas again.
+        _, headers, body = self.dev.cgi("/6138", json.dumps({"channel": 2}))
+        self.assertEqual(headers["content-type"], "application/json")
+        answer = json.loads(body)
+        self.assertEqual(answer["line"][0], {"direction": 2, "position": "100;50;300;200"})
+        self.assertEqual((answer["enable"], answer["width"], answer["height"], answer["objtype"]), (1, 1920, 1080, 1))
+
+        _, _, body = self.dev.cgi("/6148", json.dumps({"chnid": 2, "event": 4}))
+        action = json.loads(body)["action"][0]
+        self.assertEqual((action["chnid"], action["event"], action["triAlarms"], action["interval"]), (2, 4, 5, 30))
+
 
 def main():
     global ARGS

@@ -1,0 +1,625 @@
+// Analysis settings of the cameras, relayed through the core daemon: the
+// requests become the cameras' blocks and the cameras' blocks answers. The
+// settings requests also store the recorder-side action set of their dialog.
+
+#include "modules/video/video.h"
+
+#include "frontend/web_utils.h"
+#include "json/kit.h"
+#include "modules/video/wire.h"
+#include "modules/video/wire_fields.h"
+#include "store/codecs.h"
+#include "store/records/smart_events.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace video {
+
+using namespace webjson;
+
+namespace {
+
+enum { LINE_CROSSING = 4, OBJECT_LEFT = 8 };
+
+int exchange(int code, const void *payload, int length, int kind)
+{
+    return ipc_exchange(on_video_ipc_callback, code, payload, length, kind);
+}
+
+// Getters: {"channel"} 0..63, else the JSON error; unparsable text no answer.
+int channel_query(const char *param, int code)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    int32_t ch = get_int(body.get(), "channel");
+    if (!valid_channel(ch)) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    exchange(code, &ch, sizeof ch, CGI_JSON);
+    return 0;
+}
+
+// A reply of one block answered by its table; the JSON error without one.
+int answer_block(int count, const void *payload, const WireTable &table)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    JsonPtr out(json_object_new_object());
+    fields_to_json(out.get(), payload, table.size, table);
+    return ipc_reply_json(out.get());
+}
+
+// The smart-event kind a request takes from "type"; -1 without one.
+int kind_of(json_object *o) { return has(o, "type") ? get_int(o, "type") : -1; }
+
+std::string position_text(const int32_t v[4])
+{
+    char text[64];
+    snprintf(text, sizeof text, "%d;%d;%d;%d", v[0], v[1], v[2], v[3]);
+    return text;
+}
+
+// A line's four numbers from the camera to the canvas.
+void line_to_canvas(const int32_t in[4], int32_t width, int32_t height, bool raise, int32_t out[4])
+{
+    out[0] = to_canvas(in[0], width, kCanvasWidth, raise);
+    out[1] = to_canvas(in[1], height, kCanvasHeight, raise);
+    out[2] = to_canvas(in[2], width, kCanvasWidth, raise);
+    out[3] = to_canvas(in[3], height, kCanvasHeight, raise);
+}
+
+// A position text from the canvas to the camera, each result at least 1.
+void position_to_camera(const char *text, int32_t width, int32_t height, int32_t out[4])
+{
+    int32_t v[4];
+    split_position(text, v);
+    out[0] = to_camera(v[0], width, kCanvasWidth, true);
+    out[1] = to_camera(v[1], height, kCanvasHeight, true);
+    out[2] = to_camera(v[2], width, kCanvasWidth, true);
+    out[3] = to_camera(v[3], height, kCanvasHeight, true);
+}
+
+// The polygons of a region element: all five when regionType is 2 or
+// more, only the first when it is 1; missing ones are "(null)".
+void region_polygons(json_object *info, int32_t region_type, AreaPolygon (&polygons)[5])
+{
+    int n = region_type >= 2 ? 5 : region_type == 1 ? 1 : 0;
+    json_object *list = array_member(info, "region");
+    for (int p = 0; p < n; ++p) {
+        json_object *poly = element(list, static_cast<size_t>(p));
+        copy_member_text(polygons[p].polygonX, poly, "polygonX", NULL_TEXT);
+        copy_member_text(polygons[p].polygonY, poly, "polygonY", NULL_TEXT);
+    }
+}
+
+void area_regions(json_object *o, AreaBlock &b)
+{
+    json_object *infos = array_member(o, "regionInfo");
+    if (b.regionType == 0 || !infos)
+        return;
+    for (size_t r = 0; r < 4; ++r) {
+        json_object *info = element(infos, r);
+        if (!info)
+            continue;
+        AreaRegion &reg = b.regions[r];
+        reg.enable = get_int(info, "enable");
+        reg.objType = get_int(info, "objType");
+        if (has(info, "time"))
+            reg.time = get_int(info, "time");
+        region_polygons(info, b.regionType, reg.polygon);
+    }
+}
+
+// The area settings requests: block from the table, regions where the
+// request has them, the dialog's action set, then the camera's verdict.
+int set_area(const char *param, const WireTable &table, bool regions, int code_kind0, int code)
+{
+    JsonPtr body = parse_object(param);
+    if (!body) {
+        cgi_error_to_webserver(CGI_TEXT);
+        return -1;
+    }
+    json_object *o = body.get();
+    AreaBlock b;
+    memset(&b, 0, sizeof b);
+    fields_from_json(o, &b, table);
+    if (regions)
+        area_regions(o, b);
+    int kind = kind_of(o);
+    save_smart_event_action(member(o, "dialog"), kind, get_channel_mask(b.copyChn));
+    exchange(code_kind0 && kind == 0 ? code_kind0 : code, &b, sizeof b, CGI_TEXT);
+    return 0;
+}
+
+} // namespace
+
+// ---- areas: region, advanced motion, tamper, loitering, human ----
+
+int on_get_vca_region(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    int32_t ch = get_int(body.get(), "channel");
+    if (!valid_channel(ch)) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    exchange(get_int(body.get(), "type") == 0 ? 3237 : 3238, &ch, sizeof ch, CGI_JSON);
+    return 0;
+}
+int on_set_vca_region(const char *param) { return set_area(param, kRegionSetTable, true, 3244, 3245); }
+int on_get_vca_motion(const char *param) { return channel_query(param, 3239); }
+int on_set_vca_motion(const char *param) { return set_area(param, kMotionSetTable, true, 0, 3246); }
+int on_get_vca_tamper(const char *param) { return channel_query(param, 3240); }
+int on_set_vca_tamper(const char *param) { return set_area(param, kTamperSetTable, false, 0, 3247); }
+int on_get_vca_loitering(const char *param) { return channel_query(param, 3242); }
+int on_set_vca_loitering(const char *param) { return set_area(param, kLoiteringSetTable, true, 0, 3249); }
+int on_get_vca_human(const char *param) { return channel_query(param, 3243); }
+int on_set_vca_human(const char *param) { return set_area(param, kHumanSetTable, false, 0, 3250); }
+
+int on_get_vca_region_cb(int count, const void *p, uint32_t) { return answer_block(count, p, kRegionGetTable); }
+int on_get_vca_motion_cb(int count, const void *p, uint32_t) { return answer_block(count, p, kMotionGetTable); }
+int on_get_vca_tamper_cb(int count, const void *p, uint32_t) { return answer_block(count, p, kTamperGetTable); }
+int on_get_vca_loitering_cb(int count, const void *p, uint32_t) { return answer_block(count, p, kLoiteringGetTable); }
+int on_get_vca_human_cb(int count, const void *p, uint32_t) { return answer_block(count, p, kHumanGetTable); }
+
+// ---- left/removed objects ----
+
+int on_get_vca_leftremove(const char *param) { return channel_query(param, 3268); }
+int on_get_vca_leftremove_cb(int count, const void *p, uint32_t) { return answer_block(count, p, kLeftRemoveGetTable); }
+
+int on_set_vca_leftremove(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *o = body.get();
+    LeftRemoveBlock b;
+    memset(&b, 0, sizeof b);
+    fields_from_json(o, &b, kLeftRemoveSetTable);
+    json_object *infos = array_member(o, "regionInfo");
+    for (size_t r = 0; b.regionType != 0 && r < 4; ++r) {
+        json_object *info = element(infos, r);
+        if (!info)
+            continue;
+        b.regions[r].leftEnable = get_int(info, "leftEnable");
+        b.regions[r].removeEnable = get_int(info, "removeEnable");
+        region_polygons(info, b.regionType, b.regions[r].polygon);
+    }
+    save_smart_event_action(member(o, "dialog"), OBJECT_LEFT, get_channel_mask(b.copyChn));
+    exchange(3269, &b, sizeof b, CGI_JSON);
+    return 0;
+}
+
+// ---- line crossing ----
+
+int on_get_vca_line(const char *param) { return channel_query(param, 3241); }
+
+int on_get_vca_line_cb(int count, const void *payload, uint32_t)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    LineBlock b;
+    memcpy(&b, payload, sizeof b);
+    JsonPtr out(json_object_new_object());
+    json_object *lines = json_object_new_array();
+    for (const CrossLine &l : b.line) {
+        const int32_t cam[4] = {l.startX, l.startY, l.stopX, l.stopY};
+        int32_t canvas[4];
+        line_to_canvas(cam, b.width, b.height, true, canvas);
+        json_object *e = json_object_new_object();
+        add_int(e, "direction", l.direction);
+        add_text(e, "position", position_text(canvas).c_str());
+        json_object_array_add(lines, e);
+    }
+    add_member(out.get(), "line", lines);
+    add_int(out.get(), "enable", b.enable);
+    add_int(out.get(), "width", b.width);
+    add_int(out.get(), "height", b.height);
+    add_int(out.get(), "objtype", b.objtype);
+    return ipc_reply_json(out.get());
+}
+
+int on_set_vca_line(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body) {
+        cgi_error_to_webserver(CGI_TEXT);
+        return -1;
+    }
+    json_object *o = body.get();
+    LineBlock b;
+    memset(&b, 0, sizeof b);
+    fields_from_json(o, &b, kLineSetTable);
+    save_smart_event_action(member(o, "dialog"), LINE_CROSSING, get_channel_mask(b.copyChn));
+    int32_t width = get_int(o, "width");
+    int32_t height = get_int(o, "height");
+    json_object *lines = array_member(o, "line");
+    for (size_t l = 0; l < 4; ++l) {
+        json_object *e = element(lines, l);
+        // A line the page did not send stays zero.
+        if (!e)
+            continue;
+        int32_t v[4];
+        position_to_camera(get_text(e, "position", ""), width, height, v);
+        b.line[l].startX = v[0];
+        b.line[l].startY = v[1];
+        b.line[l].stopX = v[2];
+        b.line[l].stopY = v[3];
+        b.line[l].direction = get_int(e, "direction");
+    }
+    exchange(3248, &b, sizeof b, CGI_TEXT);
+    return 0;
+}
+
+// ---- line crossing, second form ----
+
+int on_get_ipc_vca_line2(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    int32_t ch = body ? get_int(body.get(), "chnid") : -1;
+    if (!valid_channel(ch)) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    exchange(1209, &ch, sizeof ch, CGI_JSON);
+    return 0;
+}
+
+int on_get_ipc_vca_line2_cb(int count, const void *payload, uint32_t)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    Line2Block b;
+    memcpy(&b, payload, sizeof b);
+    JsonPtr out(json_object_new_object());
+    add_int(out.get(), "chnid", b.chnid);
+    add_int(out.get(), "width", b.width);
+    add_int(out.get(), "height", b.height);
+    add_int(out.get(), "sensitivity", b.sensitivity);
+    json_object *lines = json_object_new_array();
+    for (const Line2 &l : b.line) {
+        const int32_t cam[4] = {l.startX, l.startY, l.stopX, l.stopY};
+        int32_t canvas[4];
+        line_to_canvas(cam, b.width, b.height, false, canvas);
+        json_object *e = json_object_new_object();
+        add_int(e, "enable", l.enable);
+        add_int(e, "objtype", l.objtype);
+        add_int(e, "direction", l.direction);
+        add_text(e, "position", position_text(canvas).c_str());
+        json_object_array_add(lines, e);
+    }
+    add_member(out.get(), "line", lines);
+    return ipc_reply_json(out.get());
+}
+
+int on_set_ipc_vca_line2(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body) {
+        cgi_error_to_webserver(CGI_TEXT);
+        return -1;
+    }
+    json_object *o = body.get();
+    Line2Block b;
+    memset(&b, 0, sizeof b);
+    fields_from_json(o, &b, kLine2SetTable);
+    save_smart_event_action(member(o, "dialog"), LINE_CROSSING, get_channel_mask(b.copyChn));
+    int32_t width = get_int(o, "width");
+    int32_t height = get_int(o, "height");
+    json_object *lines = array_member(o, "line");
+    for (size_t l = 0; l < 4; ++l) {
+        json_object *e = element(lines, l);
+        if (!e)
+            continue;
+        Line2 &line = b.line[l];
+        int32_t v[4];
+        position_to_camera(get_text(e, "position", ""), width, height, v);
+        line.startX = v[0];
+        line.startY = v[1];
+        line.stopX = v[2];
+        line.stopY = v[3];
+        line.direction = get_int(e, "direction");
+        line.enable = get_int(e, "enable");
+        line.objtype = get_int(e, "objtype");
+        if (b.lineType != 2)
+            continue;
+        json_object *segments = array_member(e, "line");
+        for (size_t s = 0; s < 5; ++s) {
+            json_object *seg = element(segments, s);
+            if (!seg)
+                continue;
+            position_to_camera(get_text(seg, "position", ""), width, height, v);
+            line.segment[s] = {v[0], v[1], v[2], v[3], get_int(seg, "direction")};
+        }
+    }
+    exchange(1210, &b, sizeof b, CGI_TEXT);
+    return 0;
+}
+
+// ---- people counting ----
+
+int on_get_vca_people(const char *param) { return channel_query(param, 3253); }
+
+int on_get_vca_people_cb(int count, const void *payload, uint32_t)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    auto b = std::make_unique<PeopleBlock>();
+    memcpy(b.get(), payload, sizeof *b);
+    JsonPtr out(json_object_new_object());
+    json_object *o = out.get();
+    add_int(o, "width", b->width);
+    add_int(o, "height", b->height);
+    add_int(o, "osdEnable", b->osdEnable);
+    add_int(o, "osdFontSize", b->osdFontSize);
+    add_int(o, "osdTextPos", b->osdTextPos);
+    add_int(o, "osdType", b->osdType);
+    add_int(o, "sensitivity", b->sensitivity);
+    add_int(o, "lineNum", b->lineNum);
+    auto per_line = [&](const char *key, auto value) {
+        json_object *a = json_object_new_array();
+        for (const PeopleLine &l : b->line)
+            json_object_array_add(a, json_object_new_int(value(l)));
+        add_member(o, key, a);
+    };
+    per_line("lineEnable", [](const PeopleLine &l) { return int32_t{l.lineEnable}; });
+    per_line("autoResetEnable", [](const PeopleLine &l) { return int32_t{l.autoResetEnable}; });
+    per_line("direction", [](const PeopleLine &l) { return int32_t{l.direction}; });
+    per_line("showCntEnable", [](const PeopleLine &l) { return int32_t{l.showCntEnable}; });
+    per_line("startX", [](const PeopleLine &l) { return l.startX; });
+    per_line("startY", [](const PeopleLine &l) { return l.startY; });
+    per_line("stopX", [](const PeopleLine &l) { return l.stopX; });
+    per_line("stopY", [](const PeopleLine &l) { return l.stopY; });
+    per_line("autoResetWeekday", [](const PeopleLine &l) { return l.autoResetWeekday; });
+    per_line("autoResetHour", [](const PeopleLine &l) { return l.autoResetHour; });
+    per_line("autoResetMin", [](const PeopleLine &l) { return l.autoResetMin; });
+    per_line("autoResetSec", [](const PeopleLine &l) { return l.autoResetSec; });
+    json_object *positions = json_object_new_array();
+    for (const PeopleLine &l : b->line) {
+        const int32_t cam[4] = {l.startX, l.startY, l.stopX, l.stopY};
+        int32_t canvas[4];
+        line_to_canvas(cam, b->width, b->height, true, canvas);
+        json_object_array_add(positions, json_object_new_string(position_text(canvas).c_str()));
+    }
+    add_member(o, "position", positions);
+    return ipc_reply_json(o);
+}
+
+int on_set_vca_people(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body) {
+        cgi_error_to_webserver(CGI_TEXT);
+        return -1;
+    }
+    json_object *o = body.get();
+    int32_t ch = get_int(o, "chnid");
+    {
+        smart_event rec;
+        if (read_smart_event(QXDB_PATH, &rec, ch, SMART_EVENT_PEOPLE_COUNTING) != 0) {
+            cgi_error_to_webserver(CGI_TEXT);
+            return -1;
+        }
+    }
+    auto b = std::make_unique<PeopleBlock>();
+    memset(b.get(), 0, sizeof *b);
+    b->channel = ch;
+    b->width = get_int(o, "width");
+    b->height = get_int(o, "height");
+    b->osdEnable = get_int(o, "osdEnable");
+    b->osdFontSize = get_int(o, "osdFontSize");
+    b->osdTextPos = get_int(o, "osdTextPos");
+    b->osdType = static_cast<uint8_t>(get_int(o, "osdType"));
+    b->sensitivity = get_int(o, "sensitivity");
+    b->lineNum = get_int(o, "lineNum");
+    b->triggerType = get_int(o, "triggerType");
+    b->triggerEnable = get_int(o, "triggerEnable");
+    b->totalAlarmEnable = get_int(o, "totalAlarmEnable");
+    json_object *total = array_member(o, "totalAlarmThreshold");
+    for (size_t i = 0; i < 4; ++i)
+        b->totalAlarmThreshold[i] = element_int(total, i);
+    bool any_line = false;
+    for (size_t l = 0; l < 4; ++l) {
+        PeopleLine &line = b->line[l];
+        auto at = [&](const char *key) { return element_int(array_member(o, key), l); };
+        line.lineEnable = static_cast<uint8_t>(at("lineEnable"));
+        line.autoResetEnable = static_cast<uint8_t>(at("autoResetEnable"));
+        line.direction = static_cast<uint8_t>(at("direction"));
+        line.showCntEnable = static_cast<uint8_t>(at("showCntEnable"));
+        line.autoResetWeekday = at("autoResetWeekday");
+        line.autoResetHour = at("autoResetHour");
+        line.autoResetMin = at("autoResetMin");
+        line.autoResetSec = at("autoResetSec");
+        line.alarmEnable = at("alarmEnable");
+        json_object *thresholds = element(array_member(o, "alarmThreshold"), l);
+        for (size_t i = 0; i < 4; ++i)
+            line.alarmThreshold[i] = element_int(thresholds, i);
+        // The camera takes the page's numbers as they are.
+        json_object *pos = element(array_member(o, "position"), l);
+        int32_t v[4] = {0, 0, 0, 0};
+        if (pos && json_object_is_type(pos, json_type_array)) {
+            for (size_t i = 0; i < 4; ++i)
+                v[i] = element_int(pos, i);
+        } else if (pos) {
+            split_position(json_object_get_string(pos), v);
+        }
+        line.startX = v[0];
+        line.startY = v[1];
+        line.stopX = v[2];
+        line.stopY = v[3];
+        if (at("lineEnable") != 0)
+            any_line = true;
+    }
+    copy_member_text(b->copyChn, o, "copyChn", NULL_TEXT);
+    get_schedule_by_json_ipc(o, "effective", &b->effective);
+    {
+        StoreTransaction tx(QXDB_PATH);
+        smart_event rec;
+        read_smart_event(QXDB_PATH, &rec, ch, SMART_EVENT_PEOPLE_COUNTING);
+        rec.enable = any_line ? 1 : 0;
+        write_smart_event(QXDB_PATH, &rec, SMART_EVENT_PEOPLE_COUNTING);
+        tx.commit();
+    }
+    save_smart_event_action(member(o, "dialog"), SMART_EVENT_PEOPLE_COUNTING, get_channel_mask(b->copyChn));
+    exchange(3254, b.get(), sizeof *b, CGI_TEXT);
+    return 0;
+}
+
+int on_vca_clear_people_count(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    ClearPeopleCount c;
+    memset(&c, 0, sizeof c);
+    c.channel = get_int(body.get(), "channel");
+    if (!valid_channel(c.channel)) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    c.line = get_int(body.get(), "line");
+    c.resetdb = get_int(body.get(), "resetdb");
+    exchange(3261, &c, sizeof c, CGI_JSON);
+    return 0;
+}
+
+// ---- analysis settings ----
+
+int on_get_vca_settings(const char *param) { return channel_query(param, 3259); }
+
+int on_get_vca_settings_cb(int count, const void *payload, uint32_t)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    SettingsBlock b;
+    memcpy(&b, payload, sizeof b);
+    JsonPtr out(json_object_new_object());
+    fields_to_json(out.get(), &b, sizeof b, kSettingsGetTable);
+    json_object *box = json_object_new_object();
+    auto pair = [&](const char *kx, int32_t x, const char *ky, int32_t y) {
+        add_int(box, kx, to_canvas(x, b.width, kCanvasWidth, true));
+        add_int(box, ky, to_canvas(y, b.height, kCanvasHeight, true));
+    };
+    pair("minStartX", b.minStartX, "minStartY", b.minStartY);
+    pair("minWidth", b.minWidth, "minHeight", b.minHeight);
+    pair("maxStartX", b.maxStartX, "maxStartY", b.maxStartY);
+    pair("maxWidth", b.maxWidth, "maxHeight", b.maxHeight);
+    json_object *list = json_object_new_array();
+    json_object_array_add(list, box);
+    add_member(out.get(), "position", list);
+    return ipc_reply_json(out.get());
+}
+
+int on_set_vca_settings(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *o = body.get();
+    SettingsBlock b;
+    memset(&b, 0, sizeof b);
+    fields_from_json(o, &b, kSettingsSetTable);
+    json_object *box = element(array_member(o, "position"), 0);
+    auto pair = [&](const char *kx, int32_t &x, const char *ky, int32_t &y) {
+        x = to_camera(get_int(box, kx), b.width, kCanvasWidth, true);
+        y = to_camera(get_int(box, ky), b.height, kCanvasHeight, true);
+    };
+    pair("minStartX", b.minStartX, "minStartY", b.minStartY);
+    pair("minWidth", b.minWidth, "minHeight", b.minHeight);
+    pair("maxStartX", b.maxStartX, "maxStartY", b.maxStartY);
+    pair("maxWidth", b.maxWidth, "maxHeight", b.maxHeight);
+    exchange(3260, &b, sizeof b, CGI_JSON);
+    return 0;
+}
+
+int on_get_ipc_vca_settings2(const char *param) { return channel_query(param, 1211); }
+
+int on_get_ipc_vca_settings2_cb(int count, const void *payload, uint32_t)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    Settings2Block b;
+    memcpy(&b, payload, sizeof b);
+    JsonPtr out(json_object_new_object());
+    fields_to_json(out.get(), &b, sizeof b, kSettings2GetTable);
+    json_object *list = json_object_new_array();
+    for (size_t i = 0; i < 8; ++i) {
+        json_object *box = json_object_new_object();
+        add_int(box, "minStartX", b.minStartX[i]);
+        add_int(box, "minStartY", b.minStartY[i]);
+        add_int(box, "minWidth", b.minWidth[i]);
+        add_int(box, "minHeight", b.minHeight[i]);
+        add_int(box, "maxStartX", b.maxStartX[i]);
+        add_int(box, "maxStartY", b.maxStartY[i]);
+        add_int(box, "maxWidth", b.maxWidth[i]);
+        add_int(box, "maxHeight", b.maxHeight[i]);
+        add_int(box, "width", b.width);
+        add_int(box, "height", b.height);
+        json_object_array_add(list, box);
+    }
+    add_member(out.get(), "position", list);
+    return ipc_reply_json(out.get());
+}
+
+int on_set_ipc_vca_settings2(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *o = body.get();
+    Settings2Block b;
+    memset(&b, 0, sizeof b);
+    fields_from_json(o, &b, kSettings2SetTable);
+    json_object *boxes = array_member(o, "position");
+    for (size_t i = 0; i < 8; ++i) {
+        json_object *box = element(boxes, i);
+        b.minStartX[i] = get_int(box, "minStartX");
+        b.minStartY[i] = get_int(box, "minStartY");
+        b.minWidth[i] = get_int(box, "minWidth");
+        b.minHeight[i] = get_int(box, "minHeight");
+        b.maxStartX[i] = get_int(box, "maxStartX");
+        b.maxStartY[i] = get_int(box, "maxStartY");
+        b.maxWidth[i] = get_int(box, "maxWidth");
+        b.maxHeight[i] = get_int(box, "maxHeight");
+    }
+    exchange(1212, &b, sizeof b, CGI_JSON);
+    return 0;
+}
+
+// ---- analysis support ----
+
+int on_get_vca_support(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    int32_t ch = get_int(body.get(), "channel");
+    exchange(3257, &ch, sizeof ch, CGI_JSON);
+    return 0;
+}
+
+int on_get_vca_support_cb(int count, const void *payload, uint32_t)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    SupportReply r;
+    memcpy(&r, payload, sizeof r);
+    JsonPtr out(json_object_new_object());
+    add_int(out.get(), "support", r.support);
+    add_int(out.get(), "type", r.type);
+    return ipc_reply_json(out.get());
+}
+
+// ---- set replies ----
+
+int on_set_vca_text_cb(int count, const void *payload, uint32_t) { return answer_set_status(count, payload, CGI_TEXT); }
+int on_set_vca_json_cb(int count, const void *payload, uint32_t) { return answer_set_status(count, payload, CGI_JSON); }
+
+} // namespace video

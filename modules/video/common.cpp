@@ -1,0 +1,162 @@
+// Helpers the event module's handlers share: notices, log records, member
+// tables, schedules, channel lists and the canvas coordinates.
+
+#include "modules/video/video.h"
+
+#include "frontend/web_utils.h"
+#include "json/kit.h"
+#include "store/codecs.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace video {
+
+using namespace webjson;
+
+void send_channel(int code, int32_t channel)
+{
+    cgi_start_ipc(on_video_ipc_callback, code, sizeof channel, &channel, 1);
+}
+
+void send_mask(int code, uint64_t mask)
+{
+    uint32_t words[2] = {static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32)};
+    cgi_start_ipc(on_video_ipc_callback, code, sizeof words, words, 1);
+}
+
+void log_mask(int32_t param_type, uint64_t mask)
+{
+    LogInfo rec;
+    // A copy concerns several channels: the mask names them, the channel
+    // number stays 0.
+    cgi_fill_log_info(&rec, 204, param_type, 0);
+    cgi_send_log_info_mask(&rec, mask, on_video_ipc_callback);
+}
+
+void log_channel(int32_t param_type, int32_t channel)
+{
+    cgi_log_operation(204, param_type, channel, on_video_ipc_callback);
+}
+
+bool set_present_ints(json_object *obj, void *rec, const IntMember *members, size_t count)
+{
+    bool any = false;
+    for (size_t i = 0; i < count; ++i) {
+        if (!has(obj, members[i].key))
+            continue;
+        int32_t value = get_int(obj, members[i].key);
+        memcpy(static_cast<char *>(rec) + members[i].offset, &value, sizeof value);
+        any = true;
+    }
+    return any;
+}
+
+int schedule_from(json_object *obj, const char *key, ScheduleForm form, week_schedule *out)
+{
+    switch (form) {
+    case ScheduleForm::Plain:
+        return get_schedule_by_json(obj, key, out);
+    case ScheduleForm::Extended:
+        return get_schedule_by_json_ex(obj, key, out);
+    case ScheduleForm::Camera:
+        return get_schedule_by_json_ipc(obj, key, out);
+    }
+    return -1;
+}
+
+json_object *schedule_json(const week_schedule *s, ScheduleForm form)
+{
+    switch (form) {
+    case ScheduleForm::Plain:
+        return get_schedule_json_object(s);
+    case ScheduleForm::Extended:
+        return get_schedule_json_object_ex(s);
+    case ScheduleForm::Camera:
+        return get_schedule_json_object_ipc(s);
+    }
+    return nullptr;
+}
+
+uint64_t listed_mask(json_object *obj, const char *cnt_key, const char *array_key, int limit)
+{
+    json_object *list = array_member(obj, array_key);
+    int64_t cnt = get_int(obj, cnt_key);
+    uint64_t mask = 0;
+    // Only entries that exist: a missing one must not read as channel 0.
+    for (size_t i = 0; static_cast<int64_t>(i) < cnt && i < array_length(list); ++i) {
+        json_object *e = element(list, i);
+        if (!e)
+            continue;
+        int32_t id = json_object_get_int(e);
+        if (id >= 0 && id < limit && id < 64)
+            mask |= 1ull << id;
+    }
+    return mask;
+}
+
+int32_t text_mask32(const char *text, size_t width)
+{
+    uint32_t mask = 0;
+    for (size_t i = 0; text && i < width && i < 32 && text[i]; ++i)
+        if (text[i] == '1')
+            mask |= 1u << i;
+    return static_cast<int32_t>(mask);
+}
+
+void split_position(const char *text, int32_t out[4])
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = 0;
+    const char *p = text;
+    for (int i = 0; p && i < 4; ++i) {
+        char *end = nullptr;
+        long long v = strtoll(p, &end, 10);
+        if (end == p)
+            break;
+        out[i] = static_cast<int32_t>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
+        if (*end != ';')
+            break;
+        p = end + 1;
+    }
+}
+
+namespace {
+
+int32_t clamp32(int64_t v, bool raise)
+{
+    if (v > INT32_MAX)
+        v = INT32_MAX;
+    if (v < INT32_MIN)
+        v = INT32_MIN;
+    if (raise && v < 1)
+        v = 1;
+    return static_cast<int32_t>(v);
+}
+
+} // namespace
+
+int32_t to_canvas(int64_t value, int64_t camera_size, int64_t canvas_size, bool raise)
+{
+    if (camera_size == 0)
+        return clamp32(0, raise);
+    // |value| and |size| fit 32 bits, so the product fits 64.
+    return clamp32((canvas_size * value + camera_size / 2) / camera_size, raise);
+}
+
+int32_t to_camera(int64_t value, int64_t camera_size, int64_t canvas_size, bool raise)
+{
+    return clamp32((camera_size * value + canvas_size / 2) / canvas_size, raise);
+}
+
+int answer_set_status(int count, const void *payload, int kind)
+{
+    if (count < 1)
+        return ipc_reply_error(kind);
+    int32_t status;
+    memcpy(&status, payload, sizeof status);
+    return ipc_reply_text(status == 0 ? "OK" : "FAILED");
+}
+
+} // namespace video

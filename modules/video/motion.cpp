@@ -1,0 +1,566 @@
+// Motion and video-loss events of the camera channels: whole action sets,
+// one action for many channels, and copies to other channels.
+
+#include "modules/video/video.h"
+
+#include "frontend/web_utils.h"
+#include "json/kit.h"
+#include "modules/video/actions.h"
+#include "modules/video/wire.h"
+#include "store/codecs.h"
+#include "store/records/events.h"
+#include "store/records/motion.h"
+
+#include <cstring>
+
+namespace video {
+
+using namespace webjson;
+
+namespace {
+
+const ActionNames kMotionNames = {MOTION_WHITELED_SCHEDULE, MOTION_WHITELED_PARAMS, MOTION_HTTP_SCHEDULE,
+                                  MOTION_HTTP_PARAMS};
+const ActionNames kMotionNamesNoHttp = {MOTION_WHITELED_SCHEDULE, MOTION_WHITELED_PARAMS, nullptr, nullptr};
+const ActionNames kVideoLossNames = {VIDEOLOSS_WHITELED_SCHEDULE, VIDEOLOSS_WHITELED_PARAMS, VIDEOLOSS_HTTP_SCHEDULE,
+                                     VIDEOLOSS_HTTP_PARAMS};
+
+#define MOTION_INT(key)                                                                                                \
+    IntMember { #key, offsetof(motion, key) }
+const IntMember kMotionInts[] = {
+    MOTION_INT(enable),         MOTION_INT(triAlarms),
+    MOTION_INT(interval),       MOTION_INT(audioId),
+    MOTION_INT(email_interval), MOTION_INT(email_pic_enable),
+    MOTION_INT(ptz_interval),   MOTION_INT(alarmout_interval),
+    MOTION_INT(white_interval), MOTION_INT(http_notification_interval),
+};
+// "/6117" carries no HTTP members.
+const IntMember kMotionIntsNoHttp[] = {
+    MOTION_INT(enable),       MOTION_INT(triAlarms),         MOTION_INT(interval),
+    MOTION_INT(audioId),      MOTION_INT(email_interval),    MOTION_INT(email_pic_enable),
+    MOTION_INT(ptz_interval), MOTION_INT(alarmout_interval), MOTION_INT(white_interval),
+};
+
+#define VLOST_INT(key)                                                                                                 \
+    IntMember { #key, offsetof(video_lost, key) }
+const IntMember kVideoLostInts[] = {
+    VLOST_INT(enable),
+    VLOST_INT(triAlarms),
+    VLOST_INT(interval),
+    VLOST_INT(audioId),
+    VLOST_INT(email_interval),
+    VLOST_INT(ptz_interval),
+    VLOST_INT(alarmout_interval),
+    VLOST_INT(white_interval),
+    VLOST_INT(http_notification_interval),
+};
+
+// Sets the present record members of a motion dialog; true when any was.
+bool set_motion_fields(json_object *d, motion &rec, bool http)
+{
+    bool any = http ? set_present_ints(d, &rec, kMotionInts) : set_present_ints(d, &rec, kMotionIntsNoHttp);
+    any |= set_tri_chn_alarms(d, rec.chnid, rec.triChnAlarms);
+    any |= set_present_text(d, "tri_channels_pic", rec.tri_channels_pic, sizeof rec.tri_channels_pic);
+    any |= set_tri_channels(d, rec.triChannels, &rec.chn_mask);
+    return any;
+}
+
+// The body of a request whose "chnid" must be a channel; null (after the
+// JSON error) otherwise.
+JsonPtr json_channel(const char *param, int32_t &chnid)
+{
+    JsonPtr body = parse_object(param);
+    chnid = body ? get_int(body.get(), "chnid") : -1;
+    if (!body || !valid_channel(chnid)) {
+        cgi_error_to_webserver(CGI_JSON);
+        return nullptr;
+    }
+    return body;
+}
+
+json_object *sched(const week_schedule &s, ScheduleForm form) { return schedule_json(&s, form); }
+
+// The motion dialog of "/6112": its own channel, all schedules plain.
+void save_motion_dialog_data(json_object *d)
+{
+    if (!d || !has(d, "chnid"))
+        return;
+    int32_t ch = get_int(d, "chnid");
+    if (!valid_channel(ch))
+        return;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        week_schedule s;
+        if (schedule_from(d, "effective", ScheduleForm::Plain, &s) == 0)
+            write_motion_effective_schedule(QXDB_PATH, &s, ch);
+        if (schedule_from(d, "audible", ScheduleForm::Plain, &s) == 0)
+            write_motion_audible_schedule(QXDB_PATH, &s, ch);
+        if (schedule_from(d, "email", ScheduleForm::Plain, &s) == 0)
+            write_motion_email_schedule(QXDB_PATH, &s, ch);
+        if (schedule_from(d, "ptz", ScheduleForm::Plain, &s) == 0)
+            write_motion_ptz_schedule(QXDB_PATH, &s, ch);
+        store_light_and_http(d, ch, kMotionNames);
+        motion rec;
+        read_motion(QXDB_PATH, &rec, ch);
+        bool any = set_motion_fields(d, rec, true);
+        bool ptz =
+            set_ptz_params_by_json(get_int(d, "ptzChnId"), get_int(d, "ptzType"), array_member(d, "ptzParams")) == 1;
+        if (any || ptz)
+            write_motion(QXDB_PATH, &rec);
+        tx.commit();
+    }
+    send_channel(1403, ch);
+}
+
+// Channels of mask in ascending order; their number.
+int mask_list(uint64_t mask, int32_t (&list)[64])
+{
+    int n = 0;
+    for (int ch = 0; ch < 64; ++ch)
+        if (mask & (1ull << ch))
+            list[n++] = ch;
+    return n;
+}
+
+} // namespace
+
+// ---- /6010: a channel's motion action set ----
+
+int on_get_movedetect_info(const char *param)
+{
+    int32_t ch;
+    if (!json_channel(param, ch))
+        return -1;
+    motion rec;
+    read_motion(QXDB_PATH, &rec, ch);
+    week_schedule effective, audible, email, ptz;
+    read_motion_effective_schedule(QXDB_PATH, &effective, ch);
+    read_motion_audible_schedule(QXDB_PATH, &audible, ch);
+    read_motion_email_schedule(QXDB_PATH, &email, ch);
+    read_motion_ptz_schedule(QXDB_PATH, &ptz, ch);
+
+    JsonPtr out(json_object_new_object());
+    json_object *o = out.get();
+    add_int(o, "chnid", ch);
+    add_int(o, "enable", rec.enable);
+    add_int(o, "sensitivity", rec.sensitivity);
+    add_text_field(o, "triChannels", rec.triChannels);
+    add_int(o, "triAlarms", rec.triAlarms);
+    add_int(o, "interval", rec.interval);
+    add_int(o, "enableQX", rec.enableQX);
+    add_text_field(o, "motionTable", rec.motionTable);
+    add_int(o, "email_enable", rec.email_enable);
+    add_int(o, "email_interval", rec.email_interval);
+    add_int(o, "email_pic_enable", rec.email_pic_enable);
+    add_text_field(o, "tri_channels_pic", rec.tri_channels_pic);
+    add_int(o, "ptz_interval", rec.ptz_interval);
+    add_int(o, "alarmout_interval", rec.alarmout_interval);
+    add_int(o, "http_notification_interval", rec.http_notification_interval);
+    add_member(o, "effective", sched(effective, ScheduleForm::Plain));
+    add_member(o, "audible", sched(audible, ScheduleForm::Extended));
+    add_member(o, "email", sched(email, ScheduleForm::Extended));
+    add_member(o, "ptz", sched(ptz, ScheduleForm::Extended));
+    char t0[65], t1[65];
+    ipc_field_text(rec.triChnAlarms[0], t0, sizeof t0);
+    ipc_field_text(rec.triChnAlarms[1], t1, sizeof t1);
+    add_member(o, "triChnAlarms", get_event_chn_alarmout_object(t0, t1));
+    add_member(o, "white", white_schedule_json(ch, MOTION_WHITELED_SCHEDULE));
+    add_member(o, "whiteInfo", get_white_params_json_object(ch, MOTION_WHITELED_PARAMS));
+    add_int(o, "white_interval", rec.white_interval);
+    add_member(o, "httpSche", http_schedule_json(ch, MOTION_HTTP_SCHEDULE));
+    add_member(o, "httpParams", get_http_params_json_object(ch, MOTION_HTTP_PARAMS));
+    add_int(o, "audioId", rec.audioId);
+    add_int64(o, "audioIdMask", get_audio_file_id_mask());
+    add_member(o, "ptzParams", get_ptz_params_json_object(PTZ_EVENT_MOTION, ch));
+    cgi_answer_json(o);
+    return 0;
+}
+
+// ---- /6094: a channel's video-loss action set ----
+
+int on_get_videoloss_info(const char *param)
+{
+    int32_t ch;
+    if (!json_channel(param, ch))
+        return -1;
+    video_lost rec;
+    read_video_lost(QXDB_PATH, &rec, ch);
+    week_schedule audible, email, ptz;
+    read_videoloss_audible_schedule(QXDB_PATH, &audible, ch);
+    read_videoloss_email_schedule(QXDB_PATH, &email, ch);
+    read_videoloss_ptz_schedule(QXDB_PATH, &ptz, ch);
+
+    JsonPtr out(json_object_new_object());
+    json_object *o = out.get();
+    add_int(o, "chnid", ch);
+    add_int(o, "enable", rec.enable);
+    add_int(o, "triAlarms", rec.triAlarms);
+    add_int(o, "interval", rec.interval);
+    add_int(o, "email_interval", rec.email_interval);
+    add_int(o, "ptz_interval", rec.ptz_interval);
+    add_int(o, "alarmout_interval", rec.alarmout_interval);
+    add_int(o, "white_interval", rec.white_interval);
+    add_int(o, "http_notification_interval", rec.http_notification_interval);
+    add_member(o, "audible", sched(audible, ScheduleForm::Extended));
+    add_member(o, "email", sched(email, ScheduleForm::Extended));
+    add_member(o, "ptz", sched(ptz, ScheduleForm::Extended));
+    char t0[65], t1[65];
+    ipc_field_text(rec.triChnAlarms[0], t0, sizeof t0);
+    ipc_field_text(rec.triChnAlarms[1], t1, sizeof t1);
+    add_member(o, "triChnAlarms", get_event_chn_alarmout_object(t0, t1));
+    add_member(o, "white", white_schedule_json(ch, VIDEOLOSS_WHITELED_SCHEDULE));
+    add_member(o, "whiteInfo", get_white_params_json_object(ch, VIDEOLOSS_WHITELED_PARAMS));
+    add_member(o, "httpSche", http_schedule_json(ch, VIDEOLOSS_HTTP_SCHEDULE));
+    add_member(o, "httpParams", get_http_params_json_object(ch, VIDEOLOSS_HTTP_PARAMS));
+    add_int(o, "audioId", rec.audioId);
+    add_int64(o, "audioIdMask", get_audio_file_id_mask());
+    add_member(o, "ptzParams", get_ptz_params_json_object(PTZ_EVENT_VIDEO_LOSS, ch));
+    cgi_answer_json(o);
+    return 0;
+}
+
+// ---- /6095: change a channel's video-loss action set, copy it ----
+
+int on_set_videoloss_info(const char *param)
+{
+    int32_t ch;
+    JsonPtr body = json_channel(param, ch);
+    if (!body)
+        return -1;
+    uint64_t copy = get_copy_flag_by_json(body.get(), "copyChn", "copyCnt") & ~(1ull << ch);
+    {
+        StoreTransaction tx(QXDB_PATH);
+        json_object *d = member(body.get(), "dialog");
+        if (d) {
+            week_schedule s;
+            if (schedule_from(d, "audible", ScheduleForm::Extended, &s) == 0)
+                write_videoloss_audible_schedule(QXDB_PATH, &s, ch);
+            if (schedule_from(d, "email", ScheduleForm::Extended, &s) == 0)
+                write_videoloss_email_schedule(QXDB_PATH, &s, ch);
+            if (schedule_from(d, "ptz", ScheduleForm::Extended, &s) == 0)
+                write_videoloss_ptz_schedule(QXDB_PATH, &s, ch);
+            store_light_and_http(d, ch, kVideoLossNames);
+            video_lost rec;
+            read_video_lost(QXDB_PATH, &rec, ch);
+            bool any = set_present_ints(d, &rec, kVideoLostInts);
+            any |= set_tri_chn_alarms(d, ch, rec.triChnAlarms);
+            bool ptz = set_ptz_params_by_json(get_int(d, "ptzChnId"), get_int(d, "ptzType"),
+                                              array_member(d, "ptzParams")) == 1;
+            if (any || ptz) {
+                // The daemon reads 2 as "set from the web page", whatever was given.
+                rec.enable = 2;
+                rec.email_enable = 2;
+                write_video_lost(QXDB_PATH, &rec);
+            }
+        }
+        if (copy) {
+            video_lost rec;
+            read_video_lost(QXDB_PATH, &rec, ch);
+            copy_video_losts(QXDB_PATH, &rec, copy);
+            week_schedule s;
+            if (read_videoloss_audible_schedule(QXDB_PATH, &s, ch) == 0)
+                copy_videoloss_audible_schedules(QXDB_PATH, &s, copy);
+            if (read_videoloss_email_schedule(QXDB_PATH, &s, ch) == 0)
+                copy_videoloss_email_schedules(QXDB_PATH, &s, copy);
+            if (read_videoloss_ptz_schedule(QXDB_PATH, &s, ch) == 0)
+                copy_videoloss_ptz_schedules(QXDB_PATH, &s, copy);
+            copy_ptz_params_all(QXDB_PATH, PTZ_EVENT_VIDEO_LOSS, ch, copy);
+            if (read_whiteled_effective_schedule(QXDB_PATH, &s, VIDEOLOSS_WHITELED_SCHEDULE, ch) == 0)
+                copy_whiteled_effective_schedules(QXDB_PATH, &s, VIDEOLOSS_WHITELED_SCHEDULE, copy);
+            copy_whiteled_params(QXDB_PATH, VIDEOLOSS_WHITELED_PARAMS, ch, copy);
+            if (read_http_notification_schedule(QXDB_PATH, &s, VIDEOLOSS_HTTP_SCHEDULE, ch) == 0)
+                copy_http_notification_schedules(QXDB_PATH, &s, VIDEOLOSS_HTTP_SCHEDULE, copy);
+            copy_http_notification_params(QXDB_PATH, VIDEOLOSS_HTTP_PARAMS, ch, copy);
+        }
+        tx.commit();
+    }
+    send_mask(1414, copy | (1ull << ch));
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+// ---- /6117: change a channel's motion action set ----
+
+int on_set_move_action(const char *param)
+{
+    int32_t ch;
+    JsonPtr body = json_channel(param, ch);
+    if (!body)
+        return -1;
+    json_object *o = body.get();
+    {
+        StoreTransaction tx(QXDB_PATH);
+        week_schedule s;
+        if (schedule_from(o, "effective", ScheduleForm::Plain, &s) == 0)
+            write_motion_effective_schedule(QXDB_PATH, &s, ch);
+        if (schedule_from(o, "audible", ScheduleForm::Plain, &s) == 0)
+            write_motion_audible_schedule(QXDB_PATH, &s, ch);
+        if (schedule_from(o, "email", ScheduleForm::Plain, &s) == 0)
+            write_motion_email_schedule(QXDB_PATH, &s, ch);
+        if (schedule_from(o, "ptz", ScheduleForm::Plain, &s) == 0)
+            write_motion_ptz_schedule(QXDB_PATH, &s, ch);
+        store_light_and_http(o, ch, kMotionNamesNoHttp);
+        motion rec;
+        read_motion(QXDB_PATH, &rec, ch);
+        if (set_motion_fields(o, rec, false))
+            write_motion(QXDB_PATH, &rec);
+        tx.commit();
+    }
+    send_channel(1403, ch);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+// ---- /6112: motion area and sensitivity to cameras, copy to channels ----
+
+int on_set_motion_copy(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *o = body.get();
+    int32_t ch = get_int(o, "chnid");
+    // The channel indexes the store and the cameras' lists: outside them
+    // nothing is done at all.
+    if (!valid_channel(ch))
+        return -1;
+    save_motion_dialog_data(member(o, "dialog"));
+
+    uint64_t mask = get_copy_flag_by_json(o, "copyChn", "copyCnt");
+    int32_t list[64] = {};
+    int n = mask_list(mask, list);
+    int32_t sensitivity = get_int(o, "sensitivity");
+    int32_t enable_qx = get_int(o, "enableQX");
+
+    MotionSettings settings;
+    memset(&settings, 0, sizeof settings);
+    copy_member_text(settings.area, sizeof settings.area, o, "motionTable", NULL_TEXT);
+    settings.sensitivity = sensitivity;
+    settings.channel = ch;
+    settings.enableQX = enable_qx;
+    memcpy(settings.channels, list, sizeof list);
+    settings.count = n;
+
+    MotionSwitch sw;
+    memset(&sw, 0, sizeof sw);
+    sw.channel = ch;
+    sw.enable = enable_qx == 1 ? 1 : 0;
+    memcpy(sw.channels, list, sizeof list);
+    sw.count = n;
+
+    AllDaySchedule allday;
+    memset(&allday, 0, sizeof allday);
+    for (int d = 0; d < 7; ++d) {
+        allday.day[d].day = d;
+        allday.day[d].set = 1;
+        for (int p = 0; p < 4; ++p) {
+            allday.day[d].period[p][2] = 24;
+        }
+    }
+    unsigned char allday_bytes[sizeof allday];
+    memcpy(allday_bytes, &allday, sizeof allday);
+    memcpy(allday_bytes + ALLDAY_CHANNELS_OFFSET, list, sizeof(int32_t) * static_cast<size_t>(n));
+    memcpy(allday_bytes + ALLDAY_COUNT_OFFSET, &n, sizeof n);
+
+    // The own channel's record is not written here: only the copies get the
+    // new sensitivity and switch.
+    uint64_t targets = mask & ~(1ull << ch);
+    if (targets) {
+        StoreTransaction tx(QXDB_PATH);
+        motion rec;
+        read_motion(QXDB_PATH, &rec, ch);
+        rec.sensitivity = sensitivity;
+        rec.enableQX = enable_qx;
+        copy_motions(QXDB_PATH, &rec, targets);
+        week_schedule s;
+        if (read_motion_effective_schedule(QXDB_PATH, &s, ch) == 0)
+            copy_motion_effective_schedules(QXDB_PATH, &s, targets);
+        if (read_motion_audible_schedule(QXDB_PATH, &s, ch) == 0)
+            copy_motion_audible_schedules(QXDB_PATH, &s, targets);
+        if (read_motion_email_schedule(QXDB_PATH, &s, ch) == 0)
+            copy_motion_email_schedules(QXDB_PATH, &s, targets);
+        if (read_motion_ptz_schedule(QXDB_PATH, &s, ch) == 0)
+            copy_motion_ptz_schedules(QXDB_PATH, &s, targets);
+        if (read_whiteled_effective_schedule(QXDB_PATH, &s, MOTION_WHITELED_SCHEDULE, ch) == 0)
+            copy_whiteled_effective_schedules(QXDB_PATH, &s, MOTION_WHITELED_SCHEDULE, targets);
+        if (read_http_notification_schedule(QXDB_PATH, &s, MOTION_HTTP_SCHEDULE, ch) == 0)
+            copy_http_notification_schedules(QXDB_PATH, &s, MOTION_HTTP_SCHEDULE, targets);
+        copy_whiteled_params(QXDB_PATH, MOTION_WHITELED_PARAMS, ch, targets);
+        copy_http_notification_params(QXDB_PATH, MOTION_HTTP_PARAMS, ch, targets);
+        copy_ptz_params_all(QXDB_PATH, PTZ_EVENT_MOTION, ch, targets);
+        tx.commit();
+    }
+
+    log_mask(909, mask);
+    cgi_start_ipc(on_video_ipc_callback, 3251, sizeof settings, &settings, 1);
+    send_mask(1410, mask);
+    cgi_start_ipc(on_video_ipc_callback, 3212, sizeof sw, &sw, 1);
+    if (enable_qx == 1)
+        cgi_start_ipc(on_video_ipc_callback, 3252, sizeof allday_bytes, allday_bytes, 1);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+// ---- /6119: motion record channels or alarm outputs ----
+
+int on_set_move_others(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *o = body.get();
+    int32_t ch = get_int(o, "camId");
+    if (!valid_channel(ch)) {
+        cgi_error_to_webserver(CGI_TEXT);
+        return -1;
+    }
+    int32_t type = get_int(o, "type");
+    {
+        StoreTransaction tx(QXDB_PATH);
+        motion rec;
+        read_motion(QXDB_PATH, &rec, ch);
+        if (type == 1) {
+            copy_member_text(rec.triChannels, o, "triChannels", NULL_TEXT);
+            rec.chn_mask = text_mask32(rec.triChannels, sizeof rec.triChannels);
+        } else if (type == 2) {
+            rec.triAlarms = get_int(o, "triAlarms");
+        }
+        write_motion(QXDB_PATH, &rec);
+        tx.commit();
+    }
+    send_channel(1403, ch);
+    log_channel(909, ch + 1);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+// ---- /6121, /6122: one video-loss action for many channels ----
+
+namespace {
+
+enum class LossAction { Audible, Email };
+
+int set_videolost_action(const char *param, LossAction action)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *o = body.get();
+    int32_t enable = get_int(o, "enable");
+    int32_t interval = get_int(o, "interval");
+    uint64_t all = listed_mask(o, "cnt", "chnid");
+    {
+        StoreTransaction tx(QXDB_PATH);
+        for (int ch = 0; ch < 64; ++ch) {
+            if (!(all & (1ull << ch)))
+                continue;
+            video_lost rec;
+            read_video_lost(QXDB_PATH, &rec, ch);
+            int32_t &on = action == LossAction::Audible ? rec.enable : rec.email_enable;
+            int32_t &every = action == LossAction::Audible ? rec.interval : rec.email_interval;
+            if (on != enable || every != interval) {
+                on = enable;
+                every = interval;
+                write_video_lost(QXDB_PATH, &rec);
+            }
+        }
+        week_schedule s;
+        // An absent schedule is not one to copy: it would erase the stored ones.
+        if (all && schedule_from(o, "schedule", ScheduleForm::Plain, &s) == 0) {
+            if (action == LossAction::Audible)
+                copy_videoloss_audible_schedules(QXDB_PATH, &s, all);
+            else
+                copy_videoloss_email_schedules(QXDB_PATH, &s, all);
+        }
+        tx.commit();
+    }
+    send_mask(1414, all);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+} // namespace
+
+int on_set_videolost_audible_sche(const char *param) { return set_videolost_action(param, LossAction::Audible); }
+int on_set_videolost_email_sche(const char *param) { return set_videolost_action(param, LossAction::Email); }
+
+// ---- /6123: video-loss alarm outputs for many channels ----
+
+int on_set_videolost_others(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *o = body.get();
+    int32_t value = get_int(o, "triAlarms");
+    uint64_t all = listed_mask(o, "cnt", "chnid");
+    uint64_t changed = 0;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        for (int ch = 0; ch < 64; ++ch) {
+            if (!(all & (1ull << ch)))
+                continue;
+            video_lost rec;
+            read_video_lost(QXDB_PATH, &rec, ch);
+            if (rec.triAlarms != value)
+                changed |= 1ull << ch;
+        }
+        if (changed)
+            copy_table_column_int(QXDB_PATH, VIDEO_LOSS_TABLE, VIDEO_LOSS_TRIGGER_COLUMN, value, changed,
+                                  VIDEO_LOSS_KEY_COLUMN);
+        tx.commit();
+    }
+    send_mask(1414, changed);
+    log_mask(909, all);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+// ---- /6165: video-loss PTZ schedule and entries for many channels ----
+
+int on_set_videoloss_ptz_sche(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *o = body.get();
+    int32_t cam = get_int(o, "camId");
+    // An unknown source has no entries: copying them would wipe every
+    // listed channel's.
+    if (!valid_channel(cam)) {
+        cgi_error_to_webserver(CGI_TEXT);
+        return -1;
+    }
+    uint64_t mask = listed_mask(o, "cnt", "chnid");
+    {
+        StoreTransaction tx(QXDB_PATH);
+        ptz_action_param entries[PTZ_PARAMS_NUM];
+        memset(entries, 0, sizeof entries);
+        int n = 0;
+        read_ptz_params(QXDB_PATH, entries, PTZ_EVENT_VIDEO_LOSS, cam, &n);
+        for (int ch = 0; ch < 64; ++ch) {
+            if (!(mask & (1ull << ch)) || ch == cam)
+                continue;
+            for (auto &e : entries)
+                if (e.acto_ptz_channel > 0)
+                    e.chn_id = ch;
+            write_ptz_params_all(QXDB_PATH, entries, PTZ_EVENT_VIDEO_LOSS, ch);
+        }
+        week_schedule s;
+        if (mask && schedule_from(o, "schedule", ScheduleForm::Plain, &s) == 0)
+            copy_videoloss_ptz_schedules(QXDB_PATH, &s, mask);
+        tx.commit();
+    }
+    send_mask(1414, mask);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+} // namespace video

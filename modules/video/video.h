@@ -1,0 +1,161 @@
+#pragma once
+// Module 11, events and analytics: request handlers, reply handlers and the
+// helpers the module's source files share.
+
+#include "daemon/ipc.h"
+#include "platform/qxsocket.h"
+#include "store/store.h"
+
+#include <json-c/json.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace video {
+
+// The module's one reply callback (its reply table is in module.cpp).
+void on_video_ipc_callback(void *context, const QxMsgHeader *header, const void *payload);
+
+inline constexpr int kChannels = 64;
+inline bool valid_channel(int64_t channel) { return channel >= 0 && channel < kChannels; }
+
+// ---- shared helpers (common.cpp) ----
+
+// Fire-and-forget notices through the module's callback: a channel (4
+// bytes) or a channel mask (two little-endian words, channels 0..31 first).
+void send_channel(int code, int32_t channel);
+void send_mask(int code, uint64_t mask);
+// The operation-log record of a settings change with a channel mask (3509),
+// and of one channel (3485).
+void log_mask(int32_t param_type, uint64_t mask);
+void log_channel(int32_t param_type, int32_t channel);
+
+// Integer members that map one for one to int32 fields of a record.
+struct IntMember {
+    const char *key;
+    size_t offset;
+};
+// Sets each present member into rec; true when any was present.
+bool set_present_ints(json_object *obj, void *rec, const IntMember *members, size_t count);
+template <size_t N>
+bool set_present_ints(json_object *obj, void *rec, const IntMember (&members)[N])
+{
+    return set_present_ints(obj, rec, members, N);
+}
+
+// Schedule forms of the shared codecs.
+enum class ScheduleForm { Plain, Extended, Camera };
+// Converts member key of obj; 0 with the schedule, -1 (nothing to store)
+// when it is absent.
+int schedule_from(json_object *obj, const char *key, ScheduleForm form, week_schedule *out);
+json_object *schedule_json(const week_schedule *s, ScheduleForm form);
+
+// The first cnt entries of the array key that exist and are channels 0..63
+// (limit: ids 0..limit-1), as a mask.
+uint64_t listed_mask(json_object *obj, const char *cnt_key, const char *array_key, int limit = kChannels);
+
+// The channel string's '1's among its first 32 characters.
+int32_t text_mask32(const char *text, size_t width);
+
+// "a;b;c;d" into at most four numbers (the rest 0); further fields ignored.
+void split_position(const char *text, int32_t out[4]);
+
+// Coordinates between the 460 x 260 canvas and the camera's picture, in 64
+// bits, clamped to the int32 range; raise lifts results below 1 to 1.
+int32_t to_canvas(int64_t value, int64_t camera_size, int64_t canvas_size, bool raise);
+int32_t to_camera(int64_t value, int64_t camera_size, int64_t canvas_size, bool raise);
+inline constexpr int kCanvasWidth = 460;
+inline constexpr int kCanvasHeight = 260;
+
+// "OK" / "FAILED" from a set reply's status word, the error of kind for a
+// reply without one.
+int answer_set_status(int count, const void *payload, int kind);
+
+// ---- motion and video-loss action sets (motion.cpp) ----
+int on_get_movedetect_info(const char *param);        // /6010
+int on_get_videoloss_info(const char *param);         // /6094
+int on_set_videoloss_info(const char *param);         // /6095
+int on_set_motion_copy(const char *param);            // /6112
+int on_set_move_action(const char *param);            // /6117
+int on_set_move_others(const char *param);            // /6119
+int on_set_videolost_audible_sche(const char *param); // /6121
+int on_set_videolost_email_sche(const char *param);   // /6122
+int on_set_videolost_others(const char *param);       // /6123
+int on_set_videoloss_ptz_sche(const char *param);     // /6165
+
+// ---- single schedules (schedules.cpp) ----
+int on_set_move_email_sche(const char *param);      // /6118
+int on_get_move_email_sche(const char *param);      // /6120
+int on_get_videolost_email_sche(const char *param); // /6124
+int on_set_move_effective_sche(const char *param);  // /6152
+int on_get_move_effective_sche(const char *param);  // /6153
+int on_get_move_ptz_sche(const char *param);        // /6158
+int on_set_move_ptz_sche(const char *param);        // /6159
+int on_get_videoloss_ptz_sche(const char *param);   // /6166
+
+// ---- the recorder's alarm inputs as events (alarm_inputs.cpp) ----
+int on_set_alarmin_audible_sche(const char *param);   // /6125
+int on_set_alarmin_email_sche(const char *param);     // /6126
+int on_set_alarm_others(const char *param);           // /6127
+int on_get_alarmin_email_sche(const char *param);     // /6128
+int on_get_alarmin_audible_sche(const char *param);   // /6129
+int on_set_alarmin_ptz_sche(const char *param);       // /6167
+int on_get_alarmin_ptz_sche(const char *param);       // /6168
+int on_get_alarmin_effective_sche(const char *param); // /6169
+int on_set_alarmin_effective_sche(const char *param); // /6170
+
+// ---- smart-event action sets (smart_actions.cpp) ----
+// Stores the dialog's action set of (dialog chnid, kind), copies it to the
+// channels of copy_mask and sends 1412; nothing for a kind outside 0..8, no
+// dialog or a dialog channel outside 0..63.
+void save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask);
+int on_get_smart_event_schedule(const char *param); // /6148
+int on_set_smart_event_schedule(const char *param); // /6149
+int on_set_vca_allrtm_others(const char *param);    // /6150
+int on_get_vca_common_para(const char *param);      // /6151
+
+// ---- analysis settings relayed to the cameras (analytics.cpp) ----
+int on_get_vca_region(const char *param);         // /6132
+int on_set_vca_region(const char *param);         // /6133
+int on_get_vca_motion(const char *param);         // /6134
+int on_set_vca_motion(const char *param);         // /6135
+int on_get_vca_tamper(const char *param);         // /6136
+int on_set_vca_tamper(const char *param);         // /6137
+int on_get_vca_line(const char *param);           // /6138
+int on_set_vca_line(const char *param);           // /6139
+int on_get_vca_loitering(const char *param);      // /6140
+int on_set_vca_loitering(const char *param);      // /6141
+int on_get_vca_human(const char *param);          // /6142
+int on_set_vca_human(const char *param);          // /6143
+int on_get_vca_people(const char *param);         // /6144
+int on_set_vca_people(const char *param);         // /6145
+int on_get_vca_settings(const char *param);       // /6146
+int on_set_vca_settings(const char *param);       // /6147
+int on_vca_clear_people_count(const char *param); // /6154
+int on_get_vca_support(const char *param);        // /6157
+int on_set_vca_leftremove(const char *param);     // /6171
+int on_get_vca_leftremove(const char *param);     // /6172
+int on_get_ipc_vca_line2(const char *param);      // /6192
+int on_set_ipc_vca_line2(const char *param);      // /6193
+int on_get_ipc_vca_settings2(const char *param);  // /6194
+int on_set_ipc_vca_settings2(const char *param);  // /6195
+
+// Reply handlers.
+int on_get_vca_region_cb(int count, const void *payload, uint32_t length);        // 8237, 8238
+int on_get_vca_motion_cb(int count, const void *payload, uint32_t length);        // 8239
+int on_get_vca_tamper_cb(int count, const void *payload, uint32_t length);        // 8240
+int on_get_vca_line_cb(int count, const void *payload, uint32_t length);          // 8241
+int on_get_vca_loitering_cb(int count, const void *payload, uint32_t length);     // 8242
+int on_get_vca_human_cb(int count, const void *payload, uint32_t length);         // 8243
+int on_get_vca_people_cb(int count, const void *payload, uint32_t length);        // 8253
+int on_get_vca_support_cb(int count, const void *payload, uint32_t length);       // 8257
+int on_get_vca_settings_cb(int count, const void *payload, uint32_t length);      // 8259
+int on_get_vca_leftremove_cb(int count, const void *payload, uint32_t length);    // 8268
+int on_get_ipc_vca_line2_cb(int count, const void *payload, uint32_t length);     // 6209
+int on_get_ipc_vca_settings2_cb(int count, const void *payload, uint32_t length); // 6211
+// Set replies: text answers (8244..8250, 8254, 6210) and JSON-error ones
+// (8260, 8261, 8269, 6212).
+int on_set_vca_text_cb(int count, const void *payload, uint32_t length);
+int on_set_vca_json_cb(int count, const void *payload, uint32_t length);
+
+} // namespace video
