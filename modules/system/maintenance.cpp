@@ -9,6 +9,8 @@
 #include "json/kit.h"
 #include "platform/paths.h"
 #include "platform/runner.h"
+#include "store/records/motion.h"
+#include "store/store.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -78,6 +80,27 @@ int on_restart_device(const char *)
     send_notice(SYS_RESTART_CODE, nullptr, 0);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+int on_get_restart_state(const char *)
+{
+    // The browser asks for the restart state as the device comes back up:
+    // channel 0's motion intervals are put back to the factory 20 seconds
+    // where a stored 0 would leave them.
+    {
+        StoreTransaction tx(QXDB_PATH);
+        motion rec;
+        if (read_motion(QXDB_PATH, &rec, 0) == 0 && (rec.interval == 0 || rec.email_interval == 0)) {
+            if (rec.interval == 0)
+                rec.interval = 20;
+            if (rec.email_interval == 0)
+                rec.email_interval = 20;
+            if (write_motion(QXDB_PATH, &rec) == 0)
+                tx.commit();
+        }
+    }
+    cgi_writeback_webserver(CGI_TEXT, access(dev_path("/tmp/qxcore").c_str(), R_OK) == 0 ? "OK" : "NO OK");
     return 0;
 }
 

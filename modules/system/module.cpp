@@ -13,6 +13,7 @@ static const WebReqRow system_requests[] = {
     {"/1002", on_get_log_info},
     {"/1003", on_download_logfile},
     {"/1004", on_restart_device},
+    {"/1005", on_get_restart_state},
     {"/1006", on_restore_device},
     {"/1007", on_export_config},
     {"/1008", on_import_config},

@@ -105,6 +105,7 @@ enum {
 // (maintenance.cpp, upgrade.cpp, oem.cpp) ----
 int on_restart_device(const char *param);           // "/1004"
 int on_get_restart_state(const char *param);        // "/1005"
+int on_get_restart_state(const char *param);        // "/1005"
 int on_restore_device(const char *param);           // "/1006"
 int on_export_config(const char *param);            // "/1007"
 int on_import_config(const char *param);            // "/1008"

@@ -4,6 +4,7 @@
 
 #include "tests/system/maint_fixture.h"
 
+#include "store/records/motion.h"
 #include "tests/support/wire_bytes.h"
 
 using namespace nvrtest;
@@ -40,6 +41,48 @@ TEST_F(MaintTest, RestoreAnswersFirstThenSendsItsOrders)
     daemon.clear();
     expect_no_answer(post("/1006", "keepIp=1"));
     EXPECT_TRUE(daemon.codes().empty());
+}
+
+TEST_F(MaintTest, RestartStateReportsTheDaemonAndMendsChannelZerosIntervals)
+{
+    struct Case {
+        const char *what;
+        int32_t interval, email_interval;
+        bool running;
+        int32_t want_interval, want_email;
+        const char *answer;
+    } cases[] = {
+        {"both zero, daemon down", 0, 0, false, 20, 20, "NO OK"},
+        {"only the mail interval zero", 7, 0, true, 7, 20, "OK"},
+        {"set intervals kept", 5, 9, true, 5, 9, "OK"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        motion rec{};
+        ASSERT_EQ(read_motion(db().c_str(), &rec, 0), 0);
+        rec.interval = c.interval;
+        rec.email_interval = c.email_interval;
+        rec.sensitivity = 4;
+        ASSERT_EQ(write_motion(db().c_str(), &rec), 0);
+        motion other{};
+        other.chnid = 1;
+        ASSERT_EQ(write_motion(db().c_str(), &other), 0);
+        std::filesystem::remove(dev.path("/tmp/qxcore"));
+        if (c.running)
+            dev.write_file("/tmp/qxcore", "");
+        store_close(db().c_str());
+
+        expect_text(post("/1005", ""), c.answer);
+        EXPECT_TRUE(daemon.codes().empty());
+        motion after{};
+        ASSERT_EQ(read_motion(db().c_str(), &after, 0), 0);
+        EXPECT_EQ(after.interval, c.want_interval);
+        EXPECT_EQ(after.email_interval, c.want_email);
+        EXPECT_EQ(after.sensitivity, 4);
+        // Only channel 0 is looked at.
+        ASSERT_EQ(read_motion(db().c_str(), &after, 1), 0);
+        EXPECT_EQ(after.interval, 0);
+    }
 }
 
 // The profile tool's stub writes what the real one writes: the exported
