@@ -1,0 +1,30 @@
+# Cross build for the recorder's 32-bit ARM (hard-float) with Debian's cross
+# compiler and the armhf packages of the libraries (scripts/deps installs
+# both). Programs and tests then run on the build machine under qemu user
+# emulation: CTest starts every test program through the emulator, and the
+# tests start the programs they run through it too (NVR_EMULATOR), so no
+# binfmt registration is needed.
+#
+#   cmake -S . -B build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/armhf.cmake
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(NVR_TRIPLET arm-linux-gnueabihf)
+
+set(CMAKE_C_COMPILER ${NVR_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${NVR_TRIPLET}-g++)
+
+# Debian multiarch: the armhf libraries live beside the host's.
+set(CMAKE_LIBRARY_ARCHITECTURE ${NVR_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH /usr/${NVR_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${NVR_TRIPLET}/pkgconfig:/usr/share/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+
+find_program(NVR_QEMU_ARM NAMES qemu-arm qemu-arm-static)
+if(NVR_QEMU_ARM)
+  # -L: the armhf dynamic loader and libraries of the multiarch install.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${NVR_QEMU_ARM} -L /usr/${NVR_TRIPLET})
+endif()
