@@ -25,6 +25,8 @@ set(ENV{PKG_CONFIG_PATH} "")
 
 find_program(NVR_QEMU_ARM NAMES qemu-arm qemu-arm-static)
 if(NVR_QEMU_ARM)
-  # -L: the armhf dynamic loader and libraries of the multiarch install.
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${NVR_QEMU_ARM} -L /usr/${NVR_TRIPLET})
+  # The armhf loader and libraries come from the multiarch packages (one C
+  # library throughout; the cross compiler's own copy may be of another
+  # Debian revision and must not be mixed in with -L).
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${NVR_QEMU_ARM})
 endif()
