@@ -145,6 +145,11 @@ EngineConn *engine_get(const char *device_path, int flags, EngineSetup setup)
     // The store normally exists: open it as it is, without touching its
     // folders. Only a fresh device gets the folders and a new file.
     int rc = sqlite3_open_v2(path.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // SQLite falls back to a read-only open when the read-write one fails:
+    // a store that another first request created just between the two is
+    // opened again, the way a fresh device's store is.
+    if (rc == SQLITE_OK && !(flags & ENGINE_NO_CREATE) && sqlite3_db_readonly(c->db, "main") == 1)
+        rc = SQLITE_CANTOPEN;
     if (rc == SQLITE_CANTOPEN && !(flags & ENGINE_NO_CREATE)) {
         close_conn(c);
         make_parent_dirs(path);
