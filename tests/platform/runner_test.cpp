@@ -31,8 +31,9 @@ TEST(RunnerTest, ResultsFollowTheExitStatus)
 #ifdef NVR_EMULATOR
     // qemu user emulation runs posix_spawn's child as a plain fork, so a
     // program that cannot start shows as the child's exit status 127.
-    if (run_command_last_status() != -1)
+    if (run_command_last_status() != -1) {
         EXPECT_EQ(WEXITSTATUS(run_command_last_status()), 127);
+    }
 #else
     EXPECT_EQ(run_command_last_status(), -1);
 #endif
