@@ -12,6 +12,11 @@ set(NVR_TRIPLET arm-linux-gnueabihf)
 
 set(CMAKE_C_COMPILER ${NVR_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${NVR_TRIPLET}-g++)
+# 64-bit file offsets: the recorder's disks hold files past 2 GiB, and a
+# directory of a 64-bit host's file system (emulation) hands out 64-bit
+# positions that the 32-bit readdir would refuse.
+set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
+set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
 
 # Debian multiarch: the armhf libraries live beside the host's.
 set(CMAKE_LIBRARY_ARCHITECTURE ${NVR_TRIPLET})
