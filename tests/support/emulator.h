@@ -11,7 +11,7 @@
 
 namespace nvrtest {
 
-// The emulator's own words ("/usr/bin/qemu-arm -L /usr/arm-linux-gnueabihf"),
+// The emulator's own words (such as "/usr/bin/qemu-arm"),
 // empty in a native build.
 inline std::vector<std::string> emulator_words()
 {
