@@ -123,7 +123,13 @@ TEST_F(IpcTest, FireAndForgetIsOneAttemptAndOnePause)
     EXPECT_EQ(cgi_start_ipc(status_cb, 3023, 0, nullptr, 1), 0);
     double ms = ms_since(t0);
     EXPECT_GE(ms, 10.0);
+    // One pause, not two; under emulation, where code is translated on its
+    // first run, only short of the reply it must not wait for.
+#ifndef NVR_EMULATOR
     EXPECT_LT(ms, 35.0);
+#else
+    EXPECT_LT(ms, 90.0);
+#endif
     EXPECT_EQ(daemon.codes(), std::vector<int32_t>{3023});
 }
 
