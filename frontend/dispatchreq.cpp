@@ -22,65 +22,67 @@ static uint64_t name_key(const char *name)
     return key;
 }
 
-// Names and their slots, open-addressed and at most half full: every module
+// The registered names and their slots, open-addressed (linear probing) and
+// at most half full. Kept beside the rows rather than rebuilt: every module
 // table is checked at each start of the program and removed at its end, so
-// neither may cost the product of the table sizes.
+// neither may cost more than the table's own rows.
+namespace {
 struct NameSet {
     enum { kSize = 2 * MAX_WEBREQ_COUNT };
     uint64_t key[kSize];
     int16_t slot[kSize];
     unsigned char used[kSize];
 };
+} // namespace
 
-static void name_set_clear(NameSet *set) { memset(set->used, 0, sizeof set->used); }
+constinit static NameSet g_names = {};
 
 static unsigned name_set_home(uint64_t key)
 {
     return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ull) >> 54) % NameSet::kSize;
 }
 
-// The slot stored with the key, or -1 when the key is not in the set.
-static int name_set_find(const NameSet *set, uint64_t key)
+// Where the key is, or where it would go.
+static unsigned name_set_place(const NameSet *set, uint64_t key)
 {
-    for (unsigned i = name_set_home(key); set->used[i]; i = (i + 1) % NameSet::kSize)
-        if (set->key[i] == key)
-            return set->slot[i];
-    return -1;
+    unsigned i = name_set_home(key);
+    while (set->used[i] && set->key[i] != key)
+        i = (i + 1) % NameSet::kSize;
+    return i;
 }
 
 // Adds the key with its slot; false when the key was there already.
 static bool name_set_add(NameSet *set, uint64_t key, int slot)
 {
-    unsigned i = name_set_home(key);
-    for (; set->used[i]; i = (i + 1) % NameSet::kSize)
-        if (set->key[i] == key)
-            return false;
+    const unsigned i = name_set_place(set, key);
+    if (set->used[i])
+        return false;
     set->used[i] = 1;
     set->key[i] = key;
     set->slot[i] = static_cast<int16_t>(slot);
     return true;
 }
 
-// The registered names with their slots.
-static void registered_names(NameSet *set)
+// Removes the key, moving back the later keys of its run that would no
+// longer be found past the gap.
+static void name_set_remove(NameSet *set, uint64_t key)
 {
-    name_set_clear(set);
-    for (int slot = 0; slot < MAX_WEBREQ_COUNT; slot++)
-        if (g_webreq_used[slot])
-            name_set_add(set, name_key(g_webreq[slot].name), slot);
-}
-
-// The first name of the table that is registered already or that an
-// earlier row of the table has, or null. The caller has made sure that the
-// table fits beside the registered rows.
-static const char *duplicate_name(const WebReqRow *rows, int count)
-{
-    NameSet names;
-    registered_names(&names);
-    for (int i = 0; i < count; i++)
-        if (!name_set_add(&names, name_key(rows[i].name), -1))
-            return rows[i].name;
-    return nullptr;
+    unsigned gap = name_set_place(set, key);
+    if (!set->used[gap])
+        return;
+    set->used[gap] = 0;
+    for (unsigned i = (gap + 1) % NameSet::kSize; set->used[i]; i = (i + 1) % NameSet::kSize) {
+        const unsigned home = name_set_home(set->key[i]);
+        // The key may stay when its home lies cyclically in (gap, i].
+        const bool stays = gap < i ? (home > gap && home <= i) : (home > gap || home <= i);
+        if (stays)
+            continue;
+        set->key[gap] = set->key[i];
+        set->slot[gap] = set->slot[i];
+        set->used[gap] = 1;
+        set->used[i] = 0;
+        gap = i;
+    }
 }
 
 int WebResRegister(const WebReqRow *rows, int count)
@@ -93,9 +95,13 @@ int WebResRegister(const WebReqRow *rows, int count)
     }
     // A second row of a name would never be called: the first one wins.
     // Refusing the table makes the clash show at once instead.
-    if (const char *dup = duplicate_name(rows, count)) {
-        cgi_log("dispatchreq.c", __LINE__, "", "[zorp debug] WEBREQ duplicate name(%.7s)", dup);
-        return -1;
+    for (int i = 0; i < count; i++) {
+        if (!name_set_add(&g_names, name_key(rows[i].name), -1)) {
+            cgi_log("dispatchreq.c", __LINE__, "", "[zorp debug] WEBREQ duplicate name(%.7s)", rows[i].name);
+            while (i-- > 0)
+                name_set_remove(&g_names, name_key(rows[i].name));
+            return -1;
+        }
     }
     int slot = 0;
     for (int i = 0; i < count; i++) {
@@ -105,6 +111,7 @@ int WebResRegister(const WebReqRow *rows, int count)
         g_webreq[slot].name[sizeof g_webreq[slot].name - 1] = '\0';
         g_webreq_used[slot] = 1;
         g_webreq_count++;
+        g_names.slot[name_set_place(&g_names, name_key(rows[i].name))] = static_cast<int16_t>(slot);
     }
     return 0;
 }
@@ -113,10 +120,13 @@ int WebResUnregister(const WebReqRow *rows, int count)
 {
     if (!rows || count <= 0)
         return -1;
-    NameSet names;
-    registered_names(&names);
     for (int i = 0; i < count; i++) {
-        int slot = name_set_find(&names, name_key(rows[i].name));
+        const uint64_t key = name_key(rows[i].name);
+        const unsigned at = name_set_place(&g_names, key);
+        if (!g_names.used[at])
+            continue;
+        const int slot = g_names.slot[at];
+        name_set_remove(&g_names, key);
         if (slot >= 0 && g_webreq_used[slot]) {
             g_webreq[slot] = WebReqRow{};
             g_webreq_used[slot] = 0;

@@ -82,36 +82,27 @@ void close_conn(EngineConn *c)
     c->db = nullptr;
 }
 
-// journal_mode=WAL needs the write lock when the file is new and may meet
-// another process creating the same file; the busy handler is not always
-// asked for it, so retry here.
-int set_wal(sqlite3 *db)
+// The store's journal: a rollback journal, kept at zero length between
+// writes. Requests are short processes, and a process that opens a WAL store
+// alone must first rebuild the WAL's shared index (writing the "-shm" file),
+// so every request that only reads would write. With a rollback journal a
+// read takes a shared lock and reads pages, nothing more; writers still
+// queue on the write lock (BEGIN IMMEDIATE) and wait out readers with the
+// busy timeout. A store still in WAL mode from an older build is changed
+// over by the first process that finds it idle; until then it is used as
+// it is.
+int set_journal(sqlite3 *db)
 {
-    long long deadline = now_ms() + kBeginRetryMs;
-    for (;;) {
-        sqlite3_stmt *st = nullptr;
-        int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_step(st);
-        bool wal = false;
-        if (rc == SQLITE_ROW) {
-            const unsigned char *m = sqlite3_column_text(st, 0);
-            wal = m && strcmp((const char *)m, "wal") == 0;
-        }
-        sqlite3_finalize(st);
-        if (wal)
-            return 0;
-        if (!busy_code(rc) && rc != SQLITE_ROW)
-            return -1;
-        if (now_ms() > deadline)
-            return -1;
-        sleep_ms(5);
-    }
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=TRUNCATE", -1, &st, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    return rc == SQLITE_ROW || busy_code(rc) ? 0 : -1;
 }
 
-// Request processes never close their connection, so the first opener of
-// each request recovers the WAL by reading all of it. Folding the WAL back
-// into the database after each write keeps that read short. Only when no
+// A store left in WAL mode folds the WAL back into the database after each
+// write, so that the next process's recovery reads little. Only when no
 // reader is busy: a writer never waits for this.
 void fold_wal(EngineConn *c)
 {
@@ -144,35 +135,42 @@ EngineConn *engine_get(const char *device_path, int flags, EngineSetup setup)
             return c;
 
     std::string path = dev_path(device_path);
-    if (flags & ENGINE_NO_CREATE) {
-        if (access(path.c_str(), F_OK) != 0) {
-            engine_set_error("%s: %s", device_path, strerror(errno));
-            return nullptr;
-        }
-    } else {
-        make_parent_dirs(path);
+    if ((flags & ENGINE_NO_CREATE) && access(path.c_str(), F_OK) != 0) {
+        engine_set_error("%s: %s", device_path, strerror(errno));
+        return nullptr;
     }
-    int oflags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (!(flags & ENGINE_NO_CREATE))
-        oflags |= SQLITE_OPEN_CREATE;
 
     auto *c = new EngineConn;
     c->device_path = device_path;
-    int rc = sqlite3_open_v2(path.c_str(), &c->db, oflags, nullptr);
+    // The store normally exists: open it as it is, without touching its
+    // folders. Only a fresh device gets the folders and a new file.
+    int rc = sqlite3_open_v2(path.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // SQLite falls back to a read-only open when the read-write one fails:
+    // a store that another first request created just between the two is
+    // opened again, the way a fresh device's store is.
+    if (rc == SQLITE_OK && !(flags & ENGINE_NO_CREATE) && sqlite3_db_readonly(c->db, "main") == 1)
+        rc = SQLITE_CANTOPEN;
+    if (rc == SQLITE_CANTOPEN && !(flags & ENGINE_NO_CREATE)) {
+        close_conn(c);
+        make_parent_dirs(path);
+        rc = sqlite3_open_v2(path.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    }
     if (rc != SQLITE_OK) {
         engine_set_error("%s: %s", device_path, c->db ? sqlite3_errmsg(c->db) : sqlite3_errstr(rc));
         close_conn(c);
         delete c;
         return nullptr;
     }
-    sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
-    // A database made elsewhere keeps the journal mode it came with.
-    if (!(flags & ENGINE_NO_CREATE) && set_wal(c->db) != 0) {
-        engine_set_error("%s: cannot use WAL mode: %s", device_path, sqlite3_errmsg(c->db));
+    // A database made elsewhere keeps the journal mode it came with. Before
+    // the busy timeout: changing a WAL store over never waits for others.
+    if (!(flags & ENGINE_NO_CREATE) && set_journal(c->db) != 0) {
+        engine_set_error("%s: cannot set the journal mode: %s", device_path, sqlite3_errmsg(c->db));
         close_conn(c);
         delete c;
         return nullptr;
     }
+    sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
     if (setup) {
         std::lock_guard<std::recursive_mutex> lk(c->mu);
         if (setup(c, device_path) != 0) {
@@ -300,8 +298,8 @@ int engine_commit(EngineConn *conn)
             engine_exec(conn, "ROLLBACK");
             result = -1;
         } else {
-            // COMMIT in WAL mode holds the write lock already; busy here only
-            // means a checkpoint, which the retry in engine_step waits out.
+            // COMMIT waits for readers to finish (rollback journal) or for a
+            // checkpoint (WAL); the retry in engine_step waits either out.
             sqlite3_stmt *st = engine_prepare(conn, "COMMIT");
             if (!st || engine_step(st) != SQLITE_DONE) {
                 engine_exec(conn, "ROLLBACK");

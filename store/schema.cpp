@@ -54,16 +54,21 @@ int read_user_version(EngineConn *c)
     return engine_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
 }
 
-const char *sql_type(StoreFieldType t)
+// A column's type. Every request process parses the whole schema once
+// before its first statement, so the tables are declared with types only:
+// every write gives every column, and a read takes NULL as 0 or "". A column
+// a newer build adds to rows that exist already gets a default instead, so
+// that those rows read what the fresh ones do.
+const char *sql_type(StoreFieldType t, bool added)
 {
     switch (t) {
     case SF_TEXT:
-        return "TEXT NOT NULL DEFAULT ''";
+        return added ? "TEXT NOT NULL DEFAULT ''" : "TEXT";
     case SF_I32S:
     case SF_BYTES:
         return "BLOB";
     default:
-        return "INTEGER NOT NULL DEFAULT 0";
+        return added ? "INTEGER NOT NULL DEFAULT 0" : "INTEGER";
     }
 }
 
@@ -83,7 +88,7 @@ int create_family_table(EngineConn *c, const StoreFamily *f)
 {
     std::string sql = "CREATE TABLE " + quoted(f->name) + "(";
     for (uint32_t i = 0; i < f->field_count; ++i)
-        sql += store_column(f, i) + " " + sql_type(f->fields[i].type) + ",";
+        sql += store_column(f, i) + " " + sql_type(f->fields[i].type, false) + ",";
     sql += "PRIMARY KEY(";
     for (uint32_t i = 0; i < f->key_count; ++i)
         sql += (i ? "," : "") + store_column(f, i);
@@ -111,7 +116,8 @@ int add_missing_columns(EngineConn *c, const StoreFamily *f)
             found = found || strcasecmp(("\"" + h + "\"").c_str(), col.c_str()) == 0;
         if (found)
             continue;
-        std::string sql = "ALTER TABLE " + quoted(f->name) + " ADD COLUMN " + col + " " + sql_type(f->fields[i].type);
+        std::string sql =
+            "ALTER TABLE " + quoted(f->name) + " ADD COLUMN " + col + " " + sql_type(f->fields[i].type, true);
         if (engine_exec(c, sql.c_str()) != SQLITE_OK)
             return -1;
     }

@@ -3,9 +3,10 @@
 CGI program, in the same run: median and 90th-percentile wall time and peak
 memory over many runs, and the ratios.
 
-    bench/cgi/cgi_bench.py [--build build] [--runs 400]
+    bench/cgi/cgi_bench.py [--build build] [--runs 400] [--armhf-build build-armhf]
 
-Run from the repository root after a release build. The device root is a
+Run from the repository root after a release build; with a cross build
+(README, "Building for the device") the armhf program's size is shown too. The device root is a
 fresh folder with a factory-default store, so requests that read the store
 pay for what a device's request pays for."""
 
@@ -20,25 +21,48 @@ import tempfile
 import time
 
 
-def measure(launcher, program, env, runs, body=b""):
+def measure(launcher, program, env, runs, body=b"", baseline=None):
     """Runs the program through the C launcher; returns median and p90 wall
-    time and the median peak memory of the runs."""
+    time, the median peak memory and the largest peak of the runs. With a
+    baseline program, every run is paired with a baseline run just before
+    it, and "paired" is the median of the pairs' time ratios."""
     with tempfile.NamedTemporaryFile() as f:
         f.write(body)
         f.flush()
         subprocess.run([launcher, "10", program, f.name], env=env, check=True,
                        stdout=subprocess.DEVNULL)  # warm the page cache
-        out = subprocess.run([launcher, str(runs), program, f.name], env=env, check=True,
-                             stdout=subprocess.PIPE, text=True).stdout
-    times, rss = [], []
+        cmd = [launcher, str(runs), program, f.name] + ([baseline] if baseline else [])
+        out = subprocess.run(cmd, env=env, check=True, stdout=subprocess.PIPE, text=True).stdout
+    times, rss, ratios = [], [], []
     for line in out.split("\n"):
         if line:
-            t, m = line.split()
-            times.append(int(t))
-            rss.append(int(m))
+            fields = [int(x) for x in line.split()]
+            times.append(fields[0])
+            rss.append(fields[1])
+            if len(fields) > 2 and fields[2] > 0:
+                ratios.append(fields[0] / fields[2])
     times.sort()
     return {"median": statistics.median(times), "p90": times[int(len(times) * 0.9) - 1],
-            "rss": statistics.median(rss)}
+            "rss": statistics.median(rss), "rss_max": max(rss),
+            "paired": statistics.median(ratios) if ratios else None}
+
+
+def is_static(program):
+    """True when the ELF file asks for no program interpreter (nothing is
+    loaded at start)."""
+    with open(program, "rb") as f:
+        head = f.read(64)
+        if head[:4] != b"\x7fELF":
+            return False
+        wide = head[4] == 2
+        order = "little" if head[5] == 1 else "big"
+        get = lambda at, n: int.from_bytes(head[at:at + n], order)
+        phoff, phentsize, phnum = ((get(32, 8), get(54, 2), get(56, 2)) if wide
+                                   else (get(28, 4), get(42, 2), get(44, 2)))
+        f.seek(phoff)
+        table = f.read(phentsize * phnum)
+    return all(int.from_bytes(table[i * phentsize:i * phentsize + 4], order) != 3  # PT_INTERP
+               for i in range(phnum))
 
 
 def answers(program, env):
@@ -113,6 +137,8 @@ def main():
     ap.add_argument("--build", default="build")
     ap.add_argument("--runs", type=int, default=400)
     ap.add_argument("--seconds", type=int, default=5, help="length of each HTTP load run")
+    ap.add_argument("--armhf-build", default="build-armhf" if os.path.isdir("build-armhf") else None,
+                    help="cross build whose webcgi size is shown too")
     args = ap.parse_args()
     webcgi = os.path.abspath(os.path.join(args.build, "bin", "webcgi"))
     minimal = os.path.abspath(os.path.join(args.build, "bench", "minimal_cgi"))
@@ -144,21 +170,32 @@ def main():
         for label, prog, extra, body in cases:
             env = dict(base_env)
             env.update(extra)
-            res = measure(launcher, prog, env, args.runs, body)
+            res = measure(launcher, prog, env, args.runs, body, None if prog == minimal else minimal)
             if prog == webcgi and extra["PATH_INFO"] == "/6070" and not answers(prog, env):
                 label += " [not registered in this build]"
             rows.append((label, res))
         base = rows[0][1]
-        print(f"{'request':44} {'median us':>10} {'p90 us':>10} {'peak KiB':>9} {'time x':>7} {'mem x':>6}")
+        print(f"{'request':44} {'median us':>10} {'p90 us':>10} {'peak KiB':>9} {'max KiB':>8} "
+              f"{'time x':>7} {'paired x':>8} {'mem x':>6}")
         for label, r in rows:
-            print(f"{label:44} {r['median']:10.0f} {r['p90']:10.0f} {r['rss']:9.0f} "
-                  f"{r['median'] / base['median']:7.2f} {r['rss'] / base['rss']:6.2f}")
+            paired = f"{r['paired']:8.2f}" if r["paired"] is not None else f"{'':8}"
+            print(f"{label:44} {r['median']:10.0f} {r['p90']:10.0f} {r['rss']:9.0f} {r['rss_max']:8.0f} "
+                  f"{r['median'] / base['median']:7.2f} {paired} {r['rss'] / base['rss']:6.2f}")
+        print("(paired x: median over runs of webcgi's time / the minimal program's time just before)")
         http_table(root, base_env, webcgi, minimal, args.seconds)
-        size = os.path.getsize(webcgi)
-        stripped = os.path.join(root, "webcgi.stripped")
-        if shutil.which("strip"):
-            subprocess.run(["strip", "-o", stripped, webcgi], check=True)
-            print(f"\nwebcgi size: {size} bytes, stripped {os.path.getsize(stripped)} bytes")
+        print()
+        sizes = [("x86-64", webcgi, "strip")]
+        if args.armhf_build:
+            sizes.append(("armhf", os.path.abspath(os.path.join(args.armhf_build, "bin", "webcgi")),
+                          "arm-linux-gnueabihf-strip"))
+        for arch, program, strip in sizes:
+            if not os.access(program, os.R_OK) or not shutil.which(strip):
+                print(f"webcgi {arch}: {program} or {strip} missing")
+                continue
+            stripped = os.path.join(root, "webcgi." + arch)
+            subprocess.run([strip, "-o", stripped, program], check=True)
+            print(f"webcgi {arch}: {os.path.getsize(program)} bytes, stripped {os.path.getsize(stripped)} "
+                  f"bytes, {'static' if is_static(program) else 'dynamic (loads shared libraries)'}")
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>
@@ -15,6 +16,7 @@
 
 #include "daemon/ipc.h"
 #include "tests/daemon/test_root.h"
+#include "tests/support/emulator.h"
 #include "tests/support/file_text.h"
 #include "tools/coresim/reply_table.h"
 
@@ -150,12 +152,16 @@ TEST(Coresim, AnswersLogsAndExitsCleanly)
         fputs(R"({"codes": {"3400": {"record_size": 4, "fields": [{"offset": 0, "i32": 5}]}}})", f);
         fclose(f);
     }
-    const std::string bin = std::string(NVR_BIN_DIR) + "/coresim";
+    std::vector<std::string> words = nvrtest::emulated(
+        {std::string(NVR_BIN_DIR) + "/coresim", "--root", test_root(), "--log", log, "--replies", over});
+    std::vector<char *> argv;
+    for (auto &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        execl(bin.c_str(), "coresim", "--root", test_root().c_str(), "--log", log.c_str(), "--replies", over.c_str(),
-              static_cast<char *>(nullptr));
+        execv(argv[0], argv.data());
         _exit(127);
     }
     // Ready when it accepts a connection.

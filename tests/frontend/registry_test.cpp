@@ -137,3 +137,28 @@ TEST(Registry, ANameRegisteredTwiceRefusesTheWholeTable)
     WebResUnregister(first, 2);
     EXPECT_EQ(web_registered_count(), 0);
 }
+
+TEST(Registry, NamesStayFoundAfterOthersAreRemoved)
+{
+    proc_root();
+    // Many names share probe runs in the name index: removing every other
+    // one must leave the rest reachable and the removed ones free again.
+    std::vector<WebReqRow> rows = make_rows(500, 1000);
+    ASSERT_EQ(WebResRegister(rows.data(), 500), 0);
+    for (size_t i = 0; i < rows.size(); i += 2)
+        ASSERT_EQ(WebResUnregister(&rows[i], 1), 0);
+    EXPECT_EQ(web_registered_count(), 250);
+    for (size_t i = 0; i < rows.size(); i++)
+        EXPECT_EQ(DispatchWebReq(rows[i].name, ""), i % 2 ? 7 : 0) << rows[i].name;
+    std::vector<WebReqRow> odd;
+    for (size_t i = 1; i < rows.size(); i += 2)
+        odd.push_back(rows[i]);
+    EXPECT_EQ(WebResRegister(odd.data(), 1), -1); // still registered
+    std::vector<WebReqRow> even;
+    for (size_t i = 0; i < rows.size(); i += 2)
+        even.push_back(rows[i]);
+    EXPECT_EQ(WebResRegister(even.data(), static_cast<int>(even.size())), 0);
+    EXPECT_EQ(web_registered_count(), 500);
+    WebResUnregister(rows.data(), 500);
+    EXPECT_EQ(web_registered_count(), 0);
+}

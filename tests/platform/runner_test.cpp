@@ -28,7 +28,15 @@ TEST(RunnerTest, ResultsFollowTheExitStatus)
 
     const char *missing[] = {"no-such-program-here", nullptr};
     EXPECT_EQ(run_command(missing), -1);
+#ifdef NVR_EMULATOR
+    // qemu user emulation runs posix_spawn's child as a plain fork, so a
+    // program that cannot start shows as the child's exit status 127.
+    if (run_command_last_status() != -1) {
+        EXPECT_EQ(WEXITSTATUS(run_command_last_status()), 127);
+    }
+#else
     EXPECT_EQ(run_command_last_status(), -1);
+#endif
 
     const char *empty[] = {nullptr};
     EXPECT_EQ(run_command(empty), -1);

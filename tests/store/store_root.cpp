@@ -60,4 +60,5 @@ void drop_db(const char *db)
     unlink(p.c_str());
     unlink((p + "-wal").c_str());
     unlink((p + "-shm").c_str());
+    unlink((p + "-journal").c_str());
 }

@@ -1,6 +1,7 @@
 // The store tool as engineers run it: under NVR_ROOT, on the device path.
 
 #include "store_root.h"
+#include "tests/support/emulator.h"
 
 #include <gtest/gtest.h>
 #include <json-c/json.h>
@@ -20,7 +21,7 @@ struct ToolRun {
 ToolRun nvrstore(const std::string &args)
 {
     store_test_root();
-    std::string cmd = std::string(NVR_BIN_DIR) + "/nvrstore " + args + " 2>&1";
+    std::string cmd = nvrtest::emulated_command(std::string(NVR_BIN_DIR) + "/nvrstore") + " " + args + " 2>&1";
     FILE *p = popen(cmd.c_str(), "r");
     ToolRun r{-1, ""};
     if (!p)

@@ -1,5 +1,6 @@
 #include "tests/support/device.h"
 
+#include "tests/support/emulator.h"
 #include "tests/support/file_text.h"
 
 #include <cerrno>
@@ -210,6 +211,12 @@ CgiResult run_program(const DeviceRoot &dev, const std::string &program, const C
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    std::vector<std::string> args = emulated({program});
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid < 0)
@@ -225,8 +232,7 @@ CgiResult run_program(const DeviceRoot &dev, const std::string &program, const C
         dup2(err, 2);
         if (chdir(dev.root().c_str()) != 0)
             _exit(126);
-        char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
-        execve(program.c_str(), argv, envp.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     if (req.timeout.count() > 0)

@@ -1,6 +1,7 @@
 // The OEM package: a sealed zip archive unpacked into "/mnt/nand2" only when
 // every member stays there.
 
+#include "tests/support/emulator.h"
 #include "tests/system/maint_fixture.h"
 
 #include "platform/runner.h"
@@ -93,9 +94,12 @@ protected:
         const std::string zip = dev.stub_dir() + "/../pkg.zip", out = dev.stub_dir() + "/../pkg.b64";
         FILE *f = fopen(zip.c_str(), "wb");
         EXPECT_TRUE(f && fwrite(archive.data(), 1, archive.size(), f) == archive.size() && fclose(f) == 0);
-        const std::string tool = bin_path("mkoem");
-        const char *const argv[] = {tool.c_str(), key.c_str(), zip.c_str(), out.c_str(), nullptr};
-        EXPECT_EQ(run_command(argv), 0);
+        const std::vector<std::string> words = emulated({bin_path("mkoem"), key, zip, out});
+        std::vector<const char *> argv;
+        for (const std::string &w : words)
+            argv.push_back(w.c_str());
+        argv.push_back(nullptr);
+        EXPECT_EQ(run_command(argv.data()), 0);
         return file_text(out);
     }
 

@@ -481,7 +481,10 @@ def check_registry(catalog, program):
     every module: it prints each registered row in slot order as
     "name<TAB>handler<TAB>upload kind". Names, order, handlers and upload
     kinds must all agree."""
-    run = subprocess.run([program], capture_output=True, text=True, timeout=60)
+    # A cross build names its emulator before the program.
+    command = program if isinstance(program, list) else [program]
+    program = command[-1]
+    run = subprocess.run(command, capture_output=True, text=True, timeout=60)
     if run.returncode != 0:
         return ["%s failed (%d): %s" % (program, run.returncode, run.stderr.strip())]
     registered = [tuple(line.split("\t")) for line in run.stdout.splitlines() if line]
@@ -524,7 +527,7 @@ def main(argv=None):
     sub.add_parser("json").add_argument("file")
     sub.add_parser("reference").add_argument("file", nargs="?")
     sub.add_parser("check-reference").add_argument("file", nargs="?")
-    sub.add_parser("check-registry").add_argument("program")
+    sub.add_parser("check-registry").add_argument("program", nargs="+")
     args = ap.parse_args(argv)
     source = os.path.normpath(args.source)
 

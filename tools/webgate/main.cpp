@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -129,7 +130,23 @@ int main()
             close(fd);
         }
     }
+#ifdef NVR_EMULATOR
+    // A cross build's simulated device runs webcgi under the emulator that
+    // runs this program.
+    std::string words = std::string(NVR_EMULATOR) + " ";
+    std::vector<std::string> args;
+    for (size_t at = 0, end; (end = words.find(' ', at)) != std::string::npos; at = end + 1)
+        if (end > at)
+            args.push_back(words.substr(at, end - at));
+    args.push_back(program);
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+#else
     execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+#endif
     fprintf(stderr, "webgate: cannot run %s: %s\n", program.c_str(), strerror(errno));
     return 1;
 }

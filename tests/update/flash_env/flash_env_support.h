@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/emulator.h"
 #include "update/crc32.h"
 #include "update/env.h"
 
@@ -125,17 +126,20 @@ protected:
     // returns its exit status.
     int run_helper(const std::vector<std::string> &args, long cut = -1) const
     {
+        std::vector<std::string> words{FLASH_ENV_HELPER};
+        words.insert(words.end(), args.begin(), args.end());
+        words = nvrtest::emulated(words);
+        std::vector<char *> argv;
+        for (auto &w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
             if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
                 _exit(125);
             if (cut >= 0)
                 setenv("NVR_FLASH_CUT_AFTER", std::to_string(cut).c_str(), 1);
-            std::vector<char *> argv{const_cast<char *>(FLASH_ENV_HELPER)};
-            for (const auto &a : args)
-                argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(FLASH_ENV_HELPER, argv.data());
+            execv(argv[0], argv.data());
             _exit(126);
         }
         int status = 0;

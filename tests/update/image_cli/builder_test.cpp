@@ -3,6 +3,7 @@
 
 #include "device.h"
 
+#include "tests/support/emulator.h"
 #include "update/crc32.h"
 
 #include <cstdlib>
@@ -96,7 +97,7 @@ TEST(Builder, DevelopmentToolSetsVersionsAndDate)
     Device dev;
     dev.write("/k", "kernel");
     dev.write("/f", "fs");
-    std::string tool = std::string(NVR_BIN_DIR) + "/mkupfw";
+    std::string tool = nvrtest::emulated_command(std::string(NVR_BIN_DIR) + "/mkupfw");
     std::string cmd = tool + " --date 0x07EA0C0C --version fs=0x48090014 --release 9.0.20 " + dev.path("/out.img") +
                       " ker=" + dev.path("/k") + " fs=" + dev.path("/f") + " >/dev/null";
     ASSERT_EQ(system(cmd.c_str()), 0);

@@ -1,5 +1,6 @@
 #include "device.h"
 
+#include "tests/support/emulator.h"
 #include "tests/support/file_text.h"
 #include "update/crc32.h"
 
@@ -222,10 +223,12 @@ RunResult Device::run(const std::vector<std::string> &args, const std::map<std::
     for (const char *keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char *v = getenv(keep))
             envs.push_back(std::string(keep) + "=" + v);
-    std::string prog = std::string(NVR_BIN_DIR) + "/update";
-    std::vector<char *> argv{const_cast<char *>(prog.c_str())};
-    for (const auto &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
+    std::vector<std::string> words{std::string(NVR_BIN_DIR) + "/update"};
+    words.insert(words.end(), args.begin(), args.end());
+    words = nvrtest::emulated(words);
+    std::vector<char *> argv;
+    for (auto &a : words)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<char *> envp;
     for (auto &e : envs)
@@ -241,7 +244,7 @@ RunResult Device::run(const std::vector<std::string> &args, const std::map<std::
         dup2(o, 1);
         dup2(e, 2);
         dup2(n, 0);
-        execve(prog.c_str(), argv.data(), envp.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(126);
     }
     RunResult r;
