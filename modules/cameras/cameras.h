@@ -90,6 +90,65 @@ int on_cgi_set_ipc_audio_info_cb(int count, const void *payload, uint32_t length
 int on_cgi_get_ipc_system_info_cb(int count, const void *payload, uint32_t length);
 int on_cgi_get_ipc_custom_param_cb(int count, const void *payload, uint32_t length);
 
+// Stream settings (streams.cpp).
+int on_get_ipc_stream_info(const char *param);       // /2009
+int on_set_ipc_stream_info(const char *param);       // /2010
+int on_set_ipc_stream_info_batch(const char *param); // /2030
+
+int on_get_ipc_stream_info_cb(int count, const void *payload, uint32_t length);
+int on_set_ipc_stream_info_cb(int count, const void *payload, uint32_t length);
+
+// Image modes, regions, camera schedules and motion, exposure presets
+// (image.cpp).
+int on_get_ipc_image_mode(const char *param);        // /2037
+int on_set_ipc_image_mode(const char *param);        // /2038
+int on_get_ipc_roi(const char *param);               // /2039
+int on_set_ipc_roi(const char *param);               // /2040
+int on_get_ipc_action_schedule(const char *param);   // /2041
+int on_set_ipc_action_schedule(const char *param);   // /2042
+int on_get_ipc_exposure_schedule(const char *param); // /2043
+int on_set_ipc_exposure_schedule(const char *param); // /2044
+int on_get_ipc_second_schedule(const char *param);   // /2045
+int on_set_ipc_second_schedule(const char *param);   // /2046
+int on_set_ipc_image_mode_batch(const char *param);  // /2047
+int on_set_ipc_exposure_presets(const char *param);  // /2048
+int on_get_ipc_exposure_presets(const char *param);  // /2049
+int on_delete_ipc_roi_area(const char *param);       // /2050
+int on_get_ipc_camera_motion(const char *param);     // /2051
+int on_set_ipc_camera_motion(const char *param);     // /2052
+int on_get_ipc_text_query(const char *param);        // /2053
+
+int on_get_ipc_image_mode_cb(int count, const void *payload, uint32_t length);
+int on_get_ipc_roi_cb(int count, const void *payload, uint32_t length);
+int on_get_ipc_action_schedule_cb(int count, const void *payload, uint32_t length);
+int on_get_ipc_exposure_schedule_cb(int count, const void *payload, uint32_t length);
+int on_get_ipc_second_schedule_cb(int count, const void *payload, uint32_t length);
+int on_get_ipc_camera_motion_cb(int count, const void *payload, uint32_t length);
+int on_set_ipc_camera_motion_cb(int count, const void *payload, uint32_t length);
+int on_get_ipc_text_query_cb(int count, const void *payload, uint32_t length);
+
+// People counting, auto tracking and event schedules (counting.cpp).
+int on_get_chn_event_schedules(const char *param);          // /2035
+int on_set_chn_event_schedules(const char *param);          // /2036
+int on_cgi_get_auto_tracking_status(const char *param);     // /2054
+int on_cgi_set_auto_tracking_status(const char *param);     // /2055
+int on_cgi_get_peoplecnt_settings(const char *param);       // /2066
+int on_cgi_set_peoplecnt_settings(const char *param);       // /2067
+int on_cgi_get_peoplecnt_action(const char *param);         // /2069
+int on_cgi_set_peoplecnt_action(const char *param);         // /2070
+int on_cgi_set_peoplecnt_db_reset(const char *param);       // /2071
+int on_cgi_set_peoplecnt_liveview_reset(const char *param); // /2072
+int on_cgi_get_report_auto_backup(const char *param);       // /2075
+int on_cgi_set_report_auto_backup(const char *param);       // /2076
+
+int on_cgi_get_auto_tracking_status_cb(int count, const void *payload, uint32_t length);
+int on_cgi_set_auto_tracking_status_cb(int count, const void *payload, uint32_t length);
+int on_cgi_set_peoplecnt_settings_cb(int count, const void *payload, uint32_t length);
+int on_cgi_set_peoplecnt_action_cb(int count, const void *payload, uint32_t length);
+int on_cgi_set_peoplecnt_db_reset_cb(int count, const void *payload, uint32_t length);
+int on_cgi_set_peoplecnt_liveview_reset_cb(int count, const void *payload, uint32_t length);
+int on_cgi_set_report_auto_backup_cb(int count, const void *payload, uint32_t length);
+
 enum { CHANNEL_COUNT = 64 };
 
 inline bool valid_channel(int32_t channel) { return channel >= 0 && channel < CHANNEL_COUNT; }

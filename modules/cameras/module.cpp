@@ -6,6 +6,7 @@
 #include "frontend/dispatchreq.h"
 #include "frontend/web_utils.h"
 #include "modules/cameras/wire.h"
+#include "modules/cameras/wire_streams.h"
 
 namespace cameras {
 namespace {
@@ -18,6 +19,8 @@ const WebReqRow kCameraRequests[] = {
     {"/2005", on_delete_camera},
     {"/2007", on_get_cameras},
     {"/2008", on_get_ipc_protocols},
+    {"/2009", on_get_ipc_stream_info},
+    {"/2010", on_set_ipc_stream_info},
     {"/2012", on_get_channel_names},
     {"/2013", on_get_month_record_days},
     {"/2016", on_get_poe_password},
@@ -34,7 +37,29 @@ const WebReqRow kCameraRequests[] = {
     {"/2027", on_web_get_chip_code},
     {"/2028", on_web_get_motion_status},
     {"/2029", on_get_channels_model},
+    {"/2030", on_set_ipc_stream_info_batch},
     {"/2031", on_set_camera_transport},
+    {"/2035", on_get_chn_event_schedules},
+    {"/2036", on_set_chn_event_schedules},
+    {"/2037", on_get_ipc_image_mode},
+    {"/2038", on_set_ipc_image_mode},
+    {"/2039", on_get_ipc_roi},
+    {"/2040", on_set_ipc_roi},
+    {"/2041", on_get_ipc_action_schedule},
+    {"/2042", on_set_ipc_action_schedule},
+    {"/2043", on_get_ipc_exposure_schedule},
+    {"/2044", on_set_ipc_exposure_schedule},
+    {"/2045", on_get_ipc_second_schedule},
+    {"/2046", on_set_ipc_second_schedule},
+    {"/2047", on_set_ipc_image_mode_batch},
+    {"/2048", on_set_ipc_exposure_presets},
+    {"/2049", on_get_ipc_exposure_presets},
+    {"/2050", on_delete_ipc_roi_area},
+    {"/2051", on_get_ipc_camera_motion},
+    {"/2052", on_set_ipc_camera_motion},
+    {"/2053", on_get_ipc_text_query},
+    {"/2054", on_cgi_get_auto_tracking_status},
+    {"/2055", on_cgi_set_auto_tracking_status},
     {"/2056", on_cgi_get_ptz_support},
     {"/2057", on_cgi_get_ipc_type},
     {"/2058", on_cgi_get_watermark},
@@ -45,7 +70,15 @@ const WebReqRow kCameraRequests[] = {
     {"/2063", on_cgi_get_ipc_audio_info},
     {"/2064", on_cgi_set_ipc_audio_info},
     {"/2065", on_cgi_get_ipc_system_info},
+    {"/2066", on_cgi_get_peoplecnt_settings},
+    {"/2067", on_cgi_set_peoplecnt_settings},
     {"/2068", on_cgi_get_ipc_custom_param},
+    {"/2069", on_cgi_get_peoplecnt_action},
+    {"/2070", on_cgi_set_peoplecnt_action},
+    {"/2071", on_cgi_set_peoplecnt_db_reset},
+    {"/2072", on_cgi_set_peoplecnt_liveview_reset},
+    {"/2075", on_cgi_get_report_auto_backup},
+    {"/2076", on_cgi_set_report_auto_backup},
 };
 
 // Replies whose text runs to the payload's end count bytes (record size 1).
@@ -74,6 +107,23 @@ const IpcReplyRow kReplies[] = {
     {8376, SYSTEM_INFO_RECORD, on_cgi_get_ipc_system_info_cb},
     {8377, sizeof(CustomParamReply), on_cgi_get_ipc_custom_param_cb},
     {8493, 132, on_get_month_record_days_cb},
+    {8204, sizeof(StreamReply), on_get_ipc_stream_info_cb},
+    {8203, 8, on_set_ipc_stream_info_cb},
+    {8278, sizeof(ImageModeRecord), on_get_ipc_image_mode_cb},
+    {8271, sizeof(RegionReply), on_get_ipc_roi_cb},
+    {8273, sizeof(ActionScheduleReply), on_get_ipc_action_schedule_cb},
+    {8275, sizeof(ExposureScheduleReply), on_get_ipc_exposure_schedule_cb},
+    {8277, sizeof(ActionScheduleReply), on_get_ipc_second_schedule_cb},
+    {8358, sizeof(CameraMotionReply), on_get_ipc_camera_motion_cb},
+    {8366, 4, on_set_ipc_camera_motion_cb},
+    {8360, 1, on_get_ipc_text_query_cb},
+    {8294, sizeof(AutoTrackingReply), on_cgi_get_auto_tracking_status_cb},
+    {8375, 4, on_cgi_set_auto_tracking_status_cb},
+    {7290, 4, on_cgi_set_peoplecnt_settings_cb},
+    {7293, 4, on_cgi_set_peoplecnt_action_cb},
+    {7291, 4, on_cgi_set_peoplecnt_db_reset_cb},
+    {7292, 4, on_cgi_set_peoplecnt_liveview_reset_cb},
+    {6423, 1, on_cgi_set_report_auto_backup_cb}, // answered whatever it holds
 };
 
 } // namespace

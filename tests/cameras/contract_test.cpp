@@ -61,6 +61,63 @@ Bytes audio_reply()
 
 Bytes status(int32_t value) { return bytes_of(value); }
 
+// Stream, image, schedule and counting answers to all-zero replies.
+std::string zero_days(int days, int slots, const std::string &slot)
+{
+    std::string out = "[";
+    for (int d = 0; d < days; ++d) {
+        out += d ? ",[" : "[";
+        for (int s = 0; s < slots; ++s)
+            out += (s ? "," : "") + slot;
+        out += "]";
+    }
+    return out + "]";
+}
+
+const std::string kEmptySlot = R"({"startTime":"","endTime":"","actionType":0})";
+
+std::string zero_image_modes()
+{
+    std::string out = R"({"image":[)";
+    for (int e = 0; e < 7; ++e)
+        out += std::string(e ? "," : "") + R"({"id":)" + std::to_string(e) +
+               R"(,"enable":0,"startHour":0,"startMinute":0,"endHour":0,"endMinute":0,"exposureLevel":0,)"
+               R"("maxShutter":0,"minShutter":0,"gainLevel":0,"irCutLatency":0,"irCutState":0,"irLedState":0,)"
+               R"("colorMode":0})";
+    return out + "]}";
+}
+
+std::string zero_regions()
+{
+    std::string out = R"({"enable":0,"sdkversion":"","area":[)";
+    for (int a = 0; a < 16; ++a)
+        out += std::string(a ? "," : "") + R"({"id":)" + std::to_string(a) +
+               R"(,"enable":0,"left":0,"top":0,"right":0,"bottom":0})";
+    return out + "]}";
+}
+
+Bytes stream_mask(uint64_t bits)
+{
+    Bytes b(8, 0);
+    for (int i = 0; i < 8; ++i)
+        b[i] = static_cast<uint8_t>(bits >> (8 * i));
+    return b;
+}
+
+std::string mask_of(int index)
+{
+    std::string m(64, '0');
+    m[index] = '1';
+    return m;
+}
+
+Bytes failed_stream_reply()
+{
+    Bytes b(620, 0);
+    put_i32(b, 0, 3);
+    return b;
+}
+
 std::vector<WaitedRequest> camera_rows()
 {
     const std::string motion = "1" + std::string(62, '0') + "1";
@@ -275,6 +332,160 @@ std::vector<WaitedRequest> camera_rows()
          .answer = answer::json(R"({"res":0,"chnid":5,"data":"x=1"})"),
          .record_size = 520,
          .short_answer = answer::json_error(),
+         .not_json_answer = answer::json_error()},
+        {.path = "/2009",
+         .body = R"({"chnid":3})",
+         .code = 3204,
+         .reply = failed_stream_reply(),
+         .answer = answer::json(R"({"stateCode":3})"),
+         .record_size = 620,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::json_error()},
+        {.path = "/2010",
+         .body = R"({"id":5,"mainFramerate":25,"mainBitrate":4096,"mainResWidth":1920,"mainResHeight":1080,)"
+                 R"("subEnable":1})",
+         .code = 3203,
+         .reply = stream_mask(uint64_t{1} << 5),
+         .answer = answer::json(R"({"res":")" + mask_of(5) + R"("})"),
+         .record_size = 8,
+         .short_answer = answer::text_error(),
+         .not_json_answer = answer::none(),
+         .sent_codes = {3203, 3485}},
+        {.path = "/2030",
+         .body = R"({"chans":[0,1]})",
+         .code = 3203,
+         .reply = stream_mask(uint64_t{1} << 1),
+         .answer = answer::json(R"({"res":")" + mask_of(1) + R"("})"),
+         .record_size = 8,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::none()},
+        {.path = "/2037",
+         .body = R"({"id":1})",
+         .code = 3278,
+         .reply = Bytes(1084, 0),
+         .answer = answer::json(zero_image_modes()),
+         .record_size = 1084,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::none()},
+        {.path = "/2039",
+         .body = R"({"id":1})",
+         .code = 3271,
+         .reply = Bytes(364, 0),
+         .answer = answer::json(zero_regions()),
+         .record_size = 364,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::none()},
+        {.path = "/2041",
+         .body = R"({"id":1})",
+         .code = 3273,
+         .reply = Bytes(26180, 0),
+         .answer = answer::json(R"({"schedule":)" + zero_days(7, 10, kEmptySlot) + "}"),
+         .record_size = 26180,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::none()},
+        {.path = "/2043",
+         .body = R"({"id":1})",
+         .code = 3275,
+         .reply = Bytes(29188, 0),
+         .answer = answer::json(
+             R"({"schedule":)" +
+             zero_days(7, 12, R"({"startTime":"","endTime":"","actionType":0,"exposureTime":0,"gainLevel":0})") + "}"),
+         .record_size = 29188,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::none()},
+        {.path = "/2045",
+         .body = R"({"id":1})",
+         .code = 3277,
+         .reply = Bytes(26180, 0),
+         .answer = answer::json(R"({"schedule":)" + zero_days(7, 12, kEmptySlot) + "}"),
+         .record_size = 26180,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::none()},
+        {.path = "/2051",
+         .body = R"({"chnid":1})",
+         .code = 3358,
+         .reply = Bytes(26504, 0),
+         .answer = answer::json(
+             R"({"chnid":0,"enable":0,"sensitivity":0,"minsize":0,"mintime":0,"adaptability":0,"map_mask":"",)"
+             R"("effective":)" +
+             zero_days(8, 12, R"({"startTime":"","endTime":""})") + R"(,"isNtPlatform":0})"),
+         .record_size = 26504,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::json_error()},
+        {.path = "/2052",
+         .body = R"({"chnid":1,"enable":1})",
+         .code = 3366,
+         .reply = bytes_of(int32_t{7}),
+         .answer = answer::json(R"({"res":7})"),
+         .record_size = 4,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::json_error()},
+        {.path = "/2053",
+         .body = R"({"chnid":1,"mainType":1,"subType":2,"time":"now"})",
+         .code = 3360,
+         .reply = Bytes{'s', 't', 'a', 't', 'e', '=', '1'},
+         .answer = answer::text("state=1"),
+         .record_size = 1,
+         .short_answer = answer::text("A"),
+         .not_json_answer = answer::text_error()},
+        {.path = "/2054",
+         .body = R"({"chnid":1})",
+         .code = 3294,
+         .reply = Bytes(26520, 0),
+         .answer = answer::json(R"({"chnid":0,"enable":0,"show":0,"sensitivity":0,"time":0,"manual_tracking":0,)"
+                                R"("zoom_mode":0,"zoom_number":0,"area":"","humanVehicleSupport":0,"trackingObject":0,)"
+                                R"("reportMotion":0,"schedule":)" +
+                                zero_days(8, 12, kEmptySlot) + "}"),
+         .record_size = 26520,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::json_error()},
+        {.path = "/2055",
+         .body = R"({"chnid":1,"enable":1})",
+         .code = 3375,
+         .reply = bytes_of(int32_t{0}),
+         .answer = answer::json(R"({"res":0})"),
+         .record_size = 4,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::json_error()},
+        {.path = "/2067",
+         .body = R"({"groups":[{"enable":1}]})",
+         .code = 2290,
+         .reply = bytes_of(int32_t{2}),
+         .answer = answer::json(R"({"res":2})"),
+         .record_size = 4,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::json_error()},
+        {.path = "/2070",
+         .body = R"({"groupid":1,"interval":5})",
+         .code = 2293,
+         .reply = bytes_of(int32_t{0}),
+         .answer = answer::json(R"({"res":0})"),
+         .record_size = 4,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::json_error()},
+        {.path = "/2071",
+         .body = R"({"groupid":1})",
+         .code = 2291,
+         .reply = bytes_of(int32_t{0}),
+         .answer = answer::json(R"({"res":0})"),
+         .record_size = 4,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::json_error()},
+        {.path = "/2072",
+         .body = R"({"groupid":1})",
+         .code = 2292,
+         .reply = bytes_of(int32_t{-1}),
+         .answer = answer::json(R"({"res":-1})"),
+         .record_size = 4,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::json_error()},
+        {.path = "/2076",
+         .body = R"({"report":[{"enable":1}]})",
+         .code = 1423,
+         .reply = bytes_of(int32_t{-3}),
+         .answer = answer::json(R"({"res":0})"),
+         .record_size = 1,
+         .short_answer = answer::json(R"({"res":0})"),
          .not_json_answer = answer::json_error()},
     };
 }

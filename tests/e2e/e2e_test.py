@@ -409,6 +409,23 @@ class EndToEnd(unittest.TestCase):
         action = json.loads(body)["action"][0]
         self.assertEqual((action["chnid"], action["event"], action["triAlarms"], action["interval"]), (2, 4, 5, 30))
 
+    def test_stream_settings_changed_and_read_back(self):
+        change = {"id": 1, "mainResWidth": 1280, "mainResHeight": 720, "mainFramerate": 20, "mainBitrate": 2048,
+                  "IframeInterval": 40, "subEnable": 1, "audioEnable": 0, "mainVideoType": 1}
+        status, headers, body = self.dev.cgi("/2010", json.dumps(change))
+        self.assertEqual(status, 200)
+        self.assertEqual(json.loads(body), {"res": "01" + "0" * 62})
+
+        _, headers, body = self.dev.cgi("/2009", json.dumps({"chnid": 1}))
+        self.assertEqual(headers["content-type"], "application/json")
+        streams = json.loads(body)
+        self.assertEqual((streams["stateCode"], streams["id"], streams["name"]), (0, 1, "CAM2"))
+        main = streams["main"]
+        self.assertEqual(main["res"][main["curRes"]], {"width": 1280, "height": 720, "name": "1280*720"})
+        self.assertEqual((main["framerate"], main["bitrate"], main["iframeinterval"]), (20, 2048, 40))
+        # The change was entered in the device log as a camera operation.
+        self.assertIn(3485, [m["code"] for m in self.dev.daemon_log()])
+
 
 def main():
     global ARGS

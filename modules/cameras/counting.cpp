@@ -1,0 +1,498 @@
+// People counting (groups, their event actions, resets and report backups),
+// the cameras' auto tracking, and the effective schedules of a channel's
+// motion and smart events read and copied in one go.
+
+#include "modules/cameras/cameras.h"
+
+#include "daemon/ipc.h"
+#include "frontend/web_utils.h"
+#include "json/fields.h"
+#include "json/kit.h"
+#include "modules/cameras/wire_streams.h"
+#include "store/codecs.h"
+#include "store/records/events.h"
+#include "store/records/motion.h"
+#include "store/records/people_counting.h"
+#include "store/records/smart_events.h"
+#include "store/store.h"
+
+#include <cstring>
+#include <memory>
+
+namespace cameras {
+
+using namespace webjson;
+namespace {
+
+enum { EVENT_SCHEDULE_KINDS = 9, SLOTS_ANSWERED = 12 };
+
+// Kind 0 is the motion schedule; kinds 1..8 the smart-event kinds 0..7.
+const char *const kEventScheduleKeys[EVENT_SCHEDULE_KINDS] = {
+    "schedule_motion",          "schedule_region_entrance",  "schedule_region_exit",
+    "schedule_advanced_motion", "schedule_tamper_detection", "schedule_line_crossing",
+    "schedule_loitering",       "schedule_human_detection",  "schedule_people_counting",
+};
+
+int read_event_schedule(int kind, int channel, week_schedule *out)
+{
+    if (kind == 0)
+        return read_motion_effective_schedule(QXDB_PATH, out, channel);
+    return read_smart_event_effective_schedule(QXDB_PATH, out, channel, kind - 1);
+}
+
+int write_event_schedule(int kind, int channel, const week_schedule *in)
+{
+    if (kind == 0)
+        return write_motion_effective_schedule(QXDB_PATH, in, channel);
+    return write_smart_event_effective_schedule(QXDB_PATH, in, channel, kind - 1);
+}
+
+int32_t first_int(const void *payload)
+{
+    int32_t value;
+    memcpy(&value, payload, sizeof value);
+    return value;
+}
+
+int answer_res(int count, const void *payload)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    JsonPtr out(json_object_new_object());
+    add_int(out.get(), "res", first_int(payload));
+    return ipc_reply_json(out.get());
+}
+
+// A JSON body whose key is 0..limit-1; otherwise the JSON error.
+bool ranged_body(const char *param, const char *key, int32_t limit, JsonPtr &body, int32_t &value)
+{
+    body = parse_object(param);
+    value = body ? get_int(body.get(), key) : -1;
+    if (!body || value < 0 || value >= limit) {
+        cgi_error_to_webserver(CGI_JSON);
+        return false;
+    }
+    return true;
+}
+
+// Fills only the fields whose member the element carries: a member the
+// page left out keeps its stored value.
+void fields_from_present(json_object *in, void *rec, const WireTable &table)
+{
+    for (size_t i = 0; i < table.count; ++i) {
+        const WireField &field = table.fields[i];
+        if (field.set_key && has(in, field.set_key))
+            fields_from_json(in, rec, WireTable{&field, 1, table.size});
+    }
+}
+
+constexpr WireField kGroupFields[] = {
+    WIRE_MEMBER(peoplecnt_settings, groupid, "groupid", nullptr),
+    WIRE_MEMBER(peoplecnt_settings, enable, "enable", "enable"),
+    WIRE_MEMBER(peoplecnt_settings, stays, "stays", "stays"),
+    WIRE_MEMBER(peoplecnt_settings, liveview_auto_reset, "liveview_auto_reset", "liveview_auto_reset"),
+    WIRE_MEMBER(peoplecnt_settings, auto_day, "auto_day", "auto_day"),
+    WIRE_MEMBER(peoplecnt_settings, liveview_font_size, "liveview_font_size", "liveview_font_size"),
+    WIRE_MEMBER(peoplecnt_settings, name, "name", "name"),
+    WIRE_MEMBER(peoplecnt_settings, auto_day_time, "auto_day_time", "auto_day_time"),
+    WIRE_MEMBER(peoplecnt_settings, tri_channels, "tri_channels", "tri_channels"),
+    WIRE_MEMBER(peoplecnt_settings, liveview_green_tips, "liveview_green_tips", "liveview_green_tips"),
+    WIRE_MEMBER(peoplecnt_settings, liveview_red_tips, "liveview_red_tips", "liveview_red_tips"),
+};
+constexpr WireTable kGroupTable = WIRE_TABLE(kGroupFields, sizeof(peoplecnt_settings));
+static_assert(wire_fields_fit(kGroupTable));
+
+// The integers and the picture channels of a group's event record that
+// "/2070" replaces when present.
+constexpr WireField kGroupEventFields[] = {
+    WIRE_MEMBER(peoplecnt_event, triAlarms, nullptr, "triAlarms"),
+    WIRE_MEMBER(peoplecnt_event, interval, nullptr, "interval"),
+    WIRE_MEMBER(peoplecnt_event, audioId, nullptr, "audioId"),
+    WIRE_MEMBER(peoplecnt_event, email_interval, nullptr, "email_interval"),
+    WIRE_MEMBER(peoplecnt_event, email_pic_enable, nullptr, "email_pic_enable"),
+    WIRE_MEMBER(peoplecnt_event, tri_channels_pic, nullptr, "tri_channels_pic"),
+    WIRE_MEMBER(peoplecnt_event, ptz_interval, nullptr, "ptz_interval"),
+    WIRE_MEMBER(peoplecnt_event, alarmout_interval, nullptr, "alarmout_interval"),
+    WIRE_MEMBER(peoplecnt_event, white_interval, nullptr, "white_interval"),
+    WIRE_MEMBER(peoplecnt_event, http_notification_interval, nullptr, "http_notification_interval"),
+};
+constexpr WireTable kGroupEventTable = WIRE_TABLE(kGroupEventFields, sizeof(peoplecnt_event));
+static_assert(wire_fields_fit(kGroupEventTable));
+
+constexpr WireField kReportFields[] = {
+    WIRE_MEMBER(peoplecnt_report, reportType, "reportType", "reportType"),
+    WIRE_MEMBER(peoplecnt_report, enable, "enable", "enable"),
+    WIRE_MEMBER(peoplecnt_report, triChannels, "triChannels", "triChannels"),
+    WIRE_MEMBER(peoplecnt_report, triGroups, "triGroups", "triGroups"),
+    WIRE_MEMBER(peoplecnt_report, stayLengthType, "stayLengthType", "stayLengthType"),
+    WIRE_MEMBER(peoplecnt_report, stayLengthValue, "stayLengthValue", "stayLengthValue"),
+    WIRE_MEMBER(peoplecnt_report, backupDay, "backupDay", "backupDay"),
+    WIRE_MEMBER(peoplecnt_report, backupTime, "backupTime", "backupTime"),
+    WIRE_MEMBER(peoplecnt_report, fileFormat, "fileFormat", "fileFormat"),
+    WIRE_MEMBER(peoplecnt_report, timeRange, "timeRange", "timeRange"),
+    WIRE_MEMBER(peoplecnt_report, backupTo, "backupTo", "backupTo"),
+    WIRE_MEMBER(peoplecnt_report, lineMask, "lineMask", "lineMask"),
+};
+constexpr WireTable kReportTable = WIRE_TABLE(kReportFields, sizeof(peoplecnt_report));
+static_assert(wire_fields_fit(kReportTable));
+
+json_object *schedule_json(int (*read)(const char *, week_schedule *, int), int group)
+{
+    auto schedule = std::make_unique<week_schedule>();
+    read(QXDB_PATH, schedule.get(), group);
+    return get_schedule_json_object(schedule.get());
+}
+
+// The action object of a group ("/2069", and the "dialog" of "/2066").
+json_object *group_action_json(int group)
+{
+    peoplecnt_event rec;
+    read_peoplecnt_event(QXDB_PATH, &rec, group);
+    json_object *o = json_object_new_object();
+    add_int(o, "chnid", group);
+    add_int(o, "triAlarms", rec.triAlarms);
+    add_int(o, "interval", rec.interval);
+    add_int(o, "email_interval", rec.email_interval);
+    add_int(o, "email_pic_enable", rec.email_pic_enable);
+    add_text_field(o, "tri_channels_pic", rec.tri_channels_pic);
+    add_int(o, "ptz_interval", rec.ptz_interval);
+    add_int(o, "alarmout_interval", rec.alarmout_interval);
+    add_int(o, "white_interval", rec.white_interval);
+    // The group has no effective schedule of its own: the page shows the
+    // audible one under both names.
+    add_member(o, "effective", schedule_json(read_peoplecnt_audible_schedule, group));
+    add_member(o, "audible", schedule_json(read_peoplecnt_audible_schedule, group));
+    add_member(o, "email", schedule_json(read_peoplecnt_email_schedule, group));
+    add_member(o, "ptz", schedule_json(read_peoplecnt_ptz_schedule, group));
+    char first[65], second[65];
+    ipc_field_text(rec.triChnAlarms[0], first, sizeof first);
+    ipc_field_text(rec.triChnAlarms[1], second, sizeof second);
+    add_member(o, "triChnAlarms", get_event_chn_alarmout_object(first, second));
+    add_member(o, "white", schedule_json(read_peoplecnt_wled_schedule, group));
+    add_member(o, "whiteInfo", get_pcnt_white_params_json_object(group));
+    add_int(o, "audioId", rec.audioId);
+    add_int64(o, "audioIdMask", get_audio_file_id_mask());
+    return o;
+}
+
+} // namespace
+
+// ---- /2035, /2036: effective schedules of a channel's events ----
+
+int on_get_chn_event_schedules(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    int32_t channel = get_int(body.get(), "channel");
+    if (!valid_channel(channel))
+        return -1;
+    JsonPtr out(json_object_new_object());
+    auto schedule = std::make_unique<week_schedule>();
+    for (int kind = 0; kind < EVENT_SCHEDULE_KINDS; ++kind) {
+        read_event_schedule(kind, channel, schedule.get());
+        json_object *days = json_object_new_array();
+        for (const schedule_day &day : schedule->day) {
+            json_object *slots = json_object_new_array();
+            for (int s = 0; s < SLOTS_ANSWERED; ++s) {
+                const schedule_slot &slot = day.slot[s];
+                bool empty = slot.start_time[0] == '\0';
+                json_object *o = json_object_new_object();
+                if (empty) {
+                    add_text(o, "startTime", "00:00");
+                    add_text(o, "endTime", "00:00");
+                    add_int(o, "actionType", 0);
+                } else {
+                    add_text_field(o, "startTime", slot.start_time);
+                    add_text_field(o, "endTime", slot.end_time);
+                    add_int(o, "actionType", slot.action_type);
+                }
+                json_object_array_add(slots, o);
+            }
+            json_object_array_add(days, slots);
+        }
+        add_member(out.get(), kEventScheduleKeys[kind], days);
+    }
+    cgi_answer_json(out.get());
+    return 0;
+}
+
+int on_set_chn_event_schedules(const char *param)
+{
+    JsonPtr body;
+    int32_t channel = 0;
+    if (!ranged_body(param, "channel", CHANNEL_COUNT, body, channel))
+        return -1;
+    int32_t start = get_int(body.get(), "start");
+    int32_t end = get_int(body.get(), "end");
+    auto schedule = std::make_unique<week_schedule>();
+    {
+        StoreTransaction tx(QXDB_PATH);
+        for (int kind = 0; kind < EVENT_SCHEDULE_KINDS; ++kind) {
+            if (kind < start || kind > end)
+                continue;
+            // A kind the page did not send keeps its stored schedule.
+            if (get_schedule_by_json(body.get(), kEventScheduleKeys[kind], schedule.get()) == 0)
+                write_event_schedule(kind, channel, schedule.get());
+        }
+        tx.commit();
+    }
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+// ---- /2054, /2055: auto tracking ----
+
+int on_cgi_get_auto_tracking_status(const char *param)
+{
+    JsonPtr body;
+    int32_t chnid = 0;
+    if (!ranged_body(param, "chnid", CHANNEL_COUNT, body, chnid))
+        return -1;
+    exchange(3294, &chnid, sizeof chnid, CGI_JSON);
+    return 0;
+}
+
+int on_cgi_get_auto_tracking_status_cb(int count, const void *payload, uint32_t)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    auto rec = std::make_unique<AutoTrackingReply>();
+    memcpy(rec.get(), payload, sizeof *rec);
+    JsonPtr out(json_object_new_object());
+    fields_to_json(out.get(), rec.get(), sizeof *rec, kAutoTrackingReplyTable);
+    add_member(out.get(), "schedule", get_schedule_json_object(&rec->schedule));
+    return ipc_reply_json(out.get());
+}
+
+int on_cgi_set_auto_tracking_status(const char *param)
+{
+    JsonPtr body;
+    int32_t chnid = 0;
+    if (!ranged_body(param, "chnid", CHANNEL_COUNT, body, chnid))
+        return -1;
+    json_object *b = body.get();
+    auto set = std::make_unique<AutoTrackingSet>();
+    memset(set.get(), 0, sizeof *set);
+    const char *channels = get_text(b, "channels", "");
+    for (int n = 0; n < 64 && channels[n] != '\0'; ++n)
+        if (channels[n] == '1')
+            set->chn_mask |= uint64_t{1} << n;
+    set->chn_mask |= uint64_t{1} << chnid;
+    fields_from_json(b, set.get(), kAutoTrackingSetTable);
+    // The camera reads a single byte here.
+    unsigned char report = static_cast<unsigned char>(get_int(b, "reportMotion"));
+    memcpy(&set->reportMotion, &report, 1);
+    if (has(b, "schedule"))
+        get_schedule_by_json(b, "schedule", &set->schedule);
+    exchange(3375, set.get(), sizeof *set, CGI_JSON);
+    return 0;
+}
+
+int on_cgi_set_auto_tracking_status_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
+
+// ---- /2066, /2067: counting groups ----
+
+int on_cgi_get_peoplecnt_settings(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    bool dialog = get_int(body.get(), "action") != 0;
+    json_object *groups = json_object_new_array();
+    for (int g = 0; g < PEOPLECNT_GROUP_NUM; ++g) {
+        peoplecnt_settings rec;
+        read_peoplecnt_setting(QXDB_PATH, &rec, g);
+        json_object *o = json_object_new_object();
+        fields_to_json(o, &rec, sizeof rec, kGroupTable);
+        if (dialog) {
+            json_object *action = group_action_json(g);
+            add_member(action, "ptzParams", get_ptz_params_json_object(PTZ_EVENT_PEOPLECNT, g));
+            add_member(o, "dialog", action);
+        }
+        json_object_array_add(groups, o);
+    }
+    JsonPtr out(json_object_new_object());
+    add_member(out.get(), "groups", groups);
+    cgi_answer_json(out.get());
+    return 0;
+}
+
+int on_cgi_set_peoplecnt_settings(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    json_object *list = array_member(body.get(), "groups");
+    {
+        StoreTransaction tx(QXDB_PATH);
+        peoplecnt_settings groups[PEOPLECNT_GROUP_NUM];
+        for (int g = 0; g < PEOPLECNT_GROUP_NUM; ++g)
+            read_peoplecnt_setting(QXDB_PATH, &groups[g], g);
+        for (size_t i = 0; i < PEOPLECNT_GROUP_NUM && i < array_length(list); ++i)
+            if (json_object *element_obj = element(list, i))
+                fields_from_present(element_obj, &groups[i], kGroupTable);
+        write_peoplecnt_settings(QXDB_PATH, groups, PEOPLECNT_GROUP_NUM);
+        tx.commit();
+    }
+    int32_t zero = 0;
+    exchange(2290, &zero, sizeof zero, CGI_JSON);
+    return 0;
+}
+
+int on_cgi_set_peoplecnt_settings_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
+
+// ---- /2069, /2070: a group's event actions ----
+
+int on_cgi_get_peoplecnt_action(const char *param)
+{
+    JsonPtr body;
+    int32_t group = 0;
+    if (!ranged_body(param, "groupid", PEOPLECNT_GROUP_NUM, body, group))
+        return -1;
+    JsonPtr out(group_action_json(group));
+    cgi_answer_json(out.get());
+    return 0;
+}
+
+int on_cgi_set_peoplecnt_action(const char *param)
+{
+    JsonPtr body;
+    int32_t group = 0;
+    if (!ranged_body(param, "groupid", PEOPLECNT_GROUP_NUM, body, group))
+        return -1;
+    json_object *b = body.get();
+    {
+        StoreTransaction tx(QXDB_PATH);
+        auto schedule = std::make_unique<week_schedule>();
+        if (get_schedule_by_json(b, "audible", schedule.get()) == 0)
+            write_peoplecnt_audible_schedule(QXDB_PATH, schedule.get(), group);
+        if (get_schedule_by_json(b, "email", schedule.get()) == 0)
+            write_peoplecnt_email_schedule(QXDB_PATH, schedule.get(), group);
+        if (get_schedule_by_json(b, "ptz", schedule.get()) == 0)
+            write_peoplecnt_ptz_schedule(QXDB_PATH, schedule.get(), group);
+        if (get_schedule_by_json(b, "white", schedule.get()) == 0)
+            write_peoplecnt_wled_schedule(QXDB_PATH, schedule.get(), group);
+        if (get_schedule_by_json(b, "httpSche", schedule.get()) == 0)
+            write_http_notification_schedule(QXDB_PATH, schedule.get(), PEOPLECNT_HTTP_SCHEDULE, group);
+
+        peoplecnt_event rec;
+        read_peoplecnt_event(QXDB_PATH, &rec, group);
+        rec.groupid = group;
+        whiteled_param white[WHITELED_ENTRY_NUM] = {};
+        int filled = 0;
+        if (get_pcnt_white_params_by_json(group, white, b, "whiteInfo", &filled) == 0)
+            write_peoplecnt_wled_params(QXDB_PATH, white, filled, group);
+        http_notification_params http;
+        if (get_http_params_by_json(group, &http, b, "httpParams") == 0)
+            write_http_notification_params(QXDB_PATH, &http, PEOPLECNT_HTTP_PARAMS, group);
+        bool changed = false;
+        event_chn_alarmout outs[2] = {};
+        for (int i = 0; i < 2; ++i)
+            copy_text(outs[i].text, rec.triChnAlarms[i]);
+        if (get_event_chn_alarmout_by_object(group, b, "triChnAlarms", outs) == 0) {
+            for (int i = 0; i < 2; ++i)
+                copy_text(rec.triChnAlarms[i], outs[i].text);
+            changed = true;
+        }
+        for (size_t i = 0; i < kGroupEventTable.count; ++i)
+            changed = changed || has(b, kGroupEventTable.fields[i].set_key);
+        fields_from_present(b, &rec, kGroupEventTable);
+        if (set_ptz_params_by_json(group, PTZ_EVENT_PEOPLECNT, array_member(b, "ptzParams")) == 1)
+            changed = true;
+        if (changed)
+            write_peoplecnt_event(QXDB_PATH, &rec);
+        tx.commit();
+    }
+    int32_t payload[2] = {group, -1};
+    exchange(2293, payload, sizeof payload, CGI_JSON);
+    return 0;
+}
+
+int on_cgi_set_peoplecnt_action_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
+
+// ---- /2071, /2072: resets ----
+
+int on_cgi_set_peoplecnt_db_reset(const char *param)
+{
+    JsonPtr body;
+    int32_t group = 0;
+    if (!ranged_body(param, "groupid", PEOPLECNT_GROUP_NUM, body, group))
+        return -1;
+    exchange(2291, &group, sizeof group, CGI_JSON);
+    return 0;
+}
+
+int on_cgi_set_peoplecnt_liveview_reset(const char *param)
+{
+    JsonPtr body;
+    int32_t group = 0;
+    if (!ranged_body(param, "groupid", PEOPLECNT_GROUP_NUM, body, group))
+        return -1;
+    exchange(2292, &group, sizeof group, CGI_JSON);
+    return 0;
+}
+
+int on_cgi_set_peoplecnt_db_reset_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
+
+int on_cgi_set_peoplecnt_liveview_reset_cb(int count, const void *payload, uint32_t)
+{
+    return answer_res(count, payload);
+}
+
+// ---- /2075, /2076: automatic backup of the counting reports ----
+
+int on_cgi_get_report_auto_backup(const char *)
+{
+    peoplecnt_auto_backup rec;
+    read_peoplecnt_auto_backup(QXDB_PATH, &rec);
+    json_object *list = json_object_new_array();
+    for (const peoplecnt_report &entry : rec.report) {
+        json_object *o = json_object_new_object();
+        fields_to_json(o, &entry, sizeof entry, kReportTable);
+        json_object_array_add(list, o);
+    }
+    JsonPtr out(json_object_new_object());
+    add_member(out.get(), "report", list);
+    add_int(out.get(), "email", 1);
+    cgi_answer_json(out.get());
+    return 0;
+}
+
+int on_cgi_set_report_auto_backup(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    json_object *list = array_member(body.get(), "report");
+    {
+        StoreTransaction tx(QXDB_PATH);
+        peoplecnt_auto_backup rec;
+        read_peoplecnt_auto_backup(QXDB_PATH, &rec);
+        for (size_t i = 0; i < PEOPLECNT_REPORT_NUM && i < array_length(list); ++i)
+            if (json_object *entry = element(list, i))
+                fields_from_present(entry, &rec.report[i], kReportTable);
+        write_peoplecnt_auto_backup(QXDB_PATH, &rec);
+        tx.commit();
+    }
+    exchange(1423, nullptr, 0, CGI_JSON);
+    return 0;
+}
+
+// Whatever the daemon made of it, the page is told the backup was set.
+int on_cgi_set_report_auto_backup_cb(int, const void *, uint32_t)
+{
+    JsonPtr out(json_object_new_object());
+    add_int(out.get(), "res", 0);
+    return ipc_reply_json(out.get());
+}
+
+} // namespace cameras

@@ -1,0 +1,207 @@
+// Stream settings of the cameras: read one channel's streams with the
+// connection data the recorder keeps for it, change one channel, or apply
+// one setting to many. The cameras own the values; the daemon relays them.
+
+#include "modules/cameras/cameras.h"
+
+#include "daemon/ipc.h"
+#include "frontend/web_utils.h"
+#include "json/kit.h"
+#include "modules/cameras/wire_streams.h"
+#include "store/records/cameras.h"
+#include "store/records/osd.h"
+#include "store/store.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace cameras {
+
+using namespace webjson;
+namespace {
+
+// The stream page reads the first 16 channels only.
+enum { STREAM_READ_CHANNELS = 16 };
+
+// What the reply handlers need of the request they answer (one request per
+// process): the channel read by "/2009", the channel changed by "/2010".
+int32_t g_stream_channel = -1;
+
+json_object *stream_block_json(const StreamBlock &block)
+{
+    json_object *obj = json_object_new_object();
+    json_object *res = json_object_new_array();
+    int32_t current = 0;
+    for (int32_t i = 0; i < STREAM_RES_NUM; ++i) {
+        int32_t width = block.res[i][0];
+        int32_t height = block.res[i][1];
+        if (width == 0 || height == 0)
+            break;
+        if (width == block.curWidth && height == block.curHeight)
+            current = i;
+        char name[32];
+        snprintf(name, sizeof name, "%d*%d", width, height);
+        json_object *entry = json_object_new_object();
+        add_int(entry, "width", width);
+        add_int(entry, "height", height);
+        add_text(entry, "name", name);
+        json_object_array_add(res, entry);
+    }
+    add_int(obj, "curRes", current);
+    add_member(obj, "res", res);
+    fields_to_json(obj, &block, sizeof block, kStreamBlockTable);
+    return obj;
+}
+
+// The 64-character mask of the result bits, character i for bit i.
+void mask_text(uint64_t mask, char out[65])
+{
+    for (int i = 0; i < 64; ++i)
+        out[i] = (mask >> i) & 1 ? '1' : '0';
+    out[64] = '\0';
+}
+
+void set_stream_mask_char(StreamSet &set, int index)
+{
+    if (index >= 0 && index < 64)
+        set.mask[index] = '1';
+}
+
+void clear_stream_set(StreamSet &set)
+{
+    memset(&set, 0, sizeof set);
+    memset(set.mask, '0', 64);
+    set.reserved0 = -1;
+    for (int32_t &word : set.reserved3)
+        word = -1;
+}
+
+} // namespace
+
+// ---- /2009: one channel's streams ----
+
+int on_get_ipc_stream_info(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    int32_t chnid = body ? get_int(body.get(), "chnid") : -1;
+    if (!body || chnid < 0 || chnid >= STREAM_READ_CHANNELS) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    g_stream_channel = chnid;
+    exchange(3204, &chnid, sizeof chnid, CGI_JSON);
+    return 0;
+}
+
+int on_get_ipc_stream_info_cb(int count, const void *payload, uint32_t)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    StreamReply rec;
+    memcpy(&rec, payload, sizeof rec);
+    JsonPtr out(json_object_new_object());
+    if (rec.stateCode != 0) {
+        add_int(out.get(), "stateCode", rec.stateCode);
+        return ipc_reply_json(out.get());
+    }
+    // The store describes the channel that was asked for.
+    osd name;
+    read_osd(QXDB_PATH, &name, g_stream_channel);
+    camera cam;
+    read_camera(QXDB_PATH, &cam, g_stream_channel);
+    ipc_model model;
+    read_ipc_model(QXDB_PATH, &model, cam.camProtocol);
+
+    json_object *o = out.get();
+    fields_to_json(o, &rec, sizeof rec, kStreamHeadTable);
+    add_text_field(o, "name", name.camName);
+    fields_to_json(o, &rec, sizeof rec, kStreamKindsTable);
+    add_int(o, "syncTime", cam.syncTime);
+    add_int(o, "protocol", model.protocol);
+    add_int(o, "managePort", cam.managePort);
+    add_int(o, "physicalport", cam.physicalport);
+    add_int(o, "poechannel", cam.poechannel);
+    add_text_field(o, "mac_addr", cam.mac_addr);
+    add_int(o, "transmitProtocol", cam.transmitProtocol);
+    add_text_field(o, "ddns", cam.ddns);
+    fields_to_json(o, &rec, sizeof rec, kStreamSmartTable);
+    add_member(o, "main", stream_block_json(rec.main));
+    add_member(o, "sub", stream_block_json(rec.sub));
+    fields_to_json(o, &rec, sizeof rec, kStreamGopTable);
+    return ipc_reply_json(o);
+}
+
+// ---- /2010: one channel ----
+
+int on_set_ipc_stream_info(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *b = body.get();
+    int32_t id = get_int(b, "id");
+    if (!valid_channel(id))
+        return -1;
+    for (const char *key : {"mainFramerate", "mainBitrate", "mainResWidth", "mainResHeight"})
+        if (!has(b, key) || get_int(b, key) < 0)
+            return -1;
+    int32_t audio = get_int(b, "audioEnable");
+    if (!has(b, "subEnable") || (audio != 0 && audio != 1))
+        return -1;
+
+    StreamSet set;
+    clear_stream_set(set);
+    set_stream_mask_char(set, id);
+    set.transmitProtocol = -1;
+    set.syncTime = -1;
+    fields_from_json(b, &set, kStreamSet2010Table);
+    g_stream_channel = id;
+    if (exchange(3203, &set, sizeof set, CGI_TEXT) == 2)
+        cgi_log_operation(212, 903, id + 1);
+    return 0;
+}
+
+// ---- /2030: many channels ----
+
+int on_set_ipc_stream_info_batch(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *b = body.get();
+    StreamSet set;
+    clear_stream_set(set);
+    // The mask has 64 characters: further entries of "chans" have no place.
+    json_object *chans = array_member(b, "chans");
+    for (size_t i = 0; i < array_length(chans) && i < 64; ++i)
+        if (element_int(chans, i) != 0)
+            set_stream_mask_char(set, static_cast<int>(i));
+    set.videoTypeEnable = 1;
+    set.recordtype = -1;
+    set.etframerate = -1;
+    set.etIframeinterval = -1;
+    set.etbitrate = -1;
+    fields_from_json(b, &set, kStreamSet2030Table);
+    g_stream_channel = -1;
+    exchange(3203, &set, sizeof set, CGI_JSON);
+    return 0;
+}
+
+// Both change requests: the channels the cameras took. A single channel
+// counts as changed (and is logged) when its own bit came back set.
+int on_set_ipc_stream_info_cb(int count, const void *payload, uint32_t)
+{
+    bool batch = g_stream_channel < 0;
+    if (count < 1)
+        return ipc_reply_error(batch ? CGI_JSON : CGI_TEXT);
+    uint64_t mask;
+    memcpy(&mask, payload, sizeof mask);
+    char text[65];
+    mask_text(mask, text);
+    JsonPtr out(json_object_new_object());
+    add_text(out.get(), "res", text);
+    ipc_reply_json(out.get());
+    return !batch && ((mask >> g_stream_channel) & 1) ? 2 : IPC_ANSWERED;
+}
+
+} // namespace cameras
