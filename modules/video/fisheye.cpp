@@ -168,7 +168,9 @@ int on_cgi_get_ipc_regional_info(const char *param)
 
 int on_cgi_get_ipc_regional_info_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
+    // The action sets are those of the channel asked for; without one (a
+    // reply no request of ours waits for) there is nothing to read.
+    if (count < 1 || !valid_channel(g_regional_channel))
         return ipc_reply_error(CGI_JSON);
     auto block = std::make_unique<RegionalBlock>();
     memcpy(block.get(), payload, sizeof *block);
