@@ -13,7 +13,6 @@
 #include "store/records/events.h"
 #include "store/records/motion.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -24,19 +23,6 @@ namespace video {
 using namespace webjson;
 
 namespace {
-
-// The parameter text as a decimal number (text that is no number reads as
-// 0, as the requests always took it); clamped to the int range.
-int param_number(const char *param)
-{
-    errno = 0;
-    long long v = strtoll(param ? param : "", nullptr, 10);
-    if (v < INT_MIN)
-        return INT_MIN;
-    if (v > INT_MAX)
-        return INT_MAX;
-    return static_cast<int>(v);
-}
 
 bool has_all(json_object *o, std::initializer_list<const char *> keys)
 {
@@ -86,6 +72,16 @@ JsonPtr ptz_body(const char *param)
 }
 
 } // namespace
+
+int param_number(const char *param)
+{
+    long long v = strtoll(param ? param : "", nullptr, 10);
+    if (v < INT_MIN)
+        return INT_MIN;
+    if (v > INT_MAX)
+        return INT_MAX;
+    return static_cast<int>(v);
+}
 
 int on_set_ptz_params(const char *param)
 {

@@ -9,9 +9,6 @@
 #include "store/codecs.h"
 #include "store/records/snapshots.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -21,12 +18,6 @@ namespace video {
 using namespace webjson;
 
 namespace {
-
-int param_channel(const char *param)
-{
-    long long v = strtoll(param ? param : "", nullptr, 10);
-    return static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
-}
 
 // The first cnt entries of the array that exist and are channels 0..63, in
 // the order given, each once; their mask.
@@ -62,7 +53,7 @@ void answer_ok()
 int on_get_snapshot_schedule(const char *param)
 {
     week_schedule s;
-    read_snapshot_schedule(QXDB_PATH, &s, param_channel(param));
+    read_snapshot_schedule(QXDB_PATH, &s, param_number(param));
     JsonPtr out(schedule_json(&s, ScheduleForm::Plain));
     cgi_answer_json(out.get());
     return 0;
@@ -99,7 +90,7 @@ int on_set_snapshot_schedule(const char *param)
 int on_get_snapshot_setting_params(const char *param)
 {
     snapshot_params rec;
-    read_snapshot(QXDB_PATH, &rec, param_channel(param));
+    read_snapshot(QXDB_PATH, &rec, param_number(param));
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "resolution", rec.resolution);
     add_int(out.get(), "quality", rec.quality);

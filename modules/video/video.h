@@ -158,6 +158,11 @@ int on_get_ipc_vca_settings2_cb(int count, const void *payload, uint32_t length)
 int on_set_vca_text_cb(int count, const void *payload, uint32_t length);
 int on_set_vca_json_cb(int count, const void *payload, uint32_t length);
 
+// A parameter text that is a channel as a decimal number: text that is no
+// number reads as 0, as these requests always took it; clamped to the int
+// range (camera_alarms.cpp).
+int param_number(const char *param);
+
 // ---- snapshots and exceptions (snapshots.cpp) ----
 int on_get_snapshot_schedule(const char *param);       // /6174
 int on_set_snapshot_schedule(const char *param);       // /6175
