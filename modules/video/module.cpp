@@ -6,15 +6,32 @@
 #include "daemon/ipc.h"
 #include "frontend/dispatchreq.h"
 #include "modules/video/wire.h"
+#include "modules/video/wire_events.h"
 
 namespace video {
 namespace {
 
 const WebReqRow kVideoRequests[] = {
     {"/6010", on_get_movedetect_info},
+    {"/6011", OnGetMotionSchedule},
+    {"/6012", on_set_movedetect_info},
+    {"/6013", OnSetMotionSchedule},
+    {"/6014", on_get_videolost_info},
+    {"/6015", on_get_videolost_schedule},
+    {"/6016", on_set_videolost_info},
+    {"/6017", on_set_videolost_schedule},
+    {"/6090", on_get_cameraio_alarm},
+    {"/6091", on_set_cameraio_alarm},
+    {"/6092", on_get_volumedetect_alarm},
+    {"/6093", on_set_volumedetect_alarm},
     {"/6094", on_get_videoloss_info},
     {"/6095", on_set_videoloss_info},
+    {"/6096", on_cgi_get_ipc_regional_info},
+    {"/6097", on_cgi_set_ipc_regional_info},
+    {"/6098", on_get_motion_map},
     {"/6112", on_set_motion_copy},
+    {"/6113", on_set_motion_info_schedule},
+    {"/6114", on_set_motion_basics},
     {"/6117", on_set_move_action},
     {"/6118", on_set_move_email_sche},
     {"/6119", on_set_move_others},
@@ -28,6 +45,8 @@ const WebReqRow kVideoRequests[] = {
     {"/6127", on_set_alarm_others},
     {"/6128", on_get_alarmin_email_sche},
     {"/6129", on_get_alarmin_audible_sche},
+    {"/6130", on_cgi_get_fisheye_mode},
+    {"/6131", on_cgi_set_fisheye_mode},
     {"/6132", on_get_vca_region},
     {"/6133", on_set_vca_region},
     {"/6134", on_get_vca_motion},
@@ -54,6 +73,11 @@ const WebReqRow kVideoRequests[] = {
     {"/6157", on_get_vca_support},
     {"/6158", on_get_move_ptz_sche},
     {"/6159", on_set_move_ptz_sche},
+    {"/6160", on_set_ptz_params},
+    {"/6161", on_get_ptz_params},
+    {"/6162", on_delete_ptz_params},
+    {"/6163", on_update_ptz_params},
+    {"/6164", on_delete_ptz_params_batch},
     {"/6165", on_set_videoloss_ptz_sche},
     {"/6166", on_get_videoloss_ptz_sche},
     {"/6167", on_set_alarmin_ptz_sche},
@@ -62,10 +86,19 @@ const WebReqRow kVideoRequests[] = {
     {"/6170", on_set_alarmin_effective_sche},
     {"/6171", on_set_vca_leftremove},
     {"/6172", on_get_vca_leftremove},
+    {"/6174", on_get_snapshot_schedule},
+    {"/6175", on_set_snapshot_schedule},
+    {"/6176", on_get_snapshot_setting_params},
+    {"/6177", on_set_snapshot_setting_params},
+    {"/6178", on_set_snapshot_batch_setting},
     {"/6192", on_get_ipc_vca_line2},
     {"/6193", on_set_ipc_vca_line2},
     {"/6194", on_get_ipc_vca_settings2},
     {"/6195", on_set_ipc_vca_settings2},
+    {"/6196", on_cgi_check_fisheye_info},
+    {"/6197", on_cgi_set_fisheye_info},
+    {"/6998", on_set_exception},
+    {"/6999", on_get_exception},
 };
 
 const IpcReplyRow kReplies[] = {
@@ -95,6 +128,15 @@ const IpcReplyRow kReplies[] = {
     {6210, 4, on_set_vca_text_cb},
     {6211, sizeof(Settings2Block), on_get_ipc_vca_settings2_cb},
     {6212, 4, on_set_vca_json_cb},
+    {8206, sizeof(MotionArea), on_get_motion_map_cb},
+    {8213, sizeof(CameraIoReply), on_get_cameraio_alarm_cb},
+    {8215, sizeof(VolumeReply), on_get_volumedetect_alarm_cb},
+    {8232, sizeof(FisheyeMode), on_cgi_get_fisheye_mode_cb},
+    {8231, 4, on_set_vca_json_cb},
+    {8373, sizeof(FisheyeCheckReply), on_cgi_check_fisheye_info_cb},
+    {8374, 4, on_set_res_json_cb},
+    {6220, sizeof(RegionalBlock), on_cgi_get_ipc_regional_info_cb},
+    {6221, 4, on_set_res_json_cb},
 };
 
 } // namespace

@@ -158,4 +158,57 @@ int on_get_ipc_vca_settings2_cb(int count, const void *payload, uint32_t length)
 int on_set_vca_text_cb(int count, const void *payload, uint32_t length);
 int on_set_vca_json_cb(int count, const void *payload, uint32_t length);
 
+// A parameter text that is a channel as a decimal number: text that is no
+// number reads as 0, as these requests always took it; clamped to the int
+// range (camera_alarms.cpp).
+int param_number(const char *param);
+
+// ---- snapshots and exceptions (snapshots.cpp) ----
+int on_get_snapshot_schedule(const char *param);       // /6174
+int on_set_snapshot_schedule(const char *param);       // /6175
+int on_get_snapshot_setting_params(const char *param); // /6176
+int on_set_snapshot_setting_params(const char *param); // /6177
+int on_set_snapshot_batch_setting(const char *param);  // /6178
+int on_set_exception(const char *param);               // /6998
+int on_get_exception(const char *param);               // /6999
+
+// ---- PTZ action entries, camera-side alarms, older motion and video-loss
+// requests (camera_alarms.cpp) ----
+int OnGetMotionSchedule(const char *param);                                        // /6011
+int on_set_movedetect_info(const char *param);                                     // /6012
+int OnSetMotionSchedule(const char *param);                                        // /6013
+int on_get_videolost_info(const char *param);                                      // /6014
+int on_get_videolost_schedule(const char *param);                                  // /6015
+int on_set_videolost_info(const char *param);                                      // /6016
+int on_set_videolost_schedule(const char *param);                                  // /6017
+int on_get_cameraio_alarm(const char *param);                                      // /6090
+int on_set_cameraio_alarm(const char *param);                                      // /6091
+int on_get_volumedetect_alarm(const char *param);                                  // /6092
+int on_set_volumedetect_alarm(const char *param);                                  // /6093
+int on_get_motion_map(const char *param);                                          // /6098
+int on_set_motion_info_schedule(const char *param);                                // /6113
+int on_set_motion_basics(const char *param);                                       // /6114
+int on_set_ptz_params(const char *param);                                          // /6160
+int on_get_ptz_params(const char *param);                                          // /6161
+int on_delete_ptz_params(const char *param);                                       // /6162
+int on_update_ptz_params(const char *param);                                       // /6163
+int on_delete_ptz_params_batch(const char *param);                                 // /6164
+int on_get_motion_map_cb(int count, const void *payload, uint32_t length);         // 8206
+int on_get_cameraio_alarm_cb(int count, const void *payload, uint32_t length);     // 8213
+int on_get_volumedetect_alarm_cb(int count, const void *payload, uint32_t length); // 8215
+
+// ---- fisheye and regional people counting (fisheye.cpp) ----
+int on_cgi_get_fisheye_mode(const char *param);                                       // /6130
+int on_cgi_set_fisheye_mode(const char *param);                                       // /6131
+int on_cgi_check_fisheye_info(const char *param);                                     // /6196
+int on_cgi_set_fisheye_info(const char *param);                                       // /6197
+int on_cgi_get_ipc_regional_info(const char *param);                                  // /6096
+int on_cgi_set_ipc_regional_info(const char *param);                                  // /6097
+int on_cgi_get_fisheye_mode_cb(int count, const void *payload, uint32_t length);      // 8232
+int on_cgi_check_fisheye_info_cb(int count, const void *payload, uint32_t length);    // 8373
+int on_cgi_get_ipc_regional_info_cb(int count, const void *payload, uint32_t length); // 6220
+// {"res"} from a set reply's first word (8374, 6221); the JSON error
+// without one.
+int on_set_res_json_cb(int count, const void *payload, uint32_t length);
+
 } // namespace video

@@ -426,6 +426,31 @@ class EndToEnd(unittest.TestCase):
         # The change was entered in the device log as a camera operation.
         self.assertIn(3485, [m["code"] for m in self.dev.daemon_log()])
 
+    def test_exception_notification_set_and_read_back_and_a_camera_motion_area(self):
+        before = len(self.dev.daemon_log())
+        url = "http://192.0.2.5/alert?disk=%25full"
+        dialog = {"exception": [1, 0, 1, 0, 1, 0, 1], "recordFailedMailInterval": 15,
+                  "httpParams": {"diskFull": {"exceptId": 0, "url": url, "username": "ops", "password": "pw"}}}
+        status, headers, body = self.dev.cgi("/6998", json.dumps(dialog))
+        self.assertEqual((status, body), (200, b'{"status":"CGI SUCCESS"}'))
+        self.assertEqual(headers["content-type"], "application/json")
+        codes = [m["code"] for m in self.dev.daemon_log()[before:]]
+        self.assertIn(2104, codes)
+        self.assertIn(3394, codes)
+
+        _, _, body = self.dev.cgi("/6999", "")
+        answer = json.loads(body)
+        self.assertEqual(answer["exception"], [1, 0, 1, 0, 1, 0, 1])
+        self.assertEqual(answer["recordFailedMailInterval"], 15)
+        self.assertEqual(answer["httpParams"]["diskFull"],
+                         {"exceptId": 0, "url": url, "username": "ops", "password": "pw"})
+        self.assertEqual(answer["httpParams"]["diskError"]["exceptId"], -1)
+
+        # A waited exchange of the same module, answered by the simulator.
+        _, headers, body = self.dev.cgi("/6098", json.dumps({"id": 1}))
+        self.assertEqual(headers["content-type"], "application/json")
+        self.assertEqual(json.loads(body)["map"], "0011110000")
+
 
 def main():
     global ARGS

@@ -2,9 +2,11 @@
 // repeated and foreign replies, and bodies that are not JSON.
 
 #include "modules/video/wire.h"
+#include "modules/video/wire_events.h"
 #include "modules/video/wire_fields.h"
 #include "tests/support/contract.h"
 #include "tests/support/wire_bytes.h"
+#include "tests/video/video_fixture.h"
 
 using namespace nvrtest;
 using namespace video;
@@ -132,6 +134,145 @@ WaitedRequest getter(const char *path, const char *body, int32_t code, Bytes rep
             .not_json_answer = answer::none()};
 }
 
+// Snapshots, fisheye, regional counting and the camera-side alarms.
+
+// A schedule never stored, in the camera form: days without their set mark
+// answer empty times and no action types.
+std::string empty_camera_schedule()
+{
+    std::string slot = R"({"startTime":"","endTime":""})";
+    std::string day = "[" + slot;
+    for (int k = 1; k < 12; ++k)
+        day += "," + slot;
+    day += "]";
+    std::string week = "[" + day;
+    for (int d = 1; d < 8; ++d)
+        week += "," + day;
+    return week + "]";
+}
+
+std::string regional_answer()
+{
+    std::string empty = videotest::schedule_output();
+    std::string a = R"({"result":0,"chnid":2,"sensitivity":3,"minObjX":0,"minObjY":0,"minObjWidth":0,)"
+                    R"("minObjHeight":0,"maxObjX":0,"maxObjY":0,"maxObjWidth":0,"maxObjHeight":9,"regional":[)";
+    for (int r = 0; r < 4; ++r)
+        a += std::string(r ? "," : "") + R"({"enable":)" + (r == 1 ? "1" : "0") + R"(,"polygonX":")" +
+             (r == 1 ? "1,2" : "") +
+             R"(","polygonY":"","maxStayEnable":0,"maxStayValue":0,"minStayEnable":0,"minStayValue":0,)"
+             R"("maxStayTimeEnable":0,"maxStayTimeValue":0})";
+    a += R"(],"effective":)" + empty_camera_schedule() + R"(,"action":[)";
+    for (int r = 0; r < 4; ++r)
+        a += std::string(r ? "," : "") + R"({"audible":)" + empty + R"(,"interval":0,"audioId":0,"email":)" + empty +
+             R"(,"email_interval":0,"email_pic_enable":0,"tri_channels_pic":"","ptz":)" + empty +
+             R"(,"ptz_interval":0,"ptzParams":[],"white":)" + empty +
+             R"(,"whiteInfo":[],"white_interval":0,"httpSche":)" + empty +
+             R"(,"httpParams":{"chnId":2,"url":"","username":"","password":""},"http_notification_interval":0,)"
+             R"("alarmout_interval":0,"triAlarms":0,"triChannels":"","triChnAlarms":["",""]})";
+    return a + "]}";
+}
+
+Bytes regional_reply()
+{
+    Bytes b(sizeof(RegionalBlock), 0);
+    put_i32(b, 4, 2);
+    put_i32(b, 8, 3);
+    put_i32(b, 40, 9);
+    put_i32(b, 44 + 156, 1);
+    put_text(b, 44 + 156 + 4, "1,2");
+    return b;
+}
+
+std::vector<WaitedRequest> event_rows()
+{
+    Bytes area(sizeof(MotionArea), 0);
+    put_i32(area, 0, 1);
+    put_text(area, 4, "0110");
+    put_i32(area, 304, 2);
+    Bytes io(sizeof(CameraIoReply), 0);
+    put_i32(io, 4, 2);
+    put_i32(io, 8, 1);
+    put_text(io, 24, "01");
+    Bytes vol(sizeof(VolumeReply), 0);
+    put_i32(vol, 4, 2);
+    put_i32(vol, 16, 50);
+    Bytes mode(sizeof(FisheyeMode), 0);
+    put_i32(mode, 0, 3);
+    put_i32(mode, 4, 1);
+    put_i32(mode, 16, 0);
+    Bytes check(sizeof(FisheyeCheckReply), 0);
+    put_i32(check, 0, 1);
+    put_i32(check, 16, 2);
+    std::vector<WaitedRequest> rows = {
+        {.path = "/6098",
+         .body = R"({"id":2})",
+         .code = 3206,
+         .reply = area,
+         .answer = answer::json(R"({"map":"0110","sensitivity":2,"result":0,"enable":1,"modelType":0,)"
+                                R"("fishdisplay":0,"fishtransfer":0,"fishinstall":0})"),
+         .record_size = sizeof(MotionArea),
+         .short_answer = answer::text_error(),
+         .not_json_answer = answer::none()},
+        {.path = "/6090",
+         .body = "2",
+         .code = 3213,
+         .reply = io,
+         .answer = answer::json(R"({"camId":2,"enable":1,"type":0,"triActions":0,"triChannels":"01"})"),
+         .record_size = sizeof(CameraIoReply),
+         .short_answer = answer::json_error()},
+        {.path = "/6092",
+         .body = "2",
+         .code = 3215,
+         .reply = vol,
+         .answer = answer::json(R"({"camId":2,"enable":0,"type":0,"volume":50,"duration":0,"onEvent":0,)"
+                                R"("offEvent":0,"ongoingEvent":0,"triActions":0,"triChannels":""})"),
+         .record_size = sizeof(VolumeReply),
+         .short_answer = answer::json_error()},
+        {.path = "/6130",
+         .body = R"({"id":3})",
+         .code = 3232,
+         .reply = mode,
+         .answer = answer::json(R"({"chnid":3,"result":0,"fishmount":1,"fishdisplay":0,"fishcorrect":0})"),
+         .record_size = sizeof(FisheyeMode),
+         .short_answer = answer::text_error(),
+         .not_json_answer = answer::none()},
+        setter("/6131", R"({"chnid":3,"fishmount":1})", 3231, true, true),
+        {.path = "/6196",
+         .body = R"({"ipaddr":"192.0.2.7","port":80})",
+         .code = 3373,
+         .reply = check,
+         .answer = answer::json(R"({"support":1,"transfer":0,"install":0,"display":0,"streamCnt":2})"),
+         .record_size = sizeof(FisheyeCheckReply),
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::none()},
+        {.path = "/6197",
+         .body = R"({"ipaddr":"192.0.2.7","port":80,"display":1})",
+         .code = 3374,
+         .reply = status(4),
+         .answer = answer::json(R"({"res":4})"),
+         .record_size = 4,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::none()},
+        {.path = "/6096",
+         .body = R"({"chnid":2})",
+         .code = 1220,
+         .reply = regional_reply(),
+         .answer = answer::json(regional_answer()),
+         .record_size = sizeof(RegionalBlock),
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::none()},
+        {.path = "/6097",
+         .body = R"({"chnid":2,"copyChn":""})",
+         .code = 1221,
+         .reply = status(0),
+         .answer = answer::json(R"({"res":0})"),
+         .record_size = 4,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::json_error()},
+    };
+    return rows;
+}
+
 std::vector<WaitedRequest> video_rows()
 {
     const std::string area = R"({"region":"r","enable":1,"sensitivity":2,"objtype":4,"polygonX":"x","polygonY":"y"})";
@@ -172,6 +313,8 @@ std::vector<WaitedRequest> video_rows()
         getter("/6194", R"({"channel":2})", 1211, settings2_reply(), settings2_answer(), 356),
         setter("/6195", R"({"chnid":2})", 1212, true, true),
     };
+    for (WaitedRequest &row : event_rows())
+        rows.push_back(std::move(row));
     // "/6192" answers a body that is not JSON with the JSON error.
     for (WaitedRequest &row : rows)
         if (row.path == "/6192")
