@@ -6,6 +6,7 @@
 #include "frontend/dispatchreq.h"
 #include "frontend/web_utils.h"
 #include "modules/cameras/wire.h"
+#include "modules/cameras/wire_devices.h"
 
 namespace cameras {
 namespace {
@@ -16,10 +17,14 @@ const WebReqRow kCameraRequests[] = {
     {"/2003", on_set_camera},
     {"/2004", on_add_camera},
     {"/2005", on_delete_camera},
+    {"/2006", on_search_ipc},
     {"/2007", on_get_cameras},
     {"/2008", on_get_ipc_protocols},
+    {"/2011", on_set_ipc_network},
     {"/2012", on_get_channel_names},
     {"/2013", on_get_month_record_days},
+    {"/2014", on_test_ipc_connection},
+    {"/2015", on_test_ipc_web_port},
     {"/2016", on_get_poe_password},
     {"/2017", on_set_camera_login},
     {"/2018", on_get_max_poe_num},
@@ -35,6 +40,9 @@ const WebReqRow kCameraRequests[] = {
     {"/2028", on_web_get_motion_status},
     {"/2029", on_get_channels_model},
     {"/2031", on_set_camera_transport},
+    {"/2032", on_set_ipc_network_batch},
+    {"/2033", on_get_ipc_network_batch_result},
+    {"/2034", on_get_ipv6_support},
     {"/2056", on_cgi_get_ptz_support},
     {"/2057", on_cgi_get_ipc_type},
     {"/2058", on_cgi_get_watermark},
@@ -46,6 +54,14 @@ const WebReqRow kCameraRequests[] = {
     {"/2064", on_cgi_set_ipc_audio_info},
     {"/2065", on_cgi_get_ipc_system_info},
     {"/2068", on_cgi_get_ipc_custom_param},
+    {"/2073", on_cgi_get_pos_info},
+    {"/2074", on_cgi_set_pos_info},
+    {"/2077", on_cgi_set_face_config},
+    {"/2078", on_cgi_prepare_ipc_upgrade},
+    {"/2079", on_cgi_get_ipc_upgrade_status, WEBREQ_UPLOAD_PRESTORED},
+    {"/2080", on_cgi_start_ipc_upgrade},
+    {"/2081", on_cgi_stop_ipc_upgrade},
+    {"/2082", on_cgi_check_ipc_upgrade},
 };
 
 // Replies whose text runs to the payload's end count bytes (record size 1).
@@ -73,6 +89,16 @@ const IpcReplyRow kReplies[] = {
     {8372, 4, on_cgi_set_ipc_audio_info_cb},
     {8376, SYSTEM_INFO_RECORD, on_cgi_get_ipc_system_info_cb},
     {8377, sizeof(CustomParamReply), on_cgi_get_ipc_custom_param_cb},
+    {8379, sizeof(IpcUpgradeStatus), on_cgi_start_ipc_upgrade_cb},
+    {8385, 4, on_cgi_prepare_ipc_upgrade_cb},
+    {8386, sizeof(IpcUpgradeStatus), on_cgi_get_ipc_upgrade_status_cb},
+    {6421, 4, on_cgi_set_pos_info_cb},
+    {8381, 4, on_cgi_set_face_config_cb},
+    {8200, sizeof(DiscoveredCamera), on_search_ipc_cb},
+    {8205, 4, on_set_ipc_network_cb},
+    {8202, 4, on_test_ipc_connection_cb},
+    {8227, 4, on_test_ipc_web_port_cb},
+    {8230, sizeof(BatchResult), on_get_ipc_network_batch_result_cb},
     {8493, 132, on_get_month_record_days_cb},
 };
 

@@ -1,6 +1,7 @@
 // The waited requests of the camera module on the shared contract: short,
 // repeated and foreign replies, and bodies that are not JSON.
 
+#include "modules/cameras/wire_devices.h"
 #include "modules/cameras/wire_fields.h"
 #include "store/records/osd.h"
 #include "tests/support/contract.h"
@@ -60,6 +61,16 @@ Bytes audio_reply()
 }
 
 Bytes status(int32_t value) { return bytes_of(value); }
+
+// A camera upgrade status record: channels 0 and 3 with statuses 7 and 9.
+Bytes upgrade_status()
+{
+    Bytes b(72, 0);
+    put_i32(b, 0, 0x9);
+    put_i32(b, 8, 7);
+    put_i32(b, 8 + 4 * 3, 9);
+    return b;
+}
 
 std::vector<WaitedRequest> camera_rows()
 {
@@ -276,6 +287,97 @@ std::vector<WaitedRequest> camera_rows()
          .record_size = 520,
          .short_answer = answer::json_error(),
          .not_json_answer = answer::json_error()},
+        {.path = "/2078",
+         .body = R"({"chnMask":"1","resetMask":"0","fileSize":10})",
+         .code = 3385,
+         .reply = status(2),
+         .answer = answer::json(R"({"res":2})"),
+         .record_size = 4,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::json_error()},
+        // The image came with the request; the body is not read.
+        {.path = "/2079",
+         .body = "temp & ",
+         .code = 3386,
+         .reply = upgrade_status(),
+         .answer = answer::text("chnid=9\r\nstatus0=7\r\nstatus3=9\r\nchnMask=1001000000000000\r\n"),
+         .record_size = 72,
+         .short_answer = answer::text_error()},
+        {.path = "/2080",
+         .body = R"({"chnAry":[0,3],"reset":1,"url":""})",
+         .code = 3379,
+         .reply = upgrade_status(),
+         .answer = answer::json(R"({"chnid":9,"status":[7,9],"chnMask":"1001000000000000"})"),
+         .record_size = 72,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::json_error()},
+        {.path = "/2074",
+         .body = R"({"id":1,"enable":1,"name":"Till"})",
+         .code = 1421,
+         .reply = status(0),
+         .answer = answer::json(R"({"res":0})"),
+         .record_size = 4,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::json_error()},
+        {.path = "/2077",
+         .body = R"({"chnId":2,"enable":1})",
+         .code = 3381,
+         .reply = status(5),
+         .answer = answer::json(R"({"status":5})"),
+         .record_size = 4,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::json_error()},
+        {.path = "/2006",
+         .body = R"({"protocol":0})",
+         .code = 3200,
+         .reply = record_from_json(cameras::kDiscoveredTable, R"({"ipAddr":"10.0.0.7","managePort":80})"),
+         .answer = answer::json(R"({"resultString":"OK","IPC":[{"ipAddr":"10.0.0.7","managePort":80,"protocol":0,)"
+                                R"("macAddr":"","vendor":"","sn":"","fwVersion":"","model":"","modelId":0,)"
+                                R"("netmask":"","dns":"","gateway":"","netif":"","active_status":0,"name":"",)"
+                                R"("snReal":""}]})"),
+         .record_size = 760,
+         // No whole record: no camera found.
+         .short_answer = answer::json(R"({"resultString":"NO","IPC":[]})"),
+         .not_json_answer = answer::none()},
+        {.path = "/2011",
+         .body = R"({"macAddr":"m","oldIpcAddr":"a","newIpcAddr":"b","netmask":"n","gateway":"g",)"
+                 R"("primaryDNS":"d","username":"u","password":"p","port":80,"protocol":0})",
+         .code = 3205,
+         .reply = status(2),
+         .answer = answer::json(R"({"resultString":"INVALID_USER"})"),
+         .record_size = 4,
+         .short_answer = answer::json_error(),
+         .not_json_answer = answer::none()},
+        {.path = "/2014",
+         .body = R"({"ipAddr":"10.0.0.7","managePort":80,"camProtocol":0})",
+         .code = 3202,
+         .reply = status(1),
+         .answer = answer::text("NETWORKERROR"),
+         .record_size = 4,
+         .short_answer = answer::text_error(),
+         .not_json_answer = answer::none()},
+        {.path = "/2015",
+         .body = R"({"ipAddr":"10.0.0.7","managePort":80,"camProtocol":0})",
+         .code = 3227,
+         .reply = status(4),
+         .answer = answer::text("OK"),
+         .record_size = 4,
+         .short_answer = answer::text_error(),
+         .not_json_answer = answer::none()},
+        {.path = "/2033",
+         .body = "",
+         .code = 3230,
+         .reply =
+             [] {
+                 Bytes b(3344, 0);
+                 put_i32(b, 4, 1);
+                 put_text(b, 16, "00:11:22:33:44:55");
+                 put_i32(b, 64, 3);
+                 return b;
+             }(),
+         .answer = answer::json(R"({"IPC":[{"mac":"00:11:22:33:44:55","result":3}]})"),
+         .record_size = 3344,
+         .short_answer = answer::json_error()},
     };
 }
 
