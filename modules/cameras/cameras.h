@@ -148,6 +148,39 @@ int on_cgi_set_peoplecnt_action_cb(int count, const void *payload, uint32_t leng
 int on_cgi_set_peoplecnt_db_reset_cb(int count, const void *payload, uint32_t length);
 int on_cgi_set_peoplecnt_liveview_reset_cb(int count, const void *payload, uint32_t length);
 int on_cgi_set_report_auto_backup_cb(int count, const void *payload, uint32_t length);
+// Camera firmware upgrade (firmware.cpp).
+int on_cgi_prepare_ipc_upgrade(const char *param);    // /2078
+int on_cgi_get_ipc_upgrade_status(const char *param); // /2079
+int on_cgi_start_ipc_upgrade(const char *param);      // /2080
+int on_cgi_stop_ipc_upgrade(const char *param);       // /2081
+int on_cgi_check_ipc_upgrade(const char *param);      // /2082
+
+int on_cgi_prepare_ipc_upgrade_cb(int count, const void *payload, uint32_t length);
+int on_cgi_get_ipc_upgrade_status_cb(int count, const void *payload, uint32_t length);
+int on_cgi_start_ipc_upgrade_cb(int count, const void *payload, uint32_t length);
+
+// POS devices (pos.cpp) and face detection (face.cpp).
+int on_cgi_get_pos_info(const char *param);    // /2073
+int on_cgi_set_pos_info(const char *param);    // /2074
+int on_cgi_set_face_config(const char *param); // /2077
+
+int on_cgi_set_pos_info_cb(int count, const void *payload, uint32_t length);
+int on_cgi_set_face_config_cb(int count, const void *payload, uint32_t length);
+
+// Camera discovery and network set-up (discovery.cpp).
+int on_search_ipc(const char *param);                   // /2006
+int on_set_ipc_network(const char *param);              // /2011
+int on_test_ipc_connection(const char *param);          // /2014
+int on_test_ipc_web_port(const char *param);            // /2015
+int on_set_ipc_network_batch(const char *param);        // /2032
+int on_get_ipc_network_batch_result(const char *param); // /2033
+int on_get_ipv6_support(const char *param);             // /2034
+
+int on_search_ipc_cb(int count, const void *payload, uint32_t length);
+int on_set_ipc_network_cb(int count, const void *payload, uint32_t length);
+int on_test_ipc_connection_cb(int count, const void *payload, uint32_t length);
+int on_test_ipc_web_port_cb(int count, const void *payload, uint32_t length);
+int on_get_ipc_network_batch_result_cb(int count, const void *payload, uint32_t length);
 
 enum { CHANNEL_COUNT = 64 };
 

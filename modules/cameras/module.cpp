@@ -7,6 +7,7 @@
 #include "frontend/web_utils.h"
 #include "modules/cameras/wire.h"
 #include "modules/cameras/wire_streams.h"
+#include "modules/cameras/wire_devices.h"
 
 namespace cameras {
 namespace {
@@ -17,12 +18,16 @@ const WebReqRow kCameraRequests[] = {
     {"/2003", on_set_camera},
     {"/2004", on_add_camera},
     {"/2005", on_delete_camera},
+    {"/2006", on_search_ipc},
     {"/2007", on_get_cameras},
     {"/2008", on_get_ipc_protocols},
     {"/2009", on_get_ipc_stream_info},
     {"/2010", on_set_ipc_stream_info},
+    {"/2011", on_set_ipc_network},
     {"/2012", on_get_channel_names},
     {"/2013", on_get_month_record_days},
+    {"/2014", on_test_ipc_connection},
+    {"/2015", on_test_ipc_web_port},
     {"/2016", on_get_poe_password},
     {"/2017", on_set_camera_login},
     {"/2018", on_get_max_poe_num},
@@ -39,6 +44,9 @@ const WebReqRow kCameraRequests[] = {
     {"/2029", on_get_channels_model},
     {"/2030", on_set_ipc_stream_info_batch},
     {"/2031", on_set_camera_transport},
+    {"/2032", on_set_ipc_network_batch},
+    {"/2033", on_get_ipc_network_batch_result},
+    {"/2034", on_get_ipv6_support},
     {"/2035", on_get_chn_event_schedules},
     {"/2036", on_set_chn_event_schedules},
     {"/2037", on_get_ipc_image_mode},
@@ -77,8 +85,16 @@ const WebReqRow kCameraRequests[] = {
     {"/2070", on_cgi_set_peoplecnt_action},
     {"/2071", on_cgi_set_peoplecnt_db_reset},
     {"/2072", on_cgi_set_peoplecnt_liveview_reset},
+    {"/2073", on_cgi_get_pos_info},
+    {"/2074", on_cgi_set_pos_info},
     {"/2075", on_cgi_get_report_auto_backup},
     {"/2076", on_cgi_set_report_auto_backup},
+    {"/2077", on_cgi_set_face_config},
+    {"/2078", on_cgi_prepare_ipc_upgrade},
+    {"/2079", on_cgi_get_ipc_upgrade_status, WEBREQ_UPLOAD_PRESTORED},
+    {"/2080", on_cgi_start_ipc_upgrade},
+    {"/2081", on_cgi_stop_ipc_upgrade},
+    {"/2082", on_cgi_check_ipc_upgrade},
 };
 
 // Replies whose text runs to the payload's end count bytes (record size 1).
@@ -106,6 +122,16 @@ const IpcReplyRow kReplies[] = {
     {8372, 4, on_cgi_set_ipc_audio_info_cb},
     {8376, SYSTEM_INFO_RECORD, on_cgi_get_ipc_system_info_cb},
     {8377, sizeof(CustomParamReply), on_cgi_get_ipc_custom_param_cb},
+    {8379, sizeof(IpcUpgradeStatus), on_cgi_start_ipc_upgrade_cb},
+    {8385, 4, on_cgi_prepare_ipc_upgrade_cb},
+    {8386, sizeof(IpcUpgradeStatus), on_cgi_get_ipc_upgrade_status_cb},
+    {6421, 4, on_cgi_set_pos_info_cb},
+    {8381, 4, on_cgi_set_face_config_cb},
+    {8200, sizeof(DiscoveredCamera), on_search_ipc_cb},
+    {8205, 4, on_set_ipc_network_cb},
+    {8202, 4, on_test_ipc_connection_cb},
+    {8227, 4, on_test_ipc_web_port_cb},
+    {8230, sizeof(BatchResult), on_get_ipc_network_batch_result_cb},
     {8493, 132, on_get_month_record_days_cb},
     {8204, sizeof(StreamReply), on_get_ipc_stream_info_cb},
     {8203, 8, on_set_ipc_stream_info_cb},

@@ -452,6 +452,47 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(json.loads(body)["map"], "0011110000")
 
 
+    def test_discovered_camera_added_to_a_channel(self):
+        status, headers, body = self.dev.cgi("/2006", json.dumps({"protocol": 0, "nic": "eth0"}))
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["content-type"], "application/json")
+        found = json.loads(body)
+        self.assertEqual(found["resultString"], "OK")
+        self.assertGreaterEqual(len(found["IPC"]), 1)
+        cam = found["IPC"][0]
+        self.assertEqual(list(cam)[:4], ["ipAddr", "managePort", "protocol", "macAddr"])
+        sent = [m for m in self.dev.daemon_log() if m["code"] == 3200]
+        self.assertEqual(bytes.fromhex(sent[-1]["payload"]), (0).to_bytes(4, "little"))
+
+        status, _, body = self.dev.cgi("/2014", json.dumps({"ipAddr": cam["ipAddr"], "managePort": cam["managePort"],
+                                                            "userName": "admin", "password": "admin",
+                                                            "camProtocol": cam["protocol"]}))
+        self.assertEqual((status, body), (200, b"OK"))
+        camera = {"id": 5, "name": cam["name"], "enable": 1, "camProtocol": cam["protocol"], "ipAddr": cam["ipAddr"],
+                  "managePort": cam["managePort"], "userName": "admin", "password": "admin", "transmitProtocol": 0,
+                  "enableSubStream": 1, "syncTime": 1, "mac_addr": cam["macAddr"]}
+        status, _, body = self.dev.cgi("/2004", json.dumps(camera))
+        self.assertEqual((status, body), (200, b"OK"))
+        _, headers, body = self.dev.cgi("/2000", json.dumps({"chnid": 5}))
+        self.assertEqual(headers["content-type"], "application/json")
+        added = json.loads(body)
+        self.assertEqual((added["id"], added["name"], added["ipAddr"], added["managePort"], added["mac_addr"]),
+                         (5, cam["name"], cam["ipAddr"], cam["managePort"], cam["macAddr"]))
+
+    def test_camera_firmware_uploaded_through_the_web_server(self):
+        image = b"IPCFW" + bytes(range(256)) * 8
+        status, headers, body = self.dev.cgi("/2079", multipart(b"camBoundary", b"ipc.bin", image),
+                                             ctype="multipart/form-data; boundary=camBoundary")
+        self.assertEqual(status, 200)
+        self.assertTrue(headers["content-type"].startswith("text/plain"), headers)
+        self.assertTrue(body.startswith(b"chnid="), body)
+        self.assertTrue(body.endswith(b"\r\n"), body)
+        self.assertIn(b"chnMask=", body)
+        with open(os.path.join(self.dev.root, "dev", "shm", "updateIPCFM.bin"), "rb") as f:
+            self.assertEqual(f.read(), image)
+        self.assertIn(3386, [m["code"] for m in self.dev.daemon_log()])
+
+
 def main():
     global ARGS
     ap = argparse.ArgumentParser()

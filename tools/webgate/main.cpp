@@ -1,8 +1,8 @@
 // webgate: what the device's web server does before it starts webcgi, for
 // the simulated device. Firmware uploads ("/1010" for the recorder, "/6082"
-// for cameras) are stored at their fixed places in "/dev/shm" first; then
-// webcgi (found beside this program) runs with the same environment and the
-// same request body.
+// and "/2079" for cameras) are stored at their fixed places in "/dev/shm"
+// first; then webcgi (found beside this program) runs with the same
+// environment and the same request body.
 
 #include "platform/paths.h"
 
@@ -106,7 +106,7 @@ int main()
     const char *target = nullptr;
     if (name && strcmp(name, "/1010") == 0)
         target = "/dev/shm/updateFM.bin";
-    else if (name && strcmp(name, "/6082") == 0)
+    else if (name && (strcmp(name, "/6082") == 0 || strcmp(name, "/2079") == 0))
         target = "/dev/shm/updateIPCFM.bin";
     const char *type = getenv("CONTENT_TYPE");
     std::string program = webcgi_path();

@@ -1,0 +1,111 @@
+// Face detection: the camera's own settings go to the daemon, which passes
+// them on; the recorder-side action set of the event is stored here.
+
+#include "modules/cameras/cameras.h"
+
+#include "frontend/web_utils.h"
+#include "json/kit.h"
+#include "modules/cameras/event_actions.h"
+#include "modules/cameras/wire_devices.h"
+#include "store/records/face.h"
+
+#include <cstring>
+#include <memory>
+
+namespace cameras {
+
+using namespace webjson;
+
+namespace {
+
+// Face detection runs on the first 16 channels only.
+enum { FACE_CONFIG_CHANNELS = 16 };
+
+int write_face_schedule(int kind, const week_schedule *schedule, int channel)
+{
+    switch (kind) {
+    case POS_SCHEDULE_EFFECTIVE:
+        return write_face_effective_schedule(QXDB_PATH, schedule, channel);
+    case POS_SCHEDULE_AUDIBLE:
+        return write_face_audible_schedule(QXDB_PATH, schedule, channel);
+    case POS_SCHEDULE_EMAIL:
+        return write_face_mail_schedule(QXDB_PATH, schedule, channel);
+    case POS_SCHEDULE_PTZ:
+        return write_face_ptz_schedule(QXDB_PATH, schedule, channel);
+    case POS_SCHEDULE_WHITE:
+        return write_face_whiteled_schedule(QXDB_PATH, schedule, channel);
+    default:
+        return -1;
+    }
+}
+
+const EventActionStore kFaceActions = {PTZ_EVENT_FACE, FACE_WHITELED_PARAMS, FACE_HTTP_PARAMS, FACE_HTTP_SCHEDULE,
+                                       write_face_schedule};
+
+// An element of "captureModeArray" is {"captureQuality": q, "snapshot": s};
+// the pair form [q, s] is taken too.
+void capture_mode(json_object *entry, int32_t &quality, int32_t &snapshot)
+{
+    if (json_object_is_type(entry, json_type_array)) {
+        quality = element_int(entry, 0);
+        snapshot = element_int(entry, 1);
+    } else {
+        quality = get_int(entry, "captureQuality");
+        snapshot = get_int(entry, "snapshot");
+    }
+}
+
+void fill_config(json_object *body, FaceConfig &rec)
+{
+    fields_from_json(body, &rec, kFaceConfigTable);
+    json_object *modes = array_member(body, "captureModeArray");
+    for (size_t i = 0; i < array_length(modes) && i < FACE_CAPTURE_MODES; ++i)
+        if (json_object *entry = element(modes, i))
+            capture_mode(entry, rec.captureQuality[i], rec.snapshot[i]);
+    json_object *shield = array_member(body, "shield");
+    for (size_t i = 0; i < array_length(shield) && i < FACE_SHIELD_AREAS; ++i)
+        if (json_object *entry = element(shield, i))
+            fields_from_json(entry, &rec.shield[i], kFaceShieldTable);
+}
+
+} // namespace
+
+// ---- /2077 ----
+
+int on_cgi_set_face_config(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    const int32_t channel = body ? get_int(body.get(), "chnId") : -1;
+    if (!body || channel < 0 || channel >= FACE_CONFIG_CHANNELS) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    auto rec = std::make_unique<FaceConfig>();
+    memset(rec.get(), 0, sizeof *rec);
+    fill_config(body.get(), *rec);
+
+    if (json_object *action = member(body.get(), "action")) {
+        {
+            StoreTransaction tx(QXDB_PATH);
+            face_event ev;
+            read_face_event(QXDB_PATH, &ev, channel);
+            store_event_action(action, channel, ev, kFaceActions);
+            write_face_event(QXDB_PATH, &ev);
+            tx.commit();
+        }
+        cgi_start_ipc(on_camera_ipc_callback, 3383, sizeof channel, &channel, 1);
+    }
+    exchange(3381, rec.get(), sizeof *rec, CGI_JSON);
+    return 0;
+}
+
+int on_cgi_set_face_config_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    JsonPtr out(json_object_new_object());
+    add_int(out.get(), "status", ipc_read_i32(payload, length, 0));
+    return ipc_reply_json(out.get());
+}
+
+} // namespace cameras
