@@ -478,6 +478,12 @@ class EndToEnd(unittest.TestCase):
         added = json.loads(body)
         self.assertEqual((added["id"], added["name"], added["ipAddr"], added["managePort"], added["mac_addr"]),
                          (5, cam["name"], cam["ipAddr"], cam["managePort"], cam["macAddr"]))
+        # The new channel's streams, as its camera reports them.
+        _, headers, body = self.dev.cgi("/2009", json.dumps({"chnid": 5}))
+        self.assertEqual(headers["content-type"], "application/json")
+        streams = json.loads(body)
+        self.assertEqual((streams["stateCode"], streams["id"], streams["name"]), (0, 5, cam["name"]))
+        self.assertGreaterEqual(len(streams["main"]["res"]), 1)
 
     def test_camera_firmware_uploaded_through_the_web_server(self):
         image = b"IPCFW" + bytes(range(256)) * 8
