@@ -31,6 +31,14 @@ json_object *member(json_object *obj, const char *key)
 
 bool has(json_object *obj, const char *key) { return member(obj, key) != nullptr; }
 
+bool int_in(json_object *obj, const char *key, int32_t low, int32_t high)
+{
+    if (!has(obj, key))
+        return false;
+    const int32_t v = get_int(obj, key);
+    return v >= low && v <= high;
+}
+
 json_object *array_member(json_object *obj, const char *key)
 {
     json_object *value = member(obj, key);

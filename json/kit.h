@@ -51,6 +51,8 @@ int32_t get_int(json_object *obj, const char *key);
 int64_t get_int64(json_object *obj, const char *key);
 double get_double(json_object *obj, const char *key);
 int32_t element_int(json_object *array, size_t i);
+// The member is present and its integer lies in low..high.
+bool int_in(json_object *obj, const char *key, int32_t low, int32_t high);
 // Text members and elements; absent reads as absent_text.
 const char *get_text(json_object *obj, const char *key, const char *absent_text);
 const char *element_text(json_object *array, size_t i, const char *absent_text);

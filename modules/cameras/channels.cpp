@@ -123,14 +123,6 @@ const char *camera_name(const osd *names, int named, int32_t id)
     return name;
 }
 
-bool int_in(json_object *body, const char *key, int32_t low, int32_t high)
-{
-    if (!has(body, key))
-        return false;
-    int32_t v = get_int(body, key);
-    return v >= low && v <= high;
-}
-
 // Camera JSON of add and edit. Ids are channels 0-63: the record has no
 // room for more.
 bool check_digital_channel(json_object *body)

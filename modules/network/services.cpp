@@ -28,13 +28,6 @@ enum {
     MULTICAST_IP_LEN = 64,
 };
 
-bool int_in(json_object *body, const char *key, int32_t low, int32_t high)
-{
-    if (!has(body, key))
-        return false;
-    int32_t v = get_int(body, key);
-    return v >= low && v <= high;
-}
 bool not_negative(json_object *body, const char *key) { return has(body, key) && get_int(body, key) >= 0; }
 
 // A stored change: the settings group's notice, its log record and "OK".

@@ -78,14 +78,6 @@ bool is_int_member(json_object *req, const char *key)
                  json_object_is_type(v, json_type_string));
 }
 
-bool int_in(json_object *req, const char *key, int lo, int hi)
-{
-    if (!has(req, key))
-        return false;
-    const int v = get_int(req, key);
-    return v >= lo && v <= hi;
-}
-
 } // namespace
 
 // ---- system information ----

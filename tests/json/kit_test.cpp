@@ -41,6 +41,20 @@ TEST(JsonKitTest, AbsentMembersReadAsDefaults)
     EXPECT_EQ(get_text(obj.get(), "missing", nullptr), nullptr);
 }
 
+TEST(JsonKitTest, RangeChecksNeedTheMember)
+{
+    JsonPtr obj = parse_object(R"({"low":0,"high":5,"out":6,"neg":-1,"z":null,"t":"3"})");
+    ASSERT_TRUE(obj);
+    EXPECT_TRUE(int_in(obj.get(), "low", 0, 5));
+    EXPECT_TRUE(int_in(obj.get(), "high", 0, 5));
+    EXPECT_TRUE(int_in(obj.get(), "t", 0, 5)); // json-c's conversion of a text
+    EXPECT_FALSE(int_in(obj.get(), "out", 0, 5));
+    EXPECT_FALSE(int_in(obj.get(), "neg", 0, 5));
+    // Absent reads 0 elsewhere, but 0 given is not 0 assumed.
+    EXPECT_FALSE(int_in(obj.get(), "z", 0, 5));
+    EXPECT_FALSE(int_in(obj.get(), "missing", 0, 5));
+}
+
 TEST(JsonKitTest, ParseObjectTakesOnlyObjects)
 {
     EXPECT_FALSE(parse_object(nullptr));
