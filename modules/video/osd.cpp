@@ -124,6 +124,7 @@ int OnSetOSDName(const char *param)
         read_osd(QXDB_PATH, &rec, static_cast<int>(ch));
         rec.camId = static_cast<int32_t>(ch);
         // This request has always kept 31 characters.
+        memset(rec.camName, 0, sizeof rec.camName);
         copy_text(rec.camName, 32, get_text(body.get(), "camName", NULL_TEXT));
         write_osd(QXDB_PATH, &rec);
         tx.commit();
