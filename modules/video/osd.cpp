@@ -8,9 +8,7 @@
 #include "modules/video/wire_osd.h"
 #include "store/records/osd.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -37,14 +35,11 @@ const char *const kOsdKeys[] = {"camId",      "camName",  "showName", "showDate"
 
 int on_get_osd_info(const char *param)
 {
-    // The channel as a plain decimal number; anything else is no channel.
-    char *end = nullptr;
-    errno = 0;
-    long ch = strtol(param ? param : "", &end, 10);
-    if (!param || end == param || *end != '\0' || errno != 0 || !valid_channel(ch))
+    int ch = param_number(param);
+    if (!valid_channel(ch))
         return -1;
     osd rec;
-    read_osd(QXDB_PATH, &rec, static_cast<int>(ch));
+    read_osd(QXDB_PATH, &rec, ch);
     JsonPtr out(json_object_new_object());
     json_object *a = out.get();
     add_int(a, "camId", rec.camId);

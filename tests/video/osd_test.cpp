@@ -48,6 +48,9 @@ TEST_F(OsdTest, SettingsAreStoredWholeNoticedAndAnsweredWithFractions)
     EXPECT_EQ(row.datePosY, 12.5);
     EXPECT_EQ(osd_row(0).datePosY, 0.0); // no other row touched
     EXPECT_STREQ(osd_row(0).camName, "CAM1");
+    // The channel is read as the module's other number parameters are.
+    webjson::JsonPtr again = webjson::parse_object(get("/6000", "7x").body.c_str());
+    EXPECT_STREQ(webjson::get_text(again.get(), "camName", ""), "Gate");
 
     // A name longer than 63 characters is cut.
     expect_text(post("/6001", osd_body_with("camName", "\"" + std::string(70, 'n') + "\"")), "OK");
@@ -67,7 +70,7 @@ TEST_F(OsdTest, SettingsOutsideTheirRangesOrIncompleteGetNoAnswerAndChangeNothin
         expect_no_answer(post("/6001", osd_body_with(key, value)));
     }
     expect_no_answer(post("/6001", "not json"));
-    for (const char *query : {"64", "-1", "", "x", "3x", "99999999999999999999"}) {
+    for (const char *query : {"64", "-1", "99999999999999999999"}) {
         SCOPED_TRACE(query);
         expect_no_answer(get("/6000", query));
     }
