@@ -229,6 +229,12 @@ void store_bind_field(sqlite3_stmt *st, int idx, const StoreField &fd, const voi
     case SF_BYTES:
         sqlite3_bind_blob(st, idx, p, (int)fd.size, SQLITE_TRANSIENT);
         break;
+    case SF_F64: {
+        double v;
+        memcpy(&v, p, 8);
+        sqlite3_bind_double(st, idx, v);
+        break;
+    }
     }
 }
 
@@ -267,6 +273,20 @@ void store_column_to_field(sqlite3_stmt *st, int col, const StoreField &fd, void
         int n = sqlite3_column_bytes(st, col);
         if (b)
             memcpy(p, b, (size_t)n < fd.size ? (size_t)n : fd.size);
+        break;
+    }
+    case SF_F64: {
+        // Stores of earlier builds kept the double's bytes in a blob column;
+        // those rows stay as they are until written again.
+        double v = 0;
+        if (sqlite3_column_type(st, col) == SQLITE_BLOB) {
+            const void *b = sqlite3_column_blob(st, col);
+            if (b && sqlite3_column_bytes(st, col) == (int)sizeof v)
+                memcpy(&v, b, sizeof v);
+        } else {
+            v = sqlite3_column_double(st, col);
+        }
+        memcpy(p, &v, 8);
         break;
     }
     }

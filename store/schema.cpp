@@ -67,6 +67,8 @@ const char *sql_type(StoreFieldType t, bool added)
     case SF_I32S:
     case SF_BYTES:
         return "BLOB";
+    case SF_F64:
+        return added ? "REAL NOT NULL DEFAULT 0" : "REAL";
     default:
         return added ? "INTEGER NOT NULL DEFAULT 0" : "INTEGER";
     }

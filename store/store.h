@@ -49,6 +49,7 @@ enum StoreFieldType : uint8_t {
     SF_TEXT,  // char[N]: at most N-1 characters, always terminated on read
     SF_I32S,  // int32_t[N]: kept as a blob, dumped as an array
     SF_BYTES, // any other fixed-size member, kept as raw bytes
+    SF_F64,   // double: a REAL column; an 8-byte blob of an older store reads as its bytes
 };
 
 struct StoreField {
@@ -70,6 +71,8 @@ constexpr StoreFieldType store_field_type_of()
         return SF_I64;
     else if constexpr (std::is_same_v<M, uint64_t>)
         return SF_U64;
+    else if constexpr (std::is_same_v<M, double>)
+        return SF_F64;
     else if constexpr (std::is_array_v<M> && std::rank_v<M> == 1 && std::is_same_v<E, char>)
         return SF_TEXT;
     else if constexpr (std::is_array_v<M> && std::rank_v<M> == 1 && std::is_same_v<E, int32_t>)

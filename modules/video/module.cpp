@@ -7,11 +7,16 @@
 #include "frontend/dispatchreq.h"
 #include "modules/video/wire.h"
 #include "modules/video/wire_events.h"
+#include "modules/video/wire_osd.h"
+#include "modules/video/wire_plates.h"
 
 namespace video {
 namespace {
 
 const WebReqRow kVideoRequests[] = {
+    {"/6000", on_get_osd_info},
+    {"/6001", on_set_osd_info},
+    {"/6002", OnSetOSDName},
     {"/6010", on_get_movedetect_info},
     {"/6011", OnGetMotionSchedule},
     {"/6012", on_set_movedetect_info},
@@ -20,6 +25,8 @@ const WebReqRow kVideoRequests[] = {
     {"/6015", on_get_videolost_schedule},
     {"/6016", on_set_videolost_info},
     {"/6017", on_set_videolost_schedule},
+    {"/6018", on_get_privacy_masks},
+    {"/6019", on_set_privacy_mask},
     {"/6090", on_get_cameraio_alarm},
     {"/6091", on_set_cameraio_alarm},
     {"/6092", on_get_volumedetect_alarm},
@@ -32,6 +39,8 @@ const WebReqRow kVideoRequests[] = {
     {"/6112", on_set_motion_copy},
     {"/6113", on_set_motion_info_schedule},
     {"/6114", on_set_motion_basics},
+    {"/6115", on_get_privacy_mask_ovf},
+    {"/6116", on_get_ipc_model_type},
     {"/6117", on_set_move_action},
     {"/6118", on_set_move_email_sche},
     {"/6119", on_set_move_others},
@@ -86,17 +95,32 @@ const WebReqRow kVideoRequests[] = {
     {"/6170", on_set_alarmin_effective_sche},
     {"/6171", on_set_vca_leftremove},
     {"/6172", on_get_vca_leftremove},
+    {"/6173", on_delete_privacy_mask},
     {"/6174", on_get_snapshot_schedule},
     {"/6175", on_set_snapshot_schedule},
     {"/6176", on_get_snapshot_setting_params},
     {"/6177", on_set_snapshot_setting_params},
     {"/6178", on_set_snapshot_batch_setting},
+    {"/6179", on_get_anpr_mode_params},
+    {"/6180", on_set_anpr_mode_params},
+    {"/6181", on_get_anpr_settings},
+    {"/6182", on_set_anpr_settings},
+    {"/6183", on_set_anpr_del_lpr_plate},
+    {"/6184", on_set_anpr_add_lpr_plate},
+    {"/6185", on_set_anpr_update_lpr_plate},
+    {"/6186", on_get_anpr_support_anpr},
+    {"/6189", on_get_ipc_anpr_state},
+    {"/6190", on_get_ipc_anpr_wildcards},
+    {"/6191", on_set_ipc_anpr_wildcards},
     {"/6192", on_get_ipc_vca_line2},
     {"/6193", on_set_ipc_vca_line2},
     {"/6194", on_get_ipc_vca_settings2},
     {"/6195", on_set_ipc_vca_settings2},
     {"/6196", on_cgi_check_fisheye_info},
     {"/6197", on_cgi_set_fisheye_info},
+    {"/6198", on_cgi_set_privacy_edit},
+    {"/6996", on_set_osdconfig},
+    {"/6997", on_get_osdconfig},
     {"/6998", on_set_exception},
     {"/6999", on_get_exception},
 };
@@ -137,6 +161,17 @@ const IpcReplyRow kReplies[] = {
     {8374, 4, on_set_res_json_cb},
     {6220, sizeof(RegionalBlock), on_cgi_get_ipc_regional_info_cb},
     {6221, 4, on_set_res_json_cb},
+    {8289, sizeof(AnprSettingsBlock), on_get_anpr_settings_cb},
+    {8290, 4, on_set_vca_json_cb},
+    {8293, sizeof(ThreeWords), on_get_anpr_support_anpr_cb},
+    {6215, sizeof(ThreeWords), on_get_ipc_anpr_state_cb},
+    {6207, sizeof(WildcardBlock), on_get_ipc_anpr_wildcards_cb},
+    {6208, 4, on_set_vca_json_cb},
+    {7502, sizeof(MaskReplyBlock), on_get_privacy_mask_ovf_cb},
+    {7503, 4, on_get_ipc_model_type_cb},
+    {8353, 4, on_cgi_set_privacy_edit_cb},
+    {8210, 4, on_set_osdconfig_cb},
+    {8211, sizeof(CameraOsdBlock), on_get_osdconfig_cb},
 };
 
 } // namespace

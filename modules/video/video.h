@@ -211,4 +211,39 @@ int on_cgi_get_ipc_regional_info_cb(int count, const void *payload, uint32_t len
 // without one.
 int on_set_res_json_cb(int count, const void *payload, uint32_t length);
 
+// ---- licence-plate recognition (plates.cpp) ----
+int on_get_anpr_mode_params(const char *param);                                    // /6179
+int on_set_anpr_mode_params(const char *param);                                    // /6180
+int on_get_anpr_settings(const char *param);                                       // /6181
+int on_set_anpr_settings(const char *param);                                       // /6182
+int on_set_anpr_del_lpr_plate(const char *param);                                  // /6183
+int on_set_anpr_add_lpr_plate(const char *param);                                  // /6184
+int on_set_anpr_update_lpr_plate(const char *param);                               // /6185
+int on_get_anpr_support_anpr(const char *param);                                   // /6186
+int on_get_ipc_anpr_state(const char *param);                                      // /6189
+int on_get_ipc_anpr_wildcards(const char *param);                                  // /6190
+int on_set_ipc_anpr_wildcards(const char *param);                                  // /6191
+int on_get_anpr_settings_cb(int count, const void *payload, uint32_t length);      // 8289
+int on_get_anpr_support_anpr_cb(int count, const void *payload, uint32_t length);  // 8293
+int on_get_ipc_anpr_state_cb(int count, const void *payload, uint32_t length);     // 6215
+int on_get_ipc_anpr_wildcards_cb(int count, const void *payload, uint32_t length); // 6207
+
+// ---- OSD and privacy masks (osd.cpp) ----
+int on_get_osd_info(const char *param);                                          // /6000
+int on_set_osd_info(const char *param);                                          // /6001
+int OnSetOSDName(const char *param);                                             // /6002
+int on_get_privacy_masks(const char *param);                                     // /6018
+int on_set_privacy_mask(const char *param);                                      // /6019
+int on_get_privacy_mask_ovf(const char *param);                                  // /6115
+int on_get_ipc_model_type(const char *param);                                    // /6116
+int on_delete_privacy_mask(const char *param);                                   // /6173
+int on_cgi_set_privacy_edit(const char *param);                                  // /6198
+int on_set_osdconfig(const char *param);                                         // /6996
+int on_get_osdconfig(const char *param);                                         // /6997
+int on_get_privacy_mask_ovf_cb(int count, const void *payload, uint32_t length); // 7502
+int on_get_ipc_model_type_cb(int count, const void *payload, uint32_t length);   // 7503
+int on_cgi_set_privacy_edit_cb(int count, const void *payload, uint32_t length); // 8353
+int on_set_osdconfig_cb(int count, const void *payload, uint32_t length);        // 8210
+int on_get_osdconfig_cb(int count, const void *payload, uint32_t length);        // 8211
+
 } // namespace video

@@ -499,6 +499,33 @@ class EndToEnd(unittest.TestCase):
         self.assertIn(3386, [m["code"] for m in self.dev.daemon_log()])
 
 
+    def test_osd_text_set_and_read_back(self):
+        osd = {"type": 0, "ch": 3, "enable_text": 1, "text_name": "Loading bay", "textpos": 2, "enable_date": 1,
+               "datepos": 1, "dateformat": 0, "fontSize": 1}
+        status, headers, body = self.dev.cgi("/6996", json.dumps(osd))
+        self.assertEqual((status, body), (200, b"OK"))
+        _, headers, body = self.dev.cgi("/6997", json.dumps({"id": 3}))
+        self.assertEqual(headers["content-type"], "application/json")
+        answer = json.loads(body)
+        self.assertEqual((answer["text_name"], answer["textpos"], answer["disconnect"]), ("Loading bay", 2, 1))
+
+        # The recorder's own OSD row of the channel, positions with fractions.
+        row = {"camId": 3, "camName": "Bay", "showName": 1, "showDate": 1, "showWeek": 0, "dateFormat": 2,
+               "timeFormat": 1, "datePosX": 0.25, "datePosY": 0.5, "namePosX": 0.75, "namePosY": 0.125, "alpha": 1}
+        self.assertEqual(self.dev.cgi("/6001", json.dumps(row))[2], b"OK")
+        self.assertEqual(json.loads(self.dev.cgi("/6000", query="3")[2]), row)
+
+    def test_plate_added_is_in_the_plate_database(self):
+        import sqlite3
+        status, headers, body = self.dev.cgi("/6184", json.dumps({"cnt": 1, "plate": [["black", "AB%20123%27"]]}))
+        self.assertEqual((status, json.loads(body)), (200, {"count": 1}))
+        db = sqlite3.connect(os.path.join(self.dev.root, "mnt", "nand", "app", "anpr.db"))
+        try:
+            rows = db.execute("SELECT type, plate FROM anpr_list").fetchall()
+        finally:
+            db.close()
+        self.assertEqual(rows, [("black", "AB 123'")])
+
 def main():
     global ARGS
     ap = argparse.ArgumentParser()

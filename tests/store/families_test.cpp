@@ -290,6 +290,74 @@ TEST(StoreSchema, OlderStoreGetsMissingTablesColumnsAndKeysButKeepsItsData)
     EXPECT_STREQ(files[2].name, "mine");
 }
 
+// The first column of the first row, as text ("" without one).
+std::string query_text(const std::string &db, const char *sql)
+{
+    sqlite3 *h = nullptr;
+    std::string out;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_open(dev_path(db.c_str()).c_str(), &h) == SQLITE_OK &&
+        sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+        sqlite3_column_text(st, 0))
+        out = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return out;
+}
+
+TEST(StoreSchema, PositionsOfAnEarlierBlobLayoutReadTheSameAndNewWritesAreReal)
+{
+    std::string db = fresh_db();
+    ASSERT_EQ(store_init(db.c_str()), 0) << store_last_error();
+    store_close(db.c_str());
+
+    // An earlier build declared the positions BLOB and kept the doubles'
+    // bytes there: rebuild channel 2's table that way.
+    const double x = 0.125, y = 17.75;
+    auto hex = [](double v) {
+        unsigned char b[8];
+        memcpy(b, &v, 8);
+        char out[17];
+        for (int i = 0; i < 8; ++i)
+            snprintf(out + 2 * i, 3, "%02X", b[i]);
+        return std::string(out);
+    };
+    std::string sql = "DROP TABLE osd;"
+                      "CREATE TABLE osd(camId INTEGER NOT NULL DEFAULT 0, camName TEXT NOT NULL DEFAULT '',"
+                      "showName INTEGER, showDate INTEGER, showWeek INTEGER, dateFormat INTEGER, timeFormat INTEGER,"
+                      "datePosX BLOB, datePosY BLOB, namePosX BLOB, namePosY BLOB, alpha INTEGER, PRIMARY KEY(camId));"
+                      "INSERT INTO osd VALUES(2,'Gate',1,1,0,2,1,X'" +
+                      hex(x) + "',X'" + hex(y) + "',X'" + hex(-3.5) + "',X'" + hex(1e300) +
+                      "',7);"
+                      "PRAGMA user_version=1;";
+    ASSERT_EQ(exec_sql(db, sql.c_str()), SQLITE_OK);
+
+    osd rec;
+    ASSERT_EQ(read_osd(db.c_str(), &rec, 2), 0) << store_last_error();
+    EXPECT_STREQ(rec.camName, "Gate");
+    EXPECT_EQ(rec.datePosX, x);
+    EXPECT_EQ(rec.datePosY, y);
+    EXPECT_EQ(rec.namePosX, -3.5);
+    EXPECT_EQ(rec.namePosY, 1e300);
+    EXPECT_EQ(rec.alpha, 7);
+
+    // Written again, the row holds real numbers that read back the same.
+    rec.datePosX = 0.3;
+    ASSERT_EQ(write_osd(db.c_str(), &rec), 0);
+    osd again;
+    ASSERT_EQ(read_osd(db.c_str(), &again, 2), 0);
+    EXPECT_EQ(again.datePosX, 0.3);
+    EXPECT_EQ(again.datePosY, y);
+    store_close(db.c_str());
+    EXPECT_EQ(query_text(db, "SELECT typeof(datePosX) || typeof(datePosY) FROM osd WHERE camId=2"), "realreal");
+
+    // A new store declares the columns REAL.
+    std::string fresh = fresh_db();
+    ASSERT_EQ(store_init(fresh.c_str()), 0);
+    store_close(fresh.c_str());
+    EXPECT_EQ(query_text(fresh, "SELECT type FROM pragma_table_info('osd') WHERE name='namePosY'"), "REAL");
+}
+
 TEST(StoreSchema, DumpHoldsParamsRowsAndSchedules)
 {
     std::string db = fresh_db();

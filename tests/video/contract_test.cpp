@@ -4,6 +4,8 @@
 #include "modules/video/wire.h"
 #include "modules/video/wire_events.h"
 #include "modules/video/wire_fields.h"
+#include "modules/video/wire_osd.h"
+#include "modules/video/wire_plates.h"
 #include "tests/support/contract.h"
 #include "tests/support/wire_bytes.h"
 #include "tests/video/video_fixture.h"
@@ -326,3 +328,143 @@ std::vector<WaitedRequest> video_rows()
 
 INSTANTIATE_TEST_SUITE_P(VideoContract, WaitedRequestContract, ::testing::ValuesIn(contract_rows(video_rows())),
                          contract_name);
+
+// ---- licence plates, OSD and privacy masks ----
+
+namespace {
+
+Bytes words(std::initializer_list<int32_t> values)
+{
+    Bytes b;
+    for (int32_t v : values)
+        b = joined(b, bytes_of(v));
+    return b;
+}
+
+std::string anpr_settings_answer()
+{
+    std::string a = R"({"chnid":1,"enable":1,"resolution_width":0,"resolution_height":0,"area_x":0,"area_y":0,)"
+                    R"("area_width":0,"area_height":0,"day_night_mode_enable":0,"scene":0,"direction_enable":0,)"
+                    R"("region_enable":0,"roiid_enable":0,"process_mode":0,"repeat_check_time_value":0,)"
+                    R"("repeat_check_time_unit":0,"post_enable":0,"post_type":0,"post_tcp_port":0,)"
+                    R"("post_http_user":"","post_http_password":"","post_http_url":"","confidence":0,)"
+                    R"("night_mode_enable":0,"night_mode_level":0,"night_mode_starthour":0,)"
+                    R"("night_mode_startminute":0,"night_mode_stophour":0,"night_mode_stopminute":0,)"
+                    R"("night_mode_effective_mode":0,"region":[)";
+    for (int i = 0; i < 32; ++i)
+        a += i ? ",\"\"" : "\"\"";
+    a += R"(],"cur_area":"","in_night_mode":0,"roi":[)";
+    for (int i = 0; i < 4; ++i)
+        a += std::string(i ? "," : "") + R"({"name":"","startX":0,"startY":0,"endX":0,"endY":0})";
+    a += R"(],"preset":[)";
+    for (int p = 0; p < 4; ++p) {
+        a += p ? ",[" : "[";
+        for (int i = 0; i < 4; ++i)
+            a += std::string(i ? "," : "") + R"({"name":"","startX":0,"startY":0,"endX":0,"endy":0})";
+        a += "]";
+    }
+    return a + "]}";
+}
+
+Bytes anpr_settings_reply()
+{
+    Bytes b(sizeof(AnprSettingsBlock), 0);
+    put_i32(b, 0, 1);
+    put_i32(b, 4, 1);
+    return b;
+}
+
+std::string wildcards_answer()
+{
+    std::string a = R"({"chnid":1,"filter":3,"wildcards":[)";
+    for (int i = 0; i < 9; ++i)
+        a += std::string(i ? "," : "") + R"({"enable":0,"cr_count":0,"format":""})";
+    return a + "]}";
+}
+
+Bytes mask_reply()
+{
+    Bytes b(sizeof(MaskReplyBlock), 0);
+    put_i32(b, 0, 2);
+    put_i32(b, 2828, 1);
+    return b;
+}
+
+const char *const kMaskAnswer =
+    R"([{"id":2,"num":0,"maxPtzZoomRatio":0,"areaEnable":0,"enable":0,"sdkversion":"","cgiSdkFlag":0,)"
+    R"("colorList":"","mosaicSupport":0,"mosaicNum":0,"colorSupport":0,"maxMaskSum":1,"area":[{"area_id":0,)"
+    R"("enable":0,"start_x":0,"start_y":0,"area_width":0,"area_height":0,"width":460,"height":260,"fill_color":0,)"
+    R"("left":0,"top":0,"right":0,"bottom":0,"ratio":0,"name":""}]}])";
+
+Bytes camera_osd_reply()
+{
+    Bytes b(sizeof(CameraOsdBlock), 0);
+    put_i32(b, 0, 3);
+    put_text(b, 8, "door");
+    return b;
+}
+
+WaitedRequest json_getter(const char *path, const char *body, int32_t code, Bytes reply, const std::string &answer,
+                          size_t record_size)
+{
+    WaitedRequest row = getter(path, body, code, std::move(reply), answer, record_size);
+    row.not_json_answer = answer::json_error();
+    return row;
+}
+
+// Requests that stay silent on a body that is not JSON and answer a short
+// reply with the error of their kind.
+WaitedRequest silent(const char *path, const char *body, int32_t code, Bytes reply, Answer answer, size_t record_size,
+                     Answer short_answer)
+{
+    return {.path = path,
+            .body = body,
+            .code = code,
+            .reply = std::move(reply),
+            .answer = std::move(answer),
+            .record_size = record_size,
+            .short_answer = std::move(short_answer),
+            .not_json_answer = answer::none()};
+}
+
+std::vector<WaitedRequest> plates_osd_rows()
+{
+    std::vector<WaitedRequest> rows = {
+        json_getter("/6181", R"({"chnid":1})", 3289, anpr_settings_reply(), anpr_settings_answer(), 3672),
+        setter("/6182", R"({"chnid":1,"enable":1})", 3290, true, false),
+        json_getter("/6186", R"({"chnid":1})", 3293, words({1, 1, 2}), R"({"chnid":1,"vca_support":1,"vca_version":2})",
+                    12),
+        json_getter("/6189", R"({"chnid":1})", 1215, words({1, 0, 4}), R"({"chnid":1,"state":0,"zoomNumber":4})", 12),
+        json_getter("/6190", R"({"chnid":1})", 1207, joined(words({1, 3}), Bytes(216, 0)), wildcards_answer(), 224),
+        setter("/6191", R"({"chnid":1,"filter":2})", 1208, true, false),
+        silent("/6115", R"({"id":2})", 2502, mask_reply(), answer::json(kMaskAnswer), 2832, answer::text_error()),
+        silent("/6116", R"({"id":2})", 2503, words({7}), answer::json(R"({"result":7})"), 4, answer::text_error()),
+        silent("/6198", R"({"chnid":2,"maskid":1})", 3353, words({0}), answer::json(R"({"res":0})"), 4,
+               answer::json_error()),
+        silent("/6996",
+               R"({"ch":3,"enable_text":1,"text_name":"door","textpos":0,"enable_date":1,"datepos":0,)"
+               R"("dateformat":0,"fontSize":0})",
+               3210, words({0}), answer::text("OK"), 4, answer::text_error()),
+        silent("/6997", R"({"id":3})", 3211, camera_osd_reply(),
+               answer::json(R"({"enable_text":0,"text_name":"door","textpos":0,"enable_date":0,"datepos":0,)"
+                            R"("dateformat":0,"enable_text_sub":0,"text_name_sub":"","textpos_sub":0,)"
+                            R"("enable_date_sub":0,"datepos_sub":0,"dateformat_sub":0,"disconnect":1})"),
+               848, answer::text_error()),
+    };
+    // The wildcard reply 6208 reaches "/6182" too (its wildcards are sent
+    // unwaited): it must not answer it.
+    for (WaitedRequest &row : rows)
+        if (row.path == "/6182") {
+            row.body = R"({"chnid":1,"formatData":{"chnid":1,"filter":1}})";
+            row.sent_codes = {1208, 3290};
+            row.not_json_answer = answer::json_error();
+        } else if (row.path == "/6191") {
+            row.not_json_answer = answer::json_error();
+        }
+    return rows;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(PlatesOsdContract, WaitedRequestContract,
+                         ::testing::ValuesIn(contract_rows(plates_osd_rows())), contract_name);

@@ -1,0 +1,371 @@
+// The recorder's OSD settings of each channel, and the cameras' OSD texts
+// and privacy masks relayed through the core daemon.
+
+#include "modules/video/video.h"
+
+#include "frontend/web_utils.h"
+#include "json/kit.h"
+#include "modules/video/wire_osd.h"
+#include "store/records/osd.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace video {
+
+using namespace webjson;
+
+namespace {
+
+int exchange(int code, const void *payload, int length, int kind)
+{
+    return ipc_exchange(on_video_ipc_callback, code, payload, length, kind);
+}
+
+bool flag(int64_t v) { return v == 0 || v == 1; }
+bool position(double v) { return std::isfinite(v) && v >= 0; }
+
+const char *const kOsdKeys[] = {"camId",      "camName",  "showName", "showDate", "showWeek", "dateFormat",
+                                "timeFormat", "datePosX", "datePosY", "namePosX", "namePosY", "alpha"};
+
+} // namespace
+
+// ---- /6000: the recorder OSD settings of a channel ----
+
+int on_get_osd_info(const char *param)
+{
+    int ch = param_number(param);
+    if (!valid_channel(ch))
+        return -1;
+    osd rec;
+    read_osd(QXDB_PATH, &rec, ch);
+    JsonPtr out(json_object_new_object());
+    json_object *a = out.get();
+    add_int(a, "camId", rec.camId);
+    add_text_field(a, "camName", rec.camName);
+    add_int(a, "showName", rec.showName);
+    add_int(a, "showDate", rec.showDate);
+    add_int(a, "showWeek", rec.showWeek);
+    add_int(a, "dateFormat", rec.dateFormat);
+    add_int(a, "timeFormat", rec.timeFormat);
+    add_double(a, "datePosX", rec.datePosX);
+    add_double(a, "datePosY", rec.datePosY);
+    add_double(a, "namePosX", rec.namePosX);
+    add_double(a, "namePosY", rec.namePosY);
+    add_int(a, "alpha", rec.alpha);
+    cgi_answer_json(a);
+    return 0;
+}
+
+// ---- /6001: change them ----
+
+int on_set_osd_info(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *o = body.get();
+    for (const char *key : kOsdKeys)
+        if (!has(o, key))
+            return -1;
+    int64_t ch = get_int64(o, "camId");
+    int64_t date_format = get_int64(o, "dateFormat");
+    double pos[4] = {get_double(o, "datePosX"), get_double(o, "datePosY"), get_double(o, "namePosX"),
+                     get_double(o, "namePosY")};
+    if (!valid_channel(ch) || !flag(get_int64(o, "showName")) || !flag(get_int64(o, "showDate")) ||
+        !flag(get_int64(o, "showWeek")) || !flag(get_int64(o, "timeFormat")) || date_format < 0 || date_format > 3 ||
+        !position(pos[0]) || !position(pos[1]) || !position(pos[2]) || !position(pos[3]) || get_int64(o, "alpha") < 0)
+        return -1;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        osd rec;
+        read_osd(QXDB_PATH, &rec, static_cast<int>(ch));
+        copy_member_text(rec.camName, o, "camName", "");
+        rec.showName = get_int(o, "showName");
+        rec.showDate = get_int(o, "showDate");
+        rec.showWeek = get_int(o, "showWeek");
+        rec.dateFormat = static_cast<int32_t>(date_format);
+        rec.timeFormat = get_int(o, "timeFormat");
+        rec.datePosX = pos[0];
+        rec.datePosY = pos[1];
+        rec.namePosX = pos[2];
+        rec.namePosY = pos[3];
+        rec.alpha = get_int(o, "alpha");
+        write_osd(QXDB_PATH, &rec);
+        tx.commit();
+    }
+    int32_t notice[3] = {static_cast<int32_t>(ch), 1, 0};
+    cgi_start_ipc(on_video_ipc_callback, 1007, sizeof notice, notice, 1);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+// ---- /6002: only the camera name ----
+
+int OnSetOSDName(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    int64_t ch = get_int64(body.get(), "camId");
+    // Another channel's row must never take the name (nor a stray row be made).
+    if (!valid_channel(ch))
+        return -1;
+    {
+        StoreTransaction tx(QXDB_PATH);
+        osd rec;
+        read_osd(QXDB_PATH, &rec, static_cast<int>(ch));
+        rec.camId = static_cast<int32_t>(ch);
+        // This request has always kept 31 characters.
+        memset(rec.camName, 0, sizeof rec.camName);
+        copy_text(rec.camName, 32, get_text(body.get(), "camName", NULL_TEXT));
+        write_osd(QXDB_PATH, &rec);
+        tx.commit();
+    }
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+// ---- /6018: the stored privacy masks of all channels ----
+
+int on_get_privacy_masks(const char *)
+{
+    auto recs = std::make_unique<privacy_mask[]>(OSD_CHANNEL_NUM);
+    int count = 0;
+    read_privacy_masks(QXDB_PATH, recs.get(), &count);
+    JsonPtr out(json_object_new_array());
+    for (int i = 0; i < count && i < OSD_CHANNEL_NUM; ++i) {
+        const privacy_mask &m = recs[i];
+        json_object *e = json_object_new_object();
+        add_int(e, "id", m.id);
+        json_object *areas = json_object_new_array();
+        for (const privacy_mask_area &a : m.area) {
+            json_object *ao = json_object_new_object();
+            add_int(ao, "area_id", a.area_id);
+            add_int(ao, "enable", a.enable);
+            add_int(ao, "start_x", a.start_x);
+            add_int(ao, "start_y", a.start_y);
+            add_int(ao, "area_width", a.area_width);
+            add_int(ao, "area_height", a.area_height);
+            add_int(ao, "width", a.width);
+            add_int(ao, "height", a.height);
+            add_int(ao, "fill_color", a.fill_color);
+            json_object_array_add(areas, ao);
+        }
+        add_member(e, "area", areas);
+        json_object_array_add(out.get(), e);
+    }
+    cgi_answer_json(out.get());
+    return 0;
+}
+
+// ---- /6019: privacy masks set on channels ----
+
+int on_set_privacy_mask(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *o = body.get();
+    if (!has(o, "cnt") || !has(o, "area") || !has(o, "chnid"))
+        return -1;
+    auto b = std::make_unique<MaskSetBlock>();
+    memset(b.get(), 0, sizeof *b);
+    fields_from_json(o, b.get(), kMaskSetTable);
+    if (has(o, "delMask"))
+        b->delMask = get_int64(o, "delMask");
+    auto areas_of = [](int64_t v) { return v < 0 ? 0 : v > kMaskAreaNum ? kMaskAreaNum : v; };
+    int64_t n = areas_of(get_int64(o, "num")) + areas_of(get_int64(o, "mosaicNum"));
+    if (n > kMaskAreaNum)
+        n = kMaskAreaNum;
+    json_object *areas = array_member(o, "area");
+    for (int64_t a = 0; a < n; ++a) {
+        json_object *e = element(areas, static_cast<size_t>(a));
+        if (e)
+            fields_from_json(e, &b->area[a], kMaskAreaSetTable);
+    }
+    uint64_t mask = listed_mask(o, "cnt", "chnid");
+    for (int ch = 0; ch < kChannels; ++ch)
+        b->channel[ch] = (mask >> ch) & 1 ? '1' : '0';
+    cgi_start_ipc(on_video_ipc_callback, 2509, sizeof *b, b.get(), 1);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+// ---- /6115: the camera's privacy masks ----
+
+int on_get_privacy_mask_ovf(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    int32_t id = get_int(body.get(), "id");
+    exchange(2502, &id, sizeof id, CGI_TEXT);
+    return 0;
+}
+
+int on_get_privacy_mask_ovf_cb(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_TEXT);
+    JsonPtr out(json_object_new_array());
+    auto rec = std::make_unique<MaskReplyBlock>();
+    for (int i = 0; i < count && ipc_get_record(payload, length, i, rec.get()); ++i) {
+        json_object *e = json_object_new_object();
+        fields_to_json(e, rec.get(), sizeof *rec, kMaskReplyTable);
+        int32_t n = rec->maxMaskSum < 0 ? 0 : rec->maxMaskSum > kMaskAreaNum ? kMaskAreaNum : rec->maxMaskSum;
+        json_object *areas = json_object_new_array();
+        for (int32_t a = 0; a < n; ++a) {
+            const MaskArea &m = rec->area[a];
+            json_object *ao = json_object_new_object();
+            add_int(ao, "area_id", m.area_id);
+            add_int(ao, "enable", m.enable);
+            add_int(ao, "start_x", m.start_x);
+            add_int(ao, "start_y", m.start_y);
+            add_int(ao, "area_width", m.area_width);
+            add_int(ao, "area_height", m.area_height);
+            add_int(ao, "width", kCanvasWidth);
+            add_int(ao, "height", kCanvasHeight);
+            add_int(ao, "fill_color", m.fill_color);
+            add_int(ao, "left", m.start_x);
+            add_int(ao, "top", m.start_y);
+            add_int(ao, "right", m.area_width);
+            add_int(ao, "bottom", m.area_height);
+            add_int(ao, "ratio", m.ratio);
+            add_text_field(ao, "name", m.name);
+            json_object_array_add(areas, ao);
+        }
+        add_member(e, "area", areas);
+        json_object_array_add(out.get(), e);
+    }
+    return ipc_reply_json(out.get());
+}
+
+// ---- /6116: the camera's model type ----
+
+int on_get_ipc_model_type(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    int32_t id = get_int(body.get(), "id");
+    exchange(2503, &id, sizeof id, CGI_TEXT);
+    return 0;
+}
+
+namespace {
+
+// {key: first int32 of the reply}; the error of kind for a reply shorter.
+int answer_first_word(int count, const void *payload, const char *key, int kind)
+{
+    if (count < 1)
+        return ipc_reply_error(kind);
+    int32_t v;
+    memcpy(&v, payload, sizeof v);
+    JsonPtr out(json_object_new_object());
+    add_int(out.get(), key, v);
+    return ipc_reply_json(out.get());
+}
+
+} // namespace
+
+int on_get_ipc_model_type_cb(int count, const void *payload, uint32_t)
+{
+    return answer_first_word(count, payload, "result", CGI_TEXT);
+}
+
+// ---- /6173: delete one mask area ----
+
+int on_delete_privacy_mask(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    int64_t ch = body ? get_int64(body.get(), "chan_id") : -1;
+    int64_t area = body ? get_int64(body.get(), "area_id") : -1;
+    if (!body || !valid_channel(ch) || area < 0 || area > 24) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    int32_t payload[2] = {static_cast<int32_t>(ch), static_cast<int32_t>(area)};
+    cgi_start_ipc(on_video_ipc_callback, 2508, sizeof payload, payload, 1);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+// ---- /6198: edit a privacy mask on the camera ----
+
+int on_cgi_set_privacy_edit(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    int32_t payload[2] = {get_int(body.get(), "chnid"), get_int(body.get(), "maskid")};
+    exchange(3353, payload, sizeof payload, CGI_JSON);
+    return 0;
+}
+
+int on_cgi_set_privacy_edit_cb(int count, const void *payload, uint32_t)
+{
+    return answer_first_word(count, payload, "res", CGI_JSON);
+}
+
+// ---- /6996: the camera's OSD texts ----
+
+int on_set_osdconfig(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    json_object *o = body.get();
+    for (const char *key :
+         {"ch", "enable_text", "text_name", "textpos", "enable_date", "datepos", "dateformat", "fontSize"})
+        if (!has(o, key))
+            return -1;
+    auto b = std::make_unique<CameraOsdBlock>();
+    memset(b.get(), 0, sizeof *b);
+    fields_from_json(o, b.get(), kCameraOsdSetTable);
+    exchange(3210, b.get(), sizeof *b, CGI_TEXT);
+    return 0;
+}
+
+int on_set_osdconfig_cb(int count, const void *payload, uint32_t)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_TEXT);
+    int32_t v;
+    memcpy(&v, payload, sizeof v);
+    return ipc_reply_text(v == 0 ? "OK" : v == -1 ? "NO_SUPPORT" : "ERROR");
+}
+
+// ---- /6997: read them ----
+
+int on_get_osdconfig(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    int32_t id = get_int(body.get(), "id");
+    exchange(3211, &id, sizeof id, CGI_TEXT);
+    return 0;
+}
+
+int on_get_osdconfig_cb(int count, const void *payload, uint32_t length)
+{
+    auto b = std::make_unique<CameraOsdBlock>();
+    if (count < 1 || !ipc_get_record(payload, length, 0, b.get()))
+        return ipc_reply_error(CGI_TEXT);
+    JsonPtr out(json_object_new_object());
+    // "disconnect" 1 has always meant a connected camera.
+    if (b->ch >= 0) {
+        fields_to_json(out.get(), b.get(), sizeof *b, kCameraOsdGetTable);
+        add_int(out.get(), "disconnect", 1);
+    } else {
+        add_int(out.get(), "disconnect", 0);
+    }
+    return ipc_reply_json(out.get());
+}
+
+} // namespace video

@@ -1,0 +1,502 @@
+// Licence-plate recognition: the recorder-side action set of each list
+// mode, the camera's recognition settings and plate-format wildcards
+// relayed through the core daemon, and the plate lists.
+
+#include "modules/video/video.h"
+
+#include "frontend/web_utils.h"
+#include "json/kit.h"
+#include "modules/video/actions.h"
+#include "modules/video/plates_db.h"
+#include "modules/video/wire_plates.h"
+#include "platform/url.h"
+#include "store/codecs.h"
+#include "store/records/events.h"
+#include "store/records/plates.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace video {
+
+using namespace webjson;
+
+namespace {
+
+int exchange(int code, const void *payload, int length, int kind)
+{
+    return ipc_exchange(on_video_ipc_callback, code, payload, length, kind);
+}
+
+#define ANPR_INT(key)                                                                                                  \
+    IntMember { #key, offsetof(anpr_event, key) }
+const IntMember kAnprInts[] = {
+    ANPR_INT(triAlarms),         ANPR_INT(interval),         ANPR_INT(audioId),
+    ANPR_INT(email_interval),    ANPR_INT(email_pic_enable), ANPR_INT(ptz_interval),
+    ANPR_INT(alarmout_interval), ANPR_INT(white_interval),   ANPR_INT(http_notification_interval),
+};
+
+// Stores the dialog's action set of (channel, mode) into rec and the
+// schedule tables; true when rec changed (a field set or PTZ entries
+// written). Runs inside the caller's transaction.
+bool save_anpr_dialog_data(json_object *d, anpr_event &rec, int channel, int mode)
+{
+    if (!d)
+        return false;
+    week_schedule s;
+    if (schedule_from(d, "effective", ScheduleForm::Plain, &s) == 0)
+        write_anpr_effective_schedule(QXDB_PATH, &s, channel, mode);
+    if (schedule_from(d, "audible", ScheduleForm::Plain, &s) == 0)
+        write_anpr_audible_schedule(QXDB_PATH, &s, channel, mode);
+    if (schedule_from(d, "email", ScheduleForm::Plain, &s) == 0)
+        write_anpr_mail_schedule(QXDB_PATH, &s, channel, mode);
+    if (schedule_from(d, "ptz", ScheduleForm::Plain, &s) == 0)
+        write_anpr_ptz_schedule(QXDB_PATH, &s, channel, mode);
+    // The general mode has no light or HTTP actions of its own; its names
+    // would be the visitor list's, which a general dialog must not overwrite.
+    if (mode != ANPR_MODE_GENERAL)
+        store_light_and_http(d, channel,
+                             {get_anpr_white_table_name(0, mode), get_anpr_white_table_name(1, mode),
+                              get_anpr_http_table_name(0, mode), get_anpr_http_table_name(1, mode)});
+    bool any = set_present_ints(d, &rec, kAnprInts);
+    any |= set_tri_chn_alarms(d, channel, rec.triChnAlarms);
+    any |= set_present_text(d, "tri_channels_pic", rec.tri_channels_pic, sizeof rec.tri_channels_pic);
+    any |= set_tri_channels(d, rec.triChannels, &rec.chn_mask);
+    any |= set_ptz_params_by_json(get_int(d, "ptzChnId"), get_int(d, "ptzType"), array_member(d, "ptzParams")) == 1;
+    return any;
+}
+
+// {"chnid" 0..63, "mode" -1..2} of a body; false (nothing read) otherwise.
+bool channel_and_mode(json_object *o, int32_t *ch, int32_t *mode)
+{
+    if (!o)
+        return false;
+    *ch = get_int(o, "chnid");
+    *mode = get_int(o, "mode");
+    return valid_channel(*ch) && anpr_mode_valid(*mode);
+}
+
+void fill_wildcards(json_object *o, WildcardBlock &b)
+{
+    fields_from_json(o, &b, kWildcardHeadTable);
+    json_object *list = array_member(o, "wildcards");
+    for (size_t i = 0; i < kWildcardNum; ++i) {
+        json_object *e = element(list, i);
+        if (!e)
+            continue; // a missing entry stays zero
+        b.enable[i] = get_int(e, "enable");
+        b.cr_count[i] = get_int(e, "cr_count");
+        copy_member_text(b.format[i], e, "format", NULL_TEXT);
+    }
+}
+
+void fill_area(json_object *obj, AnprArea &area, const WireTable &table) { fields_from_json(obj, &area, table); }
+
+void fill_settings(json_object *o, AnprSettingsBlock &b)
+{
+    fields_from_json(o, &b, kAnprSettingsTable);
+    copy_member_text(b.cur_area, o, "cur_area", NULL_TEXT);
+    b.in_night_mode = get_int(o, "in_night_mode");
+    json_object *region = array_member(o, "region");
+    for (size_t i = 0; i < 32; ++i)
+        copy_text(b.region[i], element_text(region, i, NULL_TEXT));
+    json_object *roi = array_member(o, "roi");
+    for (size_t r = 0; r < 4; ++r)
+        fill_area(element(roi, r), b.roi[r], kAnprRoiTable);
+    json_object *preset = array_member(o, "preset");
+    for (size_t p = 0; p < 4; ++p) {
+        json_object *areas = element(preset, p);
+        for (size_t a = 0; a < 4; ++a)
+            fill_area(element(areas, a), b.preset[p][a], kAnprPresetTable);
+    }
+}
+
+json_object *area_json(const AnprArea &area, const WireTable &table)
+{
+    json_object *o = json_object_new_object();
+    fields_to_json(o, &area, sizeof area, table);
+    return o;
+}
+
+// A plate text as stored: decoded whole, then cut, so that a cut never
+// splits an escape.
+void decoded_plate(char (&field)[64], const char *text)
+{
+    size_t n = strlen(text) + 1;
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[n]);
+    if (!buf) {
+        copy_text(field, "");
+        return;
+    }
+    get_url_decode(text, buf.get(), n);
+    copy_text(field, buf.get());
+}
+
+// The plate entries a request may take: min(cnt, array length); nullptr
+// when the memory cannot be had.
+std::unique_ptr<anpr_list[]> plate_entries(json_object *list, int32_t cnt, size_t *n)
+{
+    size_t len = array_length(list);
+    *n = static_cast<size_t>(cnt) < len ? static_cast<size_t>(cnt) : len;
+    std::unique_ptr<anpr_list[]> entries(new (std::nothrow) anpr_list[*n ? *n : 1]());
+    return entries;
+}
+
+bool valid_count(int64_t cnt) { return cnt >= 1 && cnt <= ANPR_LIST_MAX; }
+
+} // namespace
+
+// ---- /6179: the action set of one mode of a channel ----
+
+int on_get_anpr_mode_params(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    int32_t ch = 0, mode = 0;
+    if (!channel_and_mode(body.get(), &ch, &mode)) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    JsonPtr out(json_object_new_object());
+    json_object *a = out.get();
+    add_int(a, "chnid", ch);
+    add_int(a, "mode", mode);
+    week_schedule s;
+    if (mode == ANPR_MODE_GENERAL) {
+        read_anpr_effective_schedule(QXDB_PATH, &s, ch, mode);
+        add_member(a, "effective", schedule_json(&s, ScheduleForm::Plain));
+        cgi_answer_json(a);
+        return 0;
+    }
+    anpr_event rec;
+    read_anpr_event(QXDB_PATH, &rec, ch, mode);
+    add_int(a, "enable", rec.enable);
+    add_int(a, "triAlarms", rec.triAlarms);
+    add_int(a, "interval", rec.interval);
+    add_int(a, "email_interval", rec.email_interval);
+    add_int(a, "email_pic_enable", rec.email_pic_enable);
+    add_text_field(a, "tri_channels_pic", rec.tri_channels_pic);
+    add_int(a, "ptz_interval", rec.ptz_interval);
+    add_int(a, "alarmout_interval", rec.alarmout_interval);
+    add_int(a, "white_interval", rec.white_interval);
+    add_int(a, "http_notification_interval", rec.http_notification_interval);
+    add_text_field(a, "triChannels", rec.triChannels);
+    read_anpr_effective_schedule(QXDB_PATH, &s, ch, mode);
+    add_member(a, "effective", schedule_json(&s, ScheduleForm::Plain));
+    read_anpr_audible_schedule(QXDB_PATH, &s, ch, mode);
+    add_member(a, "audible", schedule_json(&s, ScheduleForm::Plain));
+    read_anpr_mail_schedule(QXDB_PATH, &s, ch, mode);
+    add_member(a, "email", schedule_json(&s, ScheduleForm::Plain));
+    read_anpr_ptz_schedule(QXDB_PATH, &s, ch, mode);
+    add_member(a, "ptz", schedule_json(&s, ScheduleForm::Plain));
+    char t0[65], t1[65];
+    ipc_field_text(rec.triChnAlarms[0], t0, sizeof t0);
+    ipc_field_text(rec.triChnAlarms[1], t1, sizeof t1);
+    add_member(a, "triChnAlarms", get_event_chn_alarmout_object(t0, t1));
+    add_member(a, "white", white_schedule_json(ch, get_anpr_white_table_name(0, mode)));
+    add_member(a, "whiteInfo", get_white_params_json_object(ch, get_anpr_white_table_name(1, mode)));
+    add_member(a, "httpSche", http_schedule_json(ch, get_anpr_http_table_name(0, mode)));
+    add_member(a, "httpParams", get_http_params_json_object(ch, get_anpr_http_table_name(1, mode)));
+    add_int(a, "audioId", rec.audioId);
+    add_int64(a, "audioIdMask", get_audio_file_id_mask());
+    add_member(a, "ptzParams", get_ptz_params_json_object(mode + ANPR_PTZ_TYPE_BASE, ch));
+    cgi_answer_json(a);
+    return 0;
+}
+
+// ---- /6180: change it ----
+
+int on_set_anpr_mode_params(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    int32_t ch = 0, mode = 0;
+    if (!channel_and_mode(body.get(), &ch, &mode)) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    json_object *o = body.get();
+    {
+        StoreTransaction tx(QXDB_PATH);
+        anpr_event rec;
+        read_anpr_event(QXDB_PATH, &rec, ch, mode);
+        bool changed = save_anpr_dialog_data(member(o, "dialog"), rec, ch, mode);
+        if (has(o, "enable")) {
+            rec.enable = get_int(o, "enable");
+            changed = true;
+        }
+        if (changed)
+            write_anpr_event(QXDB_PATH, &rec, mode);
+        tx.commit();
+    }
+    int32_t notice[2] = {ch, mode};
+    cgi_start_ipc(on_video_ipc_callback, 1416, sizeof notice, notice, 1);
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+// ---- /6181: recognition settings from the camera ----
+
+int on_get_anpr_settings(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    int32_t ch = body ? get_int(body.get(), "chnid") : -1;
+    if (!body || !valid_channel(ch)) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    exchange(3289, &ch, sizeof ch, CGI_JSON);
+    return 0;
+}
+
+int on_get_anpr_settings_cb(int count, const void *payload, uint32_t length)
+{
+    auto b = std::make_unique<AnprSettingsBlock>();
+    if (count < 1 || !ipc_get_record(payload, length, 0, b.get()))
+        return ipc_reply_error(CGI_JSON);
+    JsonPtr out(json_object_new_object());
+    json_object *a = out.get();
+    fields_to_json(a, b.get(), sizeof *b, kAnprSettingsTable);
+    json_object *region = json_object_new_array();
+    for (const auto &text : b->region)
+        json_object_array_add(region, text_field(text, sizeof text));
+    add_member(a, "region", region);
+    add_text_field(a, "cur_area", b->cur_area);
+    add_int(a, "in_night_mode", b->in_night_mode);
+    json_object *roi = json_object_new_array();
+    for (const AnprArea &r : b->roi)
+        json_object_array_add(roi, area_json(r, kAnprRoiTable));
+    add_member(a, "roi", roi);
+    json_object *preset = json_object_new_array();
+    for (const auto &areas : b->preset) {
+        json_object *list = json_object_new_array();
+        for (const AnprArea &r : areas)
+            json_object_array_add(list, area_json(r, kAnprPresetTable));
+        json_object_array_add(preset, list);
+    }
+    add_member(a, "preset", preset);
+    return ipc_reply_json(a);
+}
+
+// ---- /6182: settings, wildcards and the general action set ----
+
+int on_set_anpr_settings(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    int32_t ch = body ? get_int(body.get(), "chnid") : -1;
+    if (!body || !valid_channel(ch)) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    json_object *o = body.get();
+    {
+        StoreTransaction tx(QXDB_PATH);
+        anpr_event rec;
+        memset(&rec, 0, sizeof rec);
+        rec.chnid = ch;
+        if (save_anpr_dialog_data(member(o, "dialog"), rec, ch, ANPR_MODE_GENERAL))
+            write_anpr_event(QXDB_PATH, &rec, ANPR_MODE_GENERAL);
+        tx.commit();
+    }
+    json_object *format = member(o, "formatData");
+    int32_t format_ch = get_int(format, "chnid");
+    if (format && valid_channel(format_ch)) {
+        WildcardBlock w;
+        memset(&w, 0, sizeof w);
+        fill_wildcards(format, w);
+        // Its reply (6208) cannot reach this request: only 8290 answers it.
+        cgi_start_ipc(on_video_ipc_callback, 1208, sizeof w, &w, 1);
+    }
+    auto b = std::make_unique<AnprSettingsBlock>();
+    memset(b.get(), 0, sizeof *b);
+    fill_settings(o, *b);
+    exchange(3290, b.get(), sizeof *b, CGI_JSON);
+    return 0;
+}
+
+// ---- plate lists ----
+
+// /6183: delete plates.
+int on_set_anpr_del_lpr_plate(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    if (!body) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    int64_t cnt = get_int64(body.get(), "cnt");
+    json_object *list = array_member(body.get(), "plate");
+    if (!valid_count(cnt) || !element(list, 0)) {
+        cgi_error_to_webserver(CGI_TEXT);
+        return -1;
+    }
+    size_t n = 0;
+    auto entries = plate_entries(list, static_cast<int32_t>(cnt), &n);
+    if (!entries) {
+        cgi_error_to_webserver(CGI_TEXT);
+        return -1;
+    }
+    size_t taken = 0;
+    for (; taken < n; ++taken) {
+        json_object *e = element(list, taken);
+        if (!e)
+            break; // entries after a missing one are ignored
+        decoded_plate(entries[taken].plate, json_object_get_string(e));
+    }
+    if (delete_anpr_lists(ANPR_DB_PATH, entries.get(), static_cast<int>(taken)) != 0) {
+        cgi_error_to_webserver(CGI_TEXT);
+        return -1;
+    }
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+// /6184: add or replace plates.
+int on_set_anpr_add_lpr_plate(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    int64_t cnt = body ? get_int64(body.get(), "cnt") : 0;
+    if (!body || !valid_count(cnt)) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    json_object *list = array_member(body.get(), "plate");
+    size_t n = 0;
+    auto entries = plate_entries(list, static_cast<int32_t>(cnt), &n);
+    if (!entries) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    size_t taken = 0;
+    for (; taken < n; ++taken) {
+        json_object *e = element(list, taken);
+        if (!e)
+            break;
+        copy_text(entries[taken].type, element_text(e, 0, NULL_TEXT));
+        decoded_plate(entries[taken].plate, element_text(e, 1, NULL_TEXT));
+    }
+    // A batch the database refused is not reported as stored.
+    if (taken == 0 || write_anpr_list_replace_batch(ANPR_DB_PATH, entries.get(), static_cast<int>(taken)) != 0) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    JsonPtr out(json_object_new_object());
+    add_int(out.get(), "count", static_cast<int32_t>(taken));
+    cgi_answer_json(out.get());
+    return 0;
+}
+
+// /6185: change plates: each old plate goes, its new plate is added or
+// given the new type.
+int on_set_anpr_update_lpr_plate(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    int64_t cnt = body ? get_int64(body.get(), "cnt") : 0;
+    if (!body || !valid_count(cnt)) {
+        cgi_error_to_webserver(CGI_TEXT);
+        return -1;
+    }
+    json_object *list = array_member(body.get(), "plate");
+    size_t n = array_length(list) < static_cast<size_t>(cnt) ? array_length(list) : static_cast<size_t>(cnt);
+    AnprListTransaction tx(ANPR_DB_PATH);
+    bool ok = tx.status() == 0;
+    for (size_t i = 0; ok && i < n; ++i) {
+        json_object *e = element(list, i);
+        if (!e)
+            break;
+        anpr_list old_entry{}, entry{}, found;
+        decoded_plate(old_entry.plate, element_text(e, 0, NULL_TEXT));
+        copy_text(entry.type, element_text(e, 1, NULL_TEXT));
+        decoded_plate(entry.plate, element_text(e, 2, NULL_TEXT));
+        ok = delete_anpr_list(ANPR_DB_PATH, old_entry.plate) >= 0;
+        int rc = ok ? read_anpr_list_plate(ANPR_DB_PATH, entry.plate, &found) : -1;
+        if (rc == 0)
+            ok = update_anpr_list(ANPR_DB_PATH, &entry) == 0;
+        else
+            ok = rc == 1 && write_anpr_list(ANPR_DB_PATH, &entry) == 0;
+    }
+    if (!ok || tx.commit() != 0) {
+        cgi_error_to_webserver(CGI_TEXT);
+        return -1;
+    }
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+    return 0;
+}
+
+// ---- camera relays: support, state, wildcards ----
+
+namespace {
+
+int relay_channel(const char *param, int code)
+{
+    JsonPtr body = parse_object(param);
+    int32_t ch = body ? get_int(body.get(), "chnid") : -1;
+    if (!body || !valid_channel(ch)) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    exchange(code, &ch, sizeof ch, CGI_JSON);
+    return 0;
+}
+
+int answer_three(int count, const void *payload, const WireTable &table)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    JsonPtr out(json_object_new_object());
+    fields_to_json(out.get(), payload, table.size, table);
+    return ipc_reply_json(out.get());
+}
+
+} // namespace
+
+int on_get_anpr_support_anpr(const char *param) { return relay_channel(param, 3293); }  // /6186
+int on_get_ipc_anpr_state(const char *param) { return relay_channel(param, 1215); }     // /6189
+int on_get_ipc_anpr_wildcards(const char *param) { return relay_channel(param, 1207); } // /6190
+
+int on_get_anpr_support_anpr_cb(int count, const void *payload, uint32_t)
+{
+    return answer_three(count, payload, kAnprSupportTable);
+}
+
+int on_get_ipc_anpr_state_cb(int count, const void *payload, uint32_t)
+{
+    return answer_three(count, payload, kAnprStateTable);
+}
+
+int on_get_ipc_anpr_wildcards_cb(int count, const void *payload, uint32_t length)
+{
+    WildcardBlock w;
+    if (count < 1 || !ipc_get_record(payload, length, 0, &w))
+        return ipc_reply_error(CGI_JSON);
+    JsonPtr out(json_object_new_object());
+    fields_to_json(out.get(), &w, sizeof w, kWildcardHeadTable);
+    json_object *list = json_object_new_array();
+    for (int i = 0; i < kWildcardNum; ++i) {
+        json_object *e = json_object_new_object();
+        add_int(e, "enable", w.enable[i]);
+        add_int(e, "cr_count", w.cr_count[i]);
+        add_text_field(e, "format", w.format[i]);
+        json_object_array_add(list, e);
+    }
+    add_member(out.get(), "wildcards", list);
+    return ipc_reply_json(out.get());
+}
+
+// /6191: set the wildcards and wait for the camera's verdict.
+int on_set_ipc_anpr_wildcards(const char *param)
+{
+    JsonPtr body = parse_object(param);
+    int32_t ch = body ? get_int(body.get(), "chnid") : -1;
+    if (!body || !valid_channel(ch)) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
+    WildcardBlock w;
+    memset(&w, 0, sizeof w);
+    fill_wildcards(body.get(), w);
+    exchange(1208, &w, sizeof w, CGI_JSON);
+    return 0;
+}
+
+} // namespace video
