@@ -2,7 +2,8 @@
 // Computed replies of the simulator. Where a fixed reply cannot do (state
 // that follows the requests, file work under the device root, a stream of
 // chunks), a module registers an action for a request code, in a file of its
-// own: tools/coresim/actions_<module>.cpp.
+// own: tools/coresim/actions_<module>.cpp, or actions_<topic>.cpp for a
+// topic that keeps state of its own (the device log, the camera OSD texts).
 //
 //     static bool format_disk(const SimRequest &req, const SimSend &send) { ... }
 //     CORESIM_ACTION(3202, format_disk);
