@@ -69,8 +69,7 @@ int set_alarmin_action(const char *param, InputAction action)
         tx.commit();
     }
     send_mask(1415, all);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 
@@ -132,8 +131,7 @@ int on_set_alarm_others(const char *param)
     }
     send_mask(1415, mask);
     log_mask(909, mask);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 
@@ -171,8 +169,7 @@ int on_set_alarmin_ptz_sche(const char *param)
         tx.commit();
     }
     send_mask(1415, mask);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 
@@ -197,8 +194,7 @@ int on_set_alarmin_effective_sche(const char *param)
         tx.commit();
     }
     send_channel(1404, id);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 

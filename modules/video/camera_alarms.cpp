@@ -32,12 +32,6 @@ bool has_all(json_object *o, std::initializer_list<const char *> keys)
     return true;
 }
 
-void answer_ok()
-{
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-}
-
 // ---- PTZ action entries ----
 
 ptz_action_param entry_from(json_object *o)

@@ -35,6 +35,12 @@ void log_mask(int32_t param_type, uint64_t mask)
     cgi_send_log_info_mask(&rec, mask, on_video_ipc_callback);
 }
 
+void answer_ok()
+{
+    cgi_stop_ipc();
+    cgi_writeback_webserver(CGI_TEXT, "OK");
+}
+
 void log_channel(int32_t param_type, int32_t channel)
 {
     cgi_log_operation(204, param_type, channel, on_video_ipc_callback);

@@ -275,8 +275,7 @@ int on_set_videoloss_info(const char *param)
         tx.commit();
     }
     send_mask(1414, copy | (1ull << ch));
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 
@@ -308,8 +307,7 @@ int on_set_move_action(const char *param)
         tx.commit();
     }
     send_channel(1403, ch);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 
@@ -399,8 +397,7 @@ int on_set_motion_copy(const char *param)
     cgi_start_ipc(on_video_ipc_callback, 3212, sizeof sw, &sw, 1);
     if (enable_qx == 1)
         cgi_start_ipc(on_video_ipc_callback, 3252, sizeof allday_bytes, allday_bytes, 1);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 
@@ -433,8 +430,7 @@ int on_set_move_others(const char *param)
     }
     send_channel(1403, ch);
     log_channel(909, ch + 1);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 
@@ -479,8 +475,7 @@ int set_videolost_action(const char *param, LossAction action)
         tx.commit();
     }
     send_mask(1414, all);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 
@@ -517,8 +512,7 @@ int on_set_videolost_others(const char *param)
     }
     send_mask(1414, changed);
     log_mask(909, all);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 
@@ -558,8 +552,7 @@ int on_set_videoloss_ptz_sche(const char *param)
         tx.commit();
     }
     send_mask(1414, mask);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 

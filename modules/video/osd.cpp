@@ -97,8 +97,7 @@ int on_set_osd_info(const char *param)
     }
     int32_t notice[3] = {static_cast<int32_t>(ch), 1, 0};
     cgi_start_ipc(on_video_ipc_callback, 1007, sizeof notice, notice, 1);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 
@@ -190,8 +189,7 @@ int on_set_privacy_mask(const char *param)
     for (int ch = 0; ch < kChannels; ++ch)
         b->channel[ch] = (mask >> ch) & 1 ? '1' : '0';
     cgi_start_ipc(on_video_ipc_callback, 2509, sizeof *b, b.get(), 1);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 
@@ -290,8 +288,7 @@ int on_delete_privacy_mask(const char *param)
     }
     int32_t payload[2] = {static_cast<int32_t>(ch), static_cast<int32_t>(area)};
     cgi_start_ipc(on_video_ipc_callback, 2508, sizeof payload, payload, 1);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 

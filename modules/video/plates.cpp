@@ -230,8 +230,7 @@ int on_set_anpr_mode_params(const char *param)
     }
     int32_t notice[2] = {ch, mode};
     cgi_start_ipc(on_video_ipc_callback, 1416, sizeof notice, notice, 1);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 

@@ -43,8 +43,7 @@ int set_motion_schedule(const char *param, ScheduleWriter write, void (*before)(
         tx.commit();
     }
     send_channel(1403, ch);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 

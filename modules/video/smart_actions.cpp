@@ -174,8 +174,7 @@ int on_set_smart_event_schedule(const char *param)
         tx.commit();
     }
     send_mask(1412, 1ull << ch);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 
@@ -212,8 +211,7 @@ int on_set_vca_allrtm_others(const char *param)
         return -1;
     }
     send_mask(1412, 1ull << ch);
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    answer_ok();
     return 0;
 }
 

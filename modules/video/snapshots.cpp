@@ -40,12 +40,6 @@ uint64_t listed_channels(json_object *o, const char *cnt_key, const char *array_
     return mask;
 }
 
-void answer_ok()
-{
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-}
-
 } // namespace
 
 // ---- /6174, /6175: snapshot schedules ----

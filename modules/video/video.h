@@ -28,6 +28,8 @@ void send_mask(int code, uint64_t mask);
 // The operation-log record of a settings change with a channel mask (3509),
 // and of one channel (3485).
 void log_mask(int32_t param_type, uint64_t mask);
+// Ends the daemon link, then answers the plain-text "OK" of a change.
+void answer_ok();
 void log_channel(int32_t param_type, int32_t channel);
 
 // Integer members that map one for one to int32 fields of a record.
