@@ -85,7 +85,7 @@ static void name_set_remove(NameSet *set, uint64_t key)
     }
 }
 
-int WebResRegister(const WebReqRow *rows, int count)
+static int register_rows(const WebReqRow *rows, int count)
 {
     if (!rows || count <= 0)
         return -1;
@@ -116,7 +116,7 @@ int WebResRegister(const WebReqRow *rows, int count)
     return 0;
 }
 
-int WebResUnregister(const WebReqRow *rows, int count)
+static int unregister_rows(const WebReqRow *rows, int count)
 {
     if (!rows || count <= 0)
         return -1;
@@ -136,13 +136,86 @@ int WebResUnregister(const WebReqRow *rows, int count)
     return 0;
 }
 
+// Module tables offered before main and not yet in the registry, in the
+// order offered.
+namespace {
+struct Offered {
+    const WebReqRow *rows;
+    int count;
+};
+constexpr int kMaxOffered = 64;
+} // namespace
+
+constinit static Offered g_offered[kMaxOffered] = {};
+static int g_offered_count;
+
+// Registers the offered tables as if each had been registered when offered.
+static void take_offered()
+{
+    const int n = g_offered_count;
+    g_offered_count = 0;
+    for (int i = 0; i < n; i++)
+        register_rows(g_offered[i].rows, g_offered[i].count);
+}
+
+void WebResOfferModule(const WebReqRow *rows, int count)
+{
+    if (g_offered_count < kMaxOffered) {
+        g_offered[g_offered_count++] = Offered{rows, count};
+        return;
+    }
+    take_offered();
+    register_rows(rows, count);
+}
+
+void WebResWithdrawModule(const WebReqRow *rows, int count)
+{
+    for (int i = 0; i < g_offered_count; i++) {
+        if (g_offered[i].rows != rows)
+            continue;
+        for (int j = i + 1; j < g_offered_count; j++)
+            g_offered[j - 1] = g_offered[j];
+        g_offered_count--;
+        return;
+    }
+    unregister_rows(rows, count);
+}
+
+int WebResRegister(const WebReqRow *rows, int count)
+{
+    take_offered();
+    return register_rows(rows, count);
+}
+
+int WebResUnregister(const WebReqRow *rows, int count)
+{
+    take_offered();
+    return unregister_rows(rows, count);
+}
+
 const WebReqRow *web_request_row(const char *name)
 {
     if (!name)
         return nullptr;
-    for (int slot = 0; slot < MAX_WEBREQ_COUNT; slot++) {
-        if (g_webreq_used[slot] && strcmp(g_webreq[slot].name, name) == 0 && g_webreq[slot].handler)
-            return &g_webreq[slot];
+    // A slot keeps seven characters: a longer name is never found.
+    const size_t len = strnlen(name, sizeof(WebReqRow::name));
+    if (len >= sizeof(WebReqRow::name))
+        return nullptr;
+    if (g_webreq_count > 0) {
+        const unsigned at = name_set_place(&g_names, name_key(name));
+        if (g_names.used[at]) {
+            const int slot = g_names.slot[at];
+            return slot >= 0 && g_webreq[slot].handler ? &g_webreq[slot] : nullptr;
+        }
+    }
+    // Registered rows come first: an offered table that repeats one of
+    // their names would have been refused. Within the offered tables the
+    // module table tests keep every name unique.
+    for (int t = 0; t < g_offered_count; t++) {
+        const Offered &o = g_offered[t];
+        for (int i = 0; i < o.count; i++)
+            if (o.rows[i].name[0] == name[0] && strncmp(o.rows[i].name, name, sizeof(WebReqRow::name) - 1) == 0)
+                return o.rows[i].handler ? &o.rows[i] : nullptr;
     }
     return nullptr;
 }
@@ -157,16 +230,22 @@ const WebReqRow *FindWebRes(const char *name)
 {
     if (!name)
         return nullptr;
+    take_offered();
     for (int slot = 0; slot < MAX_WEBREQ_COUNT; slot++)
         if (strcmp(g_webreq[slot].name, name) == 0)
             return &g_webreq[slot];
     return nullptr;
 }
 
-int web_registered_count() { return g_webreq_count; }
+int web_registered_count()
+{
+    take_offered();
+    return g_webreq_count;
+}
 
 const WebReqRow *web_registered_row(int i)
 {
+    take_offered();
     if (i < 0)
         return nullptr;
     for (int slot = 0; slot < MAX_WEBREQ_COUNT; slot++)

@@ -56,13 +56,23 @@ const WebReqRow *web_registered_row(int i);
 // modules fill the registry in the order of the module table.
 #define WEBREQ_MODULE_PRIORITY(module) (200 + (module))
 
-// Registers a module's table before main and removes it at exit.
+// A module's table, offered before main and withdrawn at exit. The table
+// joins the registry when the registry is first looked at as a whole (any
+// call above but the lookup of one name), in the order the tables were
+// offered, exactly as WebResRegister would have taken them then. Until then
+// DispatchWebReq and web_request_row find a name by reading the offered
+// tables themselves: a request process looks up one name, and filling the
+// registry with every module's rows at each start, only to empty it again
+// at exit, would cost more than the whole of most requests.
+void WebResOfferModule(const WebReqRow *rows, int count);
+void WebResWithdrawModule(const WebReqRow *rows, int count);
+
 #define WEBREQ_MODULE(module, table)                                                                                   \
     __attribute__((constructor(WEBREQ_MODULE_PRIORITY(module)))) static void webreq_register_module_##module()         \
     {                                                                                                                  \
-        WebResRegister(table, static_cast<int>(sizeof(table) / sizeof((table)[0])));                                   \
+        WebResOfferModule(table, static_cast<int>(sizeof(table) / sizeof((table)[0])));                                \
     }                                                                                                                  \
     __attribute__((destructor(WEBREQ_MODULE_PRIORITY(module)))) static void webreq_unregister_module_##module()        \
     {                                                                                                                  \
-        WebResUnregister(table, static_cast<int>(sizeof(table) / sizeof((table)[0])));                                 \
+        WebResWithdrawModule(table, static_cast<int>(sizeof(table) / sizeof((table)[0])));                             \
     }

@@ -111,6 +111,20 @@ void fold_wal(EngineConn *c)
     sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
 }
 
+// Each request is a short process that opens the store once. SQLite's
+// allocation statistics take a global lock and bookkeeping on every
+// allocation, and parsing the schema allocates thousands of times; nothing
+// here reads those statistics. Only possible before SQLite starts, so a
+// process that used SQLite elsewhere first simply keeps them.
+void configure_sqlite()
+{
+    static bool done;
+    if (done)
+        return;
+    done = true;
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 } // namespace
 
 void engine_set_error(const char *fmt, ...)
@@ -133,6 +147,7 @@ EngineConn *engine_get(const char *device_path, int flags, EngineSetup setup)
     for (EngineConn *c : g_conns)
         if (c->device_path == device_path)
             return c;
+    configure_sqlite();
 
     std::string path = dev_path(device_path);
     if ((flags & ENGINE_NO_CREATE) && access(path.c_str(), F_OK) != 0) {

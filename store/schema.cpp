@@ -54,23 +54,28 @@ int read_user_version(EngineConn *c)
     return engine_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
 }
 
-// A column's type. Every request process parses the whole schema once
-// before its first statement, so the tables are declared with types only:
-// every write gives every column, and a read takes NULL as 0 or "". A column
-// a newer build adds to rows that exist already gets a default instead, so
-// that those rows read what the fresh ones do.
-const char *sql_type(StoreFieldType t, bool added)
+// A column's declared type. Every request process parses the whole schema
+// once before its first statement, so a fresh table declares only what the
+// engine needs: the key columns their type (a single integer key stays the
+// row id, without an index of its own), the others nothing at all. Values
+// keep the type they are written with, since every write binds each column
+// by its field's type, and a read takes NULL as 0 or "". A column a newer
+// build adds to rows that exist already gets a default instead, so that
+// those rows read what the fresh ones do.
+const char *sql_type(StoreFieldType t, bool added, bool key)
 {
+    if (!added && !key)
+        return "";
     switch (t) {
     case SF_TEXT:
-        return added ? "TEXT NOT NULL DEFAULT ''" : "TEXT";
+        return added ? " TEXT NOT NULL DEFAULT ''" : " TEXT";
     case SF_I32S:
     case SF_BYTES:
-        return "BLOB";
+        return " BLOB";
     case SF_F64:
-        return added ? "REAL NOT NULL DEFAULT 0" : "REAL";
+        return added ? " REAL NOT NULL DEFAULT 0" : " REAL";
     default:
-        return added ? "INTEGER NOT NULL DEFAULT 0" : "INTEGER";
+        return added ? " INTEGER NOT NULL DEFAULT 0" : " INTEGER";
     }
 }
 
@@ -90,7 +95,7 @@ int create_family_table(EngineConn *c, const StoreFamily *f)
 {
     std::string sql = "CREATE TABLE " + quoted(f->name) + "(";
     for (uint32_t i = 0; i < f->field_count; ++i)
-        sql += store_column(f, i) + " " + sql_type(f->fields[i].type, false) + ",";
+        sql += store_column(f, i) + sql_type(f->fields[i].type, false, i < f->key_count) + ",";
     sql += "PRIMARY KEY(";
     for (uint32_t i = 0; i < f->key_count; ++i)
         sql += (i ? "," : "") + store_column(f, i);
@@ -119,7 +124,7 @@ int add_missing_columns(EngineConn *c, const StoreFamily *f)
         if (found)
             continue;
         std::string sql =
-            "ALTER TABLE " + quoted(f->name) + " ADD COLUMN " + col + " " + sql_type(f->fields[i].type, true);
+            "ALTER TABLE " + quoted(f->name) + " ADD COLUMN " + col + sql_type(f->fields[i].type, true, false);
         if (engine_exec(c, sql.c_str()) != SQLITE_OK)
             return -1;
     }
