@@ -214,7 +214,8 @@ const WebReqRow *web_request_row(const char *name)
     for (int t = 0; t < g_offered_count; t++) {
         const Offered &o = g_offered[t];
         for (int i = 0; i < o.count; i++)
-            if (o.rows[i].name[0] == name[0] && strncmp(o.rows[i].name, name, sizeof(WebReqRow::name) - 1) == 0)
+            if (o.rows[i].name[0] == name[0] && (!name[0] || o.rows[i].name[1] == name[1]) &&
+                strncmp(o.rows[i].name, name, sizeof(WebReqRow::name) - 1) == 0)
                 return o.rows[i].handler ? &o.rows[i] : nullptr;
     }
     return nullptr;
