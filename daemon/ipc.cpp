@@ -26,7 +26,13 @@ namespace {
 // deliver() instead, which runs it and then wakes the waiting handler.
 std::atomic<qx_sock_callback> g_module_callback{nullptr};
 std::mutex g_wait_mu;
-std::condition_variable g_wait_cv;
+// Made on first use, so that a request that never waits runs no code for it
+// at start-up.
+std::condition_variable &wait_cv()
+{
+    static std::condition_variable cv;
+    return cv;
+}
 
 // The request code whose reply the handler waits for; 0 when no exchange is
 // open (none started, answered, or given up). Changed only under
@@ -52,7 +58,7 @@ void deliver(void *context, const QxMsgHeader *header, const void *payload)
     }
     // Taking the lock orders this notify after the waiter's flag check.
     std::lock_guard<std::mutex> lock(g_wait_mu);
-    g_wait_cv.notify_all();
+    wait_cv().notify_all();
 }
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -128,9 +134,25 @@ int ipc_row_request(const IpcReplyRow &row)
     return row.code == 8103 ? 3109 : row.code - 5000;
 }
 
+// The section's bounds, set by the linker; weak, so that a program without
+// any reply table still links.
+extern "C" {
+extern const IpcReplyTableSpan __start_nvr_ipc_reply_tables[] __attribute__((weak));
+extern const IpcReplyTableSpan __stop_nvr_ipc_reply_tables[] __attribute__((weak));
+}
+
 namespace {
 const IpcReplyTable *g_reply_tables[64];
 int g_reply_table_count;
+
+int declared_table_count()
+{
+    int n = 0;
+    if (__start_nvr_ipc_reply_tables)
+        for (const IpcReplyTableSpan *s = __start_nvr_ipc_reply_tables; s < __stop_nvr_ipc_reply_tables; ++s)
+            n += static_cast<int>(s->count);
+    return n;
+}
 } // namespace
 
 void ipc_register_reply_table(const IpcReplyTable *table)
@@ -139,11 +161,19 @@ void ipc_register_reply_table(const IpcReplyTable *table)
         g_reply_tables[g_reply_table_count++] = table;
 }
 
-int ipc_reply_table_count() { return g_reply_table_count; }
+int ipc_reply_table_count() { return declared_table_count() + g_reply_table_count; }
 
 const IpcReplyTable *ipc_reply_table_at(int index)
 {
-    return index >= 0 && index < g_reply_table_count ? g_reply_tables[index] : nullptr;
+    if (index < 0)
+        return nullptr;
+    if (__start_nvr_ipc_reply_tables)
+        for (const IpcReplyTableSpan *s = __start_nvr_ipc_reply_tables; s < __stop_nvr_ipc_reply_tables; ++s) {
+            if (index < static_cast<int>(s->count))
+                return &s->tables[index];
+            index -= static_cast<int>(s->count);
+        }
+    return index < g_reply_table_count ? g_reply_tables[index] : nullptr;
 }
 
 void ipc_await_reply(int request)
@@ -200,7 +230,7 @@ int start_ipc(qx_sock_callback callback, int code, int length, const void *paylo
         const auto start = std::chrono::steady_clock::now();
         std::unique_lock<std::mutex> lock(g_wait_mu);
         for (int waits = 0; waits < budget && g_callback_done.load() == 0; ++waits)
-            g_wait_cv.wait_until(lock, start + std::chrono::milliseconds(CGI_IPC_WAIT_STEP_MS) * (waits + 1),
+            wait_cv().wait_until(lock, start + std::chrono::milliseconds(CGI_IPC_WAIT_STEP_MS) * (waits + 1),
                                  [] { return g_callback_done.load() != 0; });
     }
     // Out of budget: the handler answers its error next. A reply handler

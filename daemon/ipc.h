@@ -106,19 +106,29 @@ int ipc_row_request(const IpcReplyRow &row);
 
 // Every module's reply table, for the tools and the reply fuzz target that
 // drive the dispatchers without a daemon. IPC_REPLY_TABLE(module name,
-// dispatcher, rows) beside the table registers it before main.
+// dispatcher, rows) beside the table declares it, and IPC_REPLY_TABLES(array)
+// an array of them: both leave an entry in the "nvr_ipc_reply_tables" section
+// of the program, so nothing runs at start-up to list them.
+// ipc_register_reply_table adds one at run time (after those).
 struct IpcReplyTable {
     const char *module;
     qx_sock_callback dispatcher;
     const IpcReplyRow *rows;
     size_t count;
 };
+struct IpcReplyTableSpan {
+    const IpcReplyTable *tables;
+    size_t count;
+};
 void ipc_register_reply_table(const IpcReplyTable *table);
 int ipc_reply_table_count();
 const IpcReplyTable *ipc_reply_table_at(int index);
+#define IPC_REPLY_TABLES(tables)                                                                                       \
+    [[gnu::used, gnu::section("nvr_ipc_reply_tables")]] static const IpcReplyTableSpan ipc_reply_tables_entry_{        \
+        tables, sizeof(tables) / sizeof((tables)[0])}
 #define IPC_REPLY_TABLE(name, dispatcher, rows)                                                                        \
-    static const IpcReplyTable ipc_reply_table_{name, dispatcher, rows, sizeof(rows) / sizeof((rows)[0])};             \
-    [[maybe_unused]] static const int ipc_reply_table_registered_ = (ipc_register_reply_table(&ipc_reply_table_), 0)
+    static const IpcReplyTable ipc_reply_table_[1] = {{name, dispatcher, rows, sizeof(rows) / sizeof((rows)[0])}};     \
+    IPC_REPLY_TABLES(ipc_reply_table_)
 
 // For the tools and tests that feed a dispatcher without a daemon: opens an
 // exchange waiting for the replies of request without sending it, and runs

@@ -29,7 +29,11 @@ namespace {
 std::mutex g_cache_mu;
 // Connections live as long as the process (another thread may still use
 // one while it exits); kept reachable so leak checkers do not count them.
-std::vector<EngineConn *> &g_conns = *new std::vector<EngineConn *>;
+std::vector<EngineConn *> &open_conns()
+{
+    static std::vector<EngineConn *> &conns = *new std::vector<EngineConn *>;
+    return conns;
+}
 thread_local char g_error[512];
 
 // How long a writer waits for another process's write transaction. Long
@@ -144,7 +148,7 @@ EngineConn *engine_get(const char *device_path, int flags, EngineSetup setup)
         return nullptr;
     }
     std::lock_guard<std::mutex> g(g_cache_mu);
-    for (EngineConn *c : g_conns)
+    for (EngineConn *c : open_conns())
         if (c->device_path == device_path)
             return c;
     configure_sqlite();
@@ -194,15 +198,15 @@ EngineConn *engine_get(const char *device_path, int flags, EngineSetup setup)
             return nullptr;
         }
     }
-    g_conns.push_back(c);
+    open_conns().push_back(c);
     return c;
 }
 
 void engine_close(const char *device_path)
 {
     std::lock_guard<std::mutex> g(g_cache_mu);
-    for (size_t i = 0; i < g_conns.size(); ++i) {
-        EngineConn *c = g_conns[i];
+    for (size_t i = 0; i < open_conns().size(); ++i) {
+        EngineConn *c = open_conns()[i];
         if (c->device_path != device_path)
             continue;
         {
@@ -210,7 +214,7 @@ void engine_close(const char *device_path)
             close_conn(c);
         }
         delete c;
-        g_conns.erase(g_conns.begin() + (long)i);
+        open_conns().erase(open_conns().begin() + (long)i);
         return;
     }
 }

@@ -14,7 +14,13 @@
 
 namespace {
 
-std::vector<std::pair<int, std::string>> g_table;
+// Built on first use: a request that never translates runs no code for it
+// at start-up.
+std::vector<std::pair<int, std::string>> &translations()
+{
+    static std::vector<std::pair<int, std::string>> table;
+    return table;
+}
 bool g_open = false;
 
 bool safe_language(const char *language)
@@ -48,12 +54,12 @@ bool load(const std::string &language)
     fclose(f);
     // A later line for the same number wins.
     std::stable_sort(table.begin(), table.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    g_table.clear();
+    translations().clear();
     for (auto &entry : table) {
-        if (!g_table.empty() && g_table.back().first == entry.first)
-            g_table.back() = std::move(entry);
+        if (!translations().empty() && translations().back().first == entry.first)
+            translations().back() = std::move(entry);
         else
-            g_table.push_back(std::move(entry));
+            translations().push_back(std::move(entry));
     }
     g_open = true;
     return true;
@@ -82,9 +88,9 @@ int trans_get_value(int number, char *text, int size)
     text[0] = '\0';
     if (!g_open)
         return -1;
-    auto it = std::lower_bound(g_table.begin(), g_table.end(), number,
+    auto it = std::lower_bound(translations().begin(), translations().end(), number,
                                [](const auto &entry, int n) { return entry.first < n; });
-    if (it == g_table.end() || it->first != number)
+    if (it == translations().end() || it->first != number)
         return -1;
     snprintf(text, static_cast<size_t>(size), "%s", it->second.c_str());
     return 0;
@@ -92,7 +98,7 @@ int trans_get_value(int number, char *text, int size)
 
 void trans_deinit()
 {
-    g_table.clear();
-    g_table.shrink_to_fit();
+    translations().clear();
+    translations().shrink_to_fit();
     g_open = false;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-// A plain array filled by static constructors: no allocation order issues.
+// Families registered at run time.
 constexpr int kMaxFamilies = 512;
 const StoreFamily *g_families[kMaxFamilies];
 int g_family_count;
@@ -159,18 +159,37 @@ int select_rows(EngineConn *c, const StoreFamily *f, const void *key_rec, int n,
 
 // ---------------------------------------------------------------------------
 
+// The section's bounds, set by the linker; weak, so that a program that
+// declares no family still links.
+extern "C" {
+extern const StoreFamily *const __start_nvr_store_families[] __attribute__((weak));
+extern const StoreFamily *const __stop_nvr_store_families[] __attribute__((weak));
+}
+
+namespace {
+int declared_count()
+{
+    return __start_nvr_store_families ? (int)(__stop_nvr_store_families - __start_nvr_store_families) : 0;
+}
+} // namespace
+
 void store_register_family(const StoreFamily *family)
 {
-    for (int i = 0; i < g_family_count; ++i)
-        if (g_families[i] == family)
+    for (int i = 0; i < store_family_count(); ++i)
+        if (store_family_at(i) == family)
             return;
     if (g_family_count < kMaxFamilies)
         g_families[g_family_count++] = family;
 }
 
-int store_family_count() { return g_family_count; }
+int store_family_count() { return declared_count() + g_family_count; }
+
 const StoreFamily *store_family_at(int index)
 {
+    const int declared = declared_count();
+    if (index >= 0 && index < declared)
+        return __start_nvr_store_families[index];
+    index -= declared;
     return index >= 0 && index < g_family_count ? g_families[index] : nullptr;
 }
 
@@ -178,9 +197,10 @@ const StoreFamily *store_find_family(const char *name)
 {
     if (!name)
         return nullptr;
-    for (int i = 0; i < g_family_count; ++i)
-        if (strcmp(g_families[i]->name, name) == 0)
-            return g_families[i];
+    const int n = store_family_count();
+    for (int i = 0; i < n; ++i)
+        if (strcmp(store_family_at(i)->name, name) == 0)
+            return store_family_at(i);
     return nullptr;
 }
 

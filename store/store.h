@@ -102,10 +102,12 @@ struct StoreFamily {
     uint32_t max_rows;  // rows the family holds at most (0: no fixed limit)
 };
 
-// Registers a family (called from the static constructor that STORE_FAMILY
-// makes). Families must have unique names.
+// Families declared with STORE_FAMILY are known from the start, in link
+// order, without any code run at start-up: each leaves a pointer to itself in
+// the "nvr_store_families" section of the program. Families must have unique
+// names. store_register_family adds one at run time (after those).
 void store_register_family(const StoreFamily *family);
-// Registered families in registration order, and a lookup by table name.
+// Known families, and a lookup by table name.
 int store_family_count();
 const StoreFamily *store_family_at(int index);
 const StoreFamily *store_find_family(const char *name);
@@ -114,7 +116,7 @@ const StoreFamily *store_find_family(const char *name);
     const StoreFamily var = {table,     (uint32_t)sizeof(T),                                                           \
                              fields,    (uint32_t)(sizeof(fields) / sizeof(fields[0])),                                \
                              key_count, max_rows};                                                                     \
-    [[maybe_unused]] static const int var##_registered_ = (store_register_family(&var), 0)
+    [[gnu::used, gnu::section("nvr_store_families")]] static const StoreFamily *const var##_entry_ = &var
 
 // Generic row calls. A "key record" is a record whose first match_keys key
 // fields are set; the other fields are not looked at.

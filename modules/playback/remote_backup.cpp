@@ -34,7 +34,13 @@ struct Writer {
     uint32_t filled = 0;
 };
 
-Writer g_writer;
+// Made on first use: a request that never backs up runs no code for it at
+// start-up.
+Writer &writer()
+{
+    static Writer w;
+    return w;
+}
 std::atomic<int> g_run{0};
 std::atomic<int> g_stop{0};
 std::atomic<int> g_end{0};
@@ -57,32 +63,32 @@ void free_frame(Frame *f)
 
 Frame *take_frame()
 {
-    qx_mutex_lock(&g_writer.mutex);
-    Frame *f = g_writer.head;
+    qx_mutex_lock(&writer().mutex);
+    Frame *f = writer().head;
     if (f) {
-        g_writer.head = f->next;
-        if (!g_writer.head)
-            g_writer.tail = nullptr;
-        --g_writer.frames;
-        g_writer.bytes -= f->size;
+        writer().head = f->next;
+        if (!writer().head)
+            writer().tail = nullptr;
+        --writer().frames;
+        writer().bytes -= f->size;
     }
-    qx_mutex_unlock(&g_writer.mutex);
+    qx_mutex_unlock(&writer().mutex);
     return f;
 }
 
 bool queue_empty()
 {
-    qx_mutex_lock(&g_writer.mutex);
-    bool empty = g_writer.head == nullptr;
-    qx_mutex_unlock(&g_writer.mutex);
+    qx_mutex_lock(&writer().mutex);
+    bool empty = writer().head == nullptr;
+    qx_mutex_unlock(&writer().mutex);
     return empty;
 }
 
 uint64_t queued_bytes()
 {
-    qx_mutex_lock(&g_writer.mutex);
-    uint64_t n = g_writer.bytes;
-    qx_mutex_unlock(&g_writer.mutex);
+    qx_mutex_lock(&writer().mutex);
+    uint64_t n = writer().bytes;
+    qx_mutex_unlock(&writer().mutex);
     return n;
 }
 
@@ -92,8 +98,8 @@ void *writer_task(void *)
     int idle = 0;
     while (g_run.load()) {
         if (Frame *f = take_frame()) {
-            qx_avi_write_fp_ex(g_writer.avi, f->head, FRAME_HEAD_BYTES);
-            qx_avi_write_fp_ex(g_writer.avi, f->data, f->size);
+            qx_avi_write_fp_ex(writer().avi, f->head, FRAME_HEAD_BYTES);
+            qx_avi_write_fp_ex(writer().avi, f->data, f->size);
             free_frame(f);
             idle = 0;
             continue;
@@ -127,15 +133,15 @@ int append_frame(Frame *f)
         return -1;
     }
     f->next = nullptr;
-    qx_mutex_lock(&g_writer.mutex);
-    if (g_writer.tail)
-        g_writer.tail->next = f;
+    qx_mutex_lock(&writer().mutex);
+    if (writer().tail)
+        writer().tail->next = f;
     else
-        g_writer.head = f;
-    g_writer.tail = f;
-    ++g_writer.frames;
-    g_writer.bytes += f->size;
-    qx_mutex_unlock(&g_writer.mutex);
+        writer().head = f;
+    writer().tail = f;
+    ++writer().frames;
+    writer().bytes += f->size;
+    qx_mutex_unlock(&writer().mutex);
     return 0;
 }
 
@@ -148,21 +154,21 @@ int remote_backup_qxfs_open(FILE *stream, QxAvi **handle)
     QxAvi *avi = qx_avi_open_fp(stream);
     if (!avi)
         return -1;
-    g_writer.avi = avi;
-    g_writer.head = g_writer.tail = nullptr;
-    g_writer.frames = 0;
-    g_writer.bytes = 0;
-    g_writer.building = nullptr;
-    g_writer.filled = 0;
+    writer().avi = avi;
+    writer().head = writer().tail = nullptr;
+    writer().frames = 0;
+    writer().bytes = 0;
+    writer().building = nullptr;
+    writer().filled = 0;
     g_stop = 0;
     g_end = 0;
-    qx_mutex_init(&g_writer.mutex);
+    qx_mutex_init(&writer().mutex);
     g_run = 1;
-    if (qx_task_create_join(&g_writer.task, writer_task, nullptr) != 0) {
+    if (qx_task_create_join(&writer().task, writer_task, nullptr) != 0) {
         g_run = 0;
-        qx_mutex_uninit(&g_writer.mutex);
+        qx_mutex_uninit(&writer().mutex);
         qx_avi_close_fp(avi);
-        g_writer.avi = nullptr;
+        writer().avi = nullptr;
         return -1;
     }
     g_open = avi;
@@ -175,9 +181,9 @@ int remote_backup_qxfs_write(const uint8_t *head, int32_t position, int32_t leng
     if (!head || length < 0 || length > CHUNK_DATA_MAX || (length > 0 && !data))
         return 0;
     if (position == 0) {
-        free_frame(g_writer.building);
-        g_writer.building = nullptr;
-        g_writer.filled = 0;
+        free_frame(writer().building);
+        writer().building = nullptr;
+        writer().filled = 0;
         int32_t size;
         memcpy(&size, head + FRAME_SIZE_OFFSET, sizeof size);
         if (size <= 0 || size > BACKUP_FRAME_MAX)
@@ -194,21 +200,21 @@ int remote_backup_qxfs_write(const uint8_t *head, int32_t position, int32_t leng
         f->data = buf;
         f->size = static_cast<uint32_t>(size);
         f->next = nullptr;
-        g_writer.building = f;
+        writer().building = f;
     }
-    Frame *f = g_writer.building;
+    Frame *f = writer().building;
     if (!f)
         return 0;
-    uint32_t room = f->size - g_writer.filled;
+    uint32_t room = f->size - writer().filled;
     uint32_t n = static_cast<uint32_t>(length) < room ? static_cast<uint32_t>(length) : room;
-    memcpy(f->data + g_writer.filled, data, n);
+    memcpy(f->data + writer().filled, data, n);
     // What was copied, so that a chunk running past the frame's end
     // completes it.
-    g_writer.filled += n;
-    if (g_writer.filled < f->size)
+    writer().filled += n;
+    if (writer().filled < f->size)
         return 0;
-    g_writer.building = nullptr;
-    g_writer.filled = 0;
+    writer().building = nullptr;
+    writer().filled = 0;
     return append_frame(f);
 }
 
@@ -218,17 +224,17 @@ int remote_backup_task_run_status() { return g_run.load(); }
 
 void remote_backup_qxfs_close(QxAvi *handle)
 {
-    if (!handle || handle != g_writer.avi)
+    if (!handle || handle != writer().avi)
         return;
     g_open = nullptr;
     g_stop = 1;
-    qx_task_join(g_writer.task);
-    qx_mutex_uninit(&g_writer.mutex);
-    free_frame(g_writer.building);
-    g_writer.building = nullptr;
-    g_writer.filled = 0;
+    qx_task_join(writer().task);
+    qx_mutex_uninit(&writer().mutex);
+    free_frame(writer().building);
+    writer().building = nullptr;
+    writer().filled = 0;
     qx_avi_close_fp(handle);
-    g_writer.avi = nullptr;
+    writer().avi = nullptr;
 }
 
 QxAvi *remote_backup_handle() { return g_open.load(); }

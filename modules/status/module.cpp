@@ -39,13 +39,7 @@ const IpcReplyTable kTables[] = {
 
 #undef STATUS_TABLE
 
-int register_tables()
-{
-    for (const IpcReplyTable &t : kTables)
-        ipc_register_reply_table(&t);
-    return 0;
-}
-[[maybe_unused]] const int kTablesRegistered = register_tables();
+IPC_REPLY_TABLES(kTables);
 
 } // namespace
 

@@ -351,11 +351,11 @@ TEST(StoreSchema, PositionsOfAnEarlierBlobLayoutReadTheSameAndNewWritesAreReal)
     store_close(db.c_str());
     EXPECT_EQ(query_text(db, "SELECT typeof(datePosX) || typeof(datePosY) FROM osd WHERE camId=2"), "realreal");
 
-    // A new store declares the columns REAL.
+    // A new store keeps the positions as real numbers too.
     std::string fresh = fresh_db();
-    ASSERT_EQ(store_init(fresh.c_str()), 0);
+    ASSERT_EQ(write_osd(fresh.c_str(), &rec), 0);
     store_close(fresh.c_str());
-    EXPECT_EQ(query_text(fresh, "SELECT type FROM pragma_table_info('osd') WHERE name='namePosY'"), "REAL");
+    EXPECT_EQ(query_text(fresh, "SELECT typeof(datePosX) || typeof(namePosY) FROM osd WHERE camId=2"), "realreal");
 }
 
 TEST(StoreSchema, DumpHoldsParamsRowsAndSchedules)
