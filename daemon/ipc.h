@@ -124,8 +124,10 @@ void ipc_register_reply_table(const IpcReplyTable *table);
 int ipc_reply_table_count();
 const IpcReplyTable *ipc_reply_table_at(int index);
 #define IPC_REPLY_TABLES(tables)                                                                                       \
-    [[gnu::used, gnu::section("nvr_ipc_reply_tables")]] static const IpcReplyTableSpan ipc_reply_tables_entry_{        \
-        tables, sizeof(tables) / sizeof((tables)[0])}
+    [[gnu::used, gnu::section("nvr_ipc_reply_tables")]] static const IpcReplyTableSpan ipc_reply_tables_entry_         \
+    {                                                                                                                  \
+        tables, sizeof(tables) / sizeof((tables)[0])                                                                   \
+    }
 #define IPC_REPLY_TABLE(name, dispatcher, rows)                                                                        \
     static const IpcReplyTable ipc_reply_table_[1] = {{name, dispatcher, rows, sizeof(rows) / sizeof((rows)[0])}};     \
     IPC_REPLY_TABLES(ipc_reply_table_)
