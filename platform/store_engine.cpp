@@ -10,6 +10,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -22,6 +23,8 @@ struct EngineConn {
     std::unordered_map<std::string, sqlite3_stmt *> stmts;
     int depth = 0;
     bool failed = false; // an inner scope rolled back: the outer one must too
+    std::vector<std::string> attached;
+    EngineBeforeBegin before_begin = nullptr;
 };
 
 namespace {
@@ -84,9 +87,11 @@ void close_conn(EngineConn *c)
     if (c->db)
         sqlite3_close_v2(c->db);
     c->db = nullptr;
+    c->attached.clear();
 }
 
-// The store's journal: a rollback journal, kept at zero length between
+// The store's journal (schema: "main" or an attached file's name): a
+// rollback journal, kept at zero length between
 // writes. Requests are short processes, and a process that opens a WAL store
 // alone must first rebuild the WAL's shared index (writing the "-shm" file),
 // so every request that only reads would write. With a rollback journal a
@@ -95,10 +100,11 @@ void close_conn(EngineConn *c)
 // busy timeout. A store still in WAL mode from an older build is changed
 // over by the first process that finds it idle; until then it is used as
 // it is.
-int set_journal(sqlite3 *db)
+int set_journal(sqlite3 *db, const char *schema = "main")
 {
     sqlite3_stmt *st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=TRUNCATE", -1, &st, nullptr);
+    std::string sql = std::string("PRAGMA \"") + schema + "\".journal_mode=TRUNCATE";
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(st);
     sqlite3_finalize(st);
@@ -117,7 +123,7 @@ void fold_wal(EngineConn *c)
 
 // Each request is a short process that opens the store once. SQLite's
 // allocation statistics take a global lock and bookkeeping on every
-// allocation, and parsing the schema allocates thousands of times; nothing
+// allocation, and parsing a schema allocates thousands of times; nothing
 // here reads those statistics. Only possible before SQLite starts, so a
 // process that used SQLite elsewhere first simply keeps them.
 void configure_sqlite()
@@ -127,6 +133,10 @@ void configure_sqlite()
         return;
     done = true;
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    // Nor does each database file of a connection get a block of twenty
+    // cache pages up front, each written to link it in: a request reads a
+    // few pages of each file.
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, (void *)nullptr, 0, 0);
 }
 
 } // namespace
@@ -220,6 +230,58 @@ void engine_close(const char *device_path)
 }
 
 sqlite3 *engine_sqlite(EngineConn *conn) { return conn->db; }
+const char *engine_device_path(EngineConn *conn) { return conn->device_path.c_str(); }
+
+bool engine_attached(EngineConn *conn, const char *schema)
+{
+    for (const std::string &a : conn->attached)
+        if (a == schema)
+            return true;
+    return false;
+}
+
+int engine_attach(EngineConn *conn, const char *schema, const char *device_path, bool create)
+{
+    std::lock_guard<std::recursive_mutex> lk(conn->mu);
+    if (engine_attached(conn, schema))
+        return 0;
+    if (conn->depth > 0) {
+        engine_set_error("%s: cannot attach %s inside a transaction", conn->device_path.c_str(), device_path);
+        return -1;
+    }
+    std::string path = dev_path(device_path);
+    if (create) {
+        make_parent_dirs(path);
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            engine_set_error("%s: %s", device_path, strerror(errno));
+            return -1;
+        }
+        close(fd);
+    } else if (access(path.c_str(), F_OK) != 0) {
+        engine_set_error("%s: %s", device_path, strerror(errno));
+        return -1;
+    }
+    std::string sql = std::string("ATTACH DATABASE ?1 AS \"") + schema + "\"";
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(conn->db, sql.c_str(), -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+        rc = engine_step(st);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        engine_set_error("%s: cannot attach %s: %s", conn->device_path.c_str(), device_path, sqlite3_errmsg(conn->db));
+        return -1;
+    }
+    conn->attached.push_back(schema);
+    // Never in WAL mode: a multi-file commit is atomic with rollback
+    // journals only.
+    set_journal(conn->db, schema);
+    return 0;
+}
+
+void engine_set_before_begin(EngineConn *conn, EngineBeforeBegin fn) { conn->before_begin = fn; }
 
 void engine_lock(EngineConn *conn) { conn->mu.lock(); }
 void engine_unlock(EngineConn *conn) { conn->mu.unlock(); }
@@ -286,6 +348,10 @@ int engine_begin(EngineConn *conn)
         ++conn->depth;
         store_transaction_opened();
         return 0;
+    }
+    if (conn->before_begin && conn->before_begin(conn) != 0) {
+        conn->mu.unlock();
+        return -1;
     }
     long long deadline = now_ms() + kBeginRetryMs;
     for (;;) {

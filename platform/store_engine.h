@@ -29,6 +29,23 @@ EngineConn *engine_get(const char *device_path, int flags, EngineSetup setup);
 void engine_close(const char *device_path);
 
 sqlite3 *engine_sqlite(EngineConn *conn);
+// The device path the connection was opened for.
+const char *engine_device_path(EngineConn *conn);
+
+// Further database files on the same connection, under a schema name of
+// their own (an SQL identifier of the caller's, not client text). SQLite
+// reads the schema of every database on the connection before the first
+// statement, so a caller attaches a file only when it needs one of its
+// tables. Attaching is refused inside a transaction; engine_begin runs the
+// connection's before-begin call first, which attaches whatever a
+// transaction may need. A transaction over several files commits them
+// together or not at all.
+// create: make the file (and its folders) when missing, else a missing file
+// fails. 0, or -1 (see engine_last_error).
+int engine_attach(EngineConn *conn, const char *schema, const char *device_path, bool create);
+bool engine_attached(EngineConn *conn, const char *schema);
+typedef int (*EngineBeforeBegin)(EngineConn *conn);
+void engine_set_before_begin(EngineConn *conn, EngineBeforeBegin fn);
 
 void engine_lock(EngineConn *conn);
 void engine_unlock(EngineConn *conn);

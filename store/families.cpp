@@ -321,7 +321,7 @@ int store_read_row(const char *db, const StoreFamily *f, const void *key_rec, vo
     for (uint32_t i = 0; i < f->key_count; ++i)
         memcpy(keyed.data() + f->fields[i].offset, (const char *)key_rec + f->fields[i].offset, f->fields[i].size);
     memcpy(out, keyed.data(), f->record_size);
-    EngineConn *c = store_conn(db);
+    EngineConn *c = store_family_conn(db, f);
     if (!c)
         return -1;
     EngineLock lk(c);
@@ -342,7 +342,7 @@ int store_read_rows(const char *db, const StoreFamily *f, const void *key_rec, i
         *count = 0;
     if (!f || !out || max < 0 || (match_keys > 0 && !key_rec))
         return -1;
-    EngineConn *c = store_conn(db);
+    EngineConn *c = store_family_conn(db, f);
     if (!c)
         return -1;
     EngineLock lk(c);
@@ -363,7 +363,7 @@ int store_write_rows(const char *db, const StoreFamily *f, const void *recs, int
 {
     if (!f || (!recs && count > 0) || count < 0)
         return -1;
-    EngineConn *c = store_conn(db);
+    EngineConn *c = store_family_conn(db, f);
     if (!c)
         return -1;
     EngineTxn t(c);
@@ -380,7 +380,7 @@ int store_replace_rows(const char *db, const StoreFamily *f, const void *key_rec
 {
     if (!f || !key_rec || (!recs && count > 0) || count < 0)
         return -1;
-    EngineConn *c = store_conn(db);
+    EngineConn *c = store_family_conn(db, f);
     if (!c)
         return -1;
     EngineTxn t(c);
@@ -398,7 +398,7 @@ int store_delete_rows(const char *db, const StoreFamily *f, const void *key_rec,
 {
     if (!f || (match_keys > 0 && !key_rec))
         return -1;
-    EngineConn *c = store_conn(db);
+    EngineConn *c = store_family_conn(db, f);
     if (!c)
         return -1;
     EngineTxn t(c);
@@ -413,7 +413,7 @@ int store_count_rows(const char *db, const StoreFamily *f, const void *key_rec, 
 {
     if (!f || (match_keys > 0 && !key_rec))
         return -1;
-    EngineConn *c = store_conn(db);
+    EngineConn *c = store_family_conn(db, f);
     if (!c)
         return -1;
     EngineLock lk(c);
@@ -446,7 +446,7 @@ int store_copy_rows(const char *db, const StoreFamily *f, const void *key_rec, i
     int32_t src;
     memcpy(&src, (const char *)key_rec + cf.offset, 4);
 
-    EngineConn *c = store_conn(db);
+    EngineConn *c = store_family_conn(db, f);
     if (!c)
         return -1;
     EngineTxn t(c);
@@ -479,7 +479,7 @@ int store_copy_record(const char *db, const StoreFamily *f, const void *rec, con
     const StoreField *cf = store_find_field(f, chan_field);
     if (!f || !rec || !cf || cf->type != SF_I32 || (uint32_t)(cf - f->fields) >= f->key_count)
         return -1;
-    EngineConn *c = store_conn(db);
+    EngineConn *c = store_family_conn(db, f);
     if (!c)
         return -1;
     std::vector<unsigned char> copy((const unsigned char *)rec, (const unsigned char *)rec + f->record_size);
@@ -509,7 +509,7 @@ int copy_table_column_int(const char *db, const char *table, const char *column,
     }
     if (col->type != SF_I32 && col->type != SF_U32 && col->type != SF_I64 && col->type != SF_U64)
         return -1;
-    EngineConn *c = store_conn(db);
+    EngineConn *c = store_family_conn(db, f);
     if (!c)
         return -1;
     std::string sql = "UPDATE " + quoted(f->name) + " SET " + store_column(f, (uint32_t)(col - f->fields)) +

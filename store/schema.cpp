@@ -2,6 +2,12 @@
 // defaults for a new store, and the additions a newer build brings to an
 // older one. A stamp of the schema and defaults in the file's user_version
 // makes the normal open one cheap check.
+//
+// The family tables live in group files beside the database file, each
+// attached when first needed. The database file keeps the parameters, the
+// schedules and the stamp. A store of an earlier build (or an imported
+// profile) has its family tables in the database file itself: bringing it
+// up to date moves them into their group files, in the same transaction.
 
 #include "store/schedule_codec.h"
 #include "store/store_internal.h"
@@ -14,6 +20,116 @@
 #include <vector>
 
 namespace {
+
+// Which group file holds a family's table. Families read together by one
+// request share a group; a group stays small enough that reading its schema
+// costs a request little. A family not listed (a tool's or a test's) goes to
+// the last group.
+const char *const kGroups[] = {"users", "network", "system", "cameras", "alarms", "events", "other"};
+constexpr int kOtherGroup = 6;
+constexpr int kMaxAttached = 10; // SQLite's limit on attached files
+
+struct GroupOf {
+    const char *family;
+    int group;
+};
+const GroupOf kGroupOf[] = {
+    {"user", 0},
+    {"time", 1},
+    {"network", 1},
+    {"port", 1},
+    {"push_msg_event", 1},
+    {"push_msg_nvr_event", 1},
+    {"pppoe", 1},
+    {"ddns", 1},
+    {"email", 1},
+    {"snmp", 1},
+    {"multicast", 1},
+    {"p2p_info", 1},
+    {"ssl_params", 1},
+    {"upnp", 1},
+    {"access_filter", 1},
+    {"device", 2},
+    {"display", 2},
+    {"disk_maintenance", 2},
+    {"auto_restart", 2},
+    {"disk", 2},
+    {"disk_group", 2},
+    {"esata_auto_backup", 2},
+    {"holiday", 2},
+    {"record", 2},
+    {"camera", 3},
+    {"ipc_protocol", 3},
+    {"ipc_model", 3},
+    {"exposure", 3},
+    {"osd", 3},
+    {"privacy_mask", 3},
+    {"ptz_port", 3},
+    {"ptz_speed", 3},
+    {"ptz_tour", 3},
+    {"alarm_out", 4},
+    {"alarm_in", 4},
+    {"alarm_chnIn_event", 4},
+    {"alarm_chnIn_event_name", 4},
+    {"alarm_chnOut_event_name", 4},
+    {"cameraio", 4},
+    {"volumedetect", 4},
+    {"whiteled_params", 4},
+    {"http_notification_params", 4},
+    {"ptz_params", 4},
+    {"alarm_audio_file", 4},
+    {"snapshot", 4},
+    {"trigger_alarm", 4},
+    {"except_http_notification_params", 4},
+    {"motion", 5},
+    {"video_loss", 5},
+    {"smart_event", 5},
+    {"face_event", 5},
+    {"pos_setting", 5},
+    {"pos_event", 5},
+    {"anpr_event", 5},
+    {"peoplecnt_settings", 5},
+    {"peoplecnt_event", 5},
+    {"peoplecnt_report", 5},
+    {"regional_pcnt_event", 5},
+};
+static_assert(sizeof kGroups / sizeof kGroups[0] < kMaxAttached);
+
+int group_index(const StoreFamily *f)
+{
+    // Handlers read one family many times in a row.
+    static thread_local const StoreFamily *last;
+    static thread_local int last_group;
+    if (f == last)
+        return last_group;
+    int g = kOtherGroup;
+    for (const GroupOf &e : kGroupOf)
+        if (strcmp(e.family, f->name) == 0) {
+            g = e.group;
+            break;
+        }
+    last = f;
+    last_group = g;
+    return g;
+}
+
+std::string group_path(const char *db, const char *group)
+{
+    std::string p = db;
+    if (p.size() > 3 && p.compare(p.size() - 3, 3, ".db") == 0)
+        p.resize(p.size() - 3);
+    return p + "-" + group + ".db";
+}
+
+// Before a transaction: every group file, made when missing (a fresh store
+// is made inside a transaction, and a transaction may use any family).
+int attach_all(EngineConn *c)
+{
+    for (const char *g : kGroups)
+        if (engine_attach(c, g, group_path(engine_device_path(c), g).c_str(), true) != 0)
+            return -1;
+    return 0;
+}
 
 uint32_t fnv(uint32_t h, const void *p, size_t n)
 {
@@ -37,9 +153,11 @@ int schema_stamp()
             h = fnv(h, &f->fields[k].type, 1);
         }
         h = fnv(h, &f->key_count, 4);
+        const int group = group_index(f);
+        h = fnv(h, &group, sizeof group);
         sum += h;
     }
-    uint32_t h = fnv_str(2166136261u, "nvr-store-1");
+    uint32_t h = fnv_str(2166136261u, "nvr-store-2");
     h = fnv(h, &sum, 4);
     h = fnv_str(h, nvr_factory_defaults_hash);
     return (int)(h & 0x7fffffff) | 1; // never 0, the stamp of a new file
@@ -81,9 +199,13 @@ const char *sql_type(StoreFieldType t, bool added, bool key)
 
 std::string quoted(const char *name) { return std::string("\"") + name + "\""; }
 
-bool table_exists(EngineConn *c, const char *name)
+// schema.table
+std::string qualified(const char *schema, const char *name) { return quoted(schema) + "." + quoted(name); }
+
+bool table_exists(EngineConn *c, const char *schema, const char *name)
 {
-    sqlite3_stmt *st = engine_prepare(c, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
+    std::string sql = "SELECT 1 FROM " + quoted(schema) + ".sqlite_master WHERE type='table' AND name=?";
+    sqlite3_stmt *st = engine_prepare(c, sql.c_str());
     if (!st)
         return false;
     StmtScope scope(st);
@@ -91,9 +213,9 @@ bool table_exists(EngineConn *c, const char *name)
     return engine_step(st) == SQLITE_ROW;
 }
 
-int create_family_table(EngineConn *c, const StoreFamily *f)
+int create_family_table(EngineConn *c, const char *schema, const StoreFamily *f)
 {
-    std::string sql = "CREATE TABLE " + quoted(f->name) + "(";
+    std::string sql = "CREATE TABLE " + qualified(schema, f->name) + "(";
     for (uint32_t i = 0; i < f->field_count; ++i)
         sql += store_column(f, i) + sql_type(f->fields[i].type, false, i < f->key_count) + ",";
     sql += "PRIMARY KEY(";
@@ -103,12 +225,33 @@ int create_family_table(EngineConn *c, const StoreFamily *f)
     return engine_exec(c, sql.c_str()) == SQLITE_OK ? 0 : -1;
 }
 
+// The columns a table has.
+int table_columns(EngineConn *c, const char *schema, const char *name, std::vector<std::string> *have)
+{
+    std::string q = "PRAGMA " + quoted(schema) + ".table_info(" + quoted(name) + ")";
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(engine_sqlite(c), q.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        return -1;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        have->emplace_back((const char *)sqlite3_column_text(st, 1));
+    sqlite3_finalize(st);
+    return 0;
+}
+
+bool has_column(const std::vector<std::string> &have, const std::string &col)
+{
+    for (auto &h : have)
+        if (strcasecmp(("\"" + h + "\"").c_str(), col.c_str()) == 0)
+            return true;
+    return false;
+}
+
 // A newer build may add fields to a family: add their columns.
-int add_missing_columns(EngineConn *c, const StoreFamily *f)
+int add_missing_columns(EngineConn *c, const char *schema, const StoreFamily *f)
 {
     std::vector<std::string> have;
     {
-        std::string q = "PRAGMA table_info(" + quoted(f->name) + ")";
+        std::string q = "PRAGMA " + quoted(schema) + ".table_info(" + quoted(f->name) + ")";
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(engine_sqlite(c), q.c_str(), -1, &st, nullptr) != SQLITE_OK)
             return -1;
@@ -123,8 +266,8 @@ int add_missing_columns(EngineConn *c, const StoreFamily *f)
             found = found || strcasecmp(("\"" + h + "\"").c_str(), col.c_str()) == 0;
         if (found)
             continue;
-        std::string sql =
-            "ALTER TABLE " + quoted(f->name) + " ADD COLUMN " + col + sql_type(f->fields[i].type, true, false);
+        std::string sql = "ALTER TABLE " + qualified(schema, f->name) + " ADD COLUMN " + col +
+                          sql_type(f->fields[i].type, true, false);
         if (engine_exec(c, sql.c_str()) != SQLITE_OK)
             return -1;
     }
@@ -215,7 +358,7 @@ int insert_default_rows(EngineConn *c, const StoreFamily *f, json_object *rows)
         return -1;
     }
     std::vector<unsigned char> rec(f->record_size);
-    std::string sql = "INSERT OR IGNORE INTO " + quoted(f->name) + "(";
+    std::string sql = "INSERT OR IGNORE INTO " + qualified(store_family_group(f), f->name) + "(";
     std::string marks;
     for (uint32_t i = 0; i < f->field_count; ++i) {
         sql += (i ? "," : "") + store_column(f, i);
@@ -344,6 +487,46 @@ int set_defaults_hash(EngineConn *c, const char *family, const std::string &hash
     return engine_step(st) == SQLITE_DONE ? 0 : -1;
 }
 
+// Moves a family's rows from the table in schema from to a new table in its
+// group file, the columns the family still has, and drops the old table.
+int move_family_table(EngineConn *c, const char *from, const StoreFamily *f)
+{
+    const char *to = store_family_group(f);
+    std::vector<std::string> have;
+    if (table_columns(c, from, f->name, &have) != 0)
+        return -1;
+    if (table_exists(c, to, f->name) && engine_exec(c, ("DROP TABLE " + qualified(to, f->name)).c_str()) != SQLITE_OK)
+        return -1;
+    if (create_family_table(c, to, f) != 0)
+        return -1;
+    std::string cols;
+    for (uint32_t i = 0; i < f->field_count; ++i)
+        if (has_column(have, store_column(f, i)))
+            cols += (cols.empty() ? "" : ",") + store_column(f, i);
+    if (!cols.empty() && engine_exec(c, ("INSERT INTO " + qualified(to, f->name) + "(" + cols + ") SELECT " + cols +
+                                         " FROM " + qualified(from, f->name))
+                                            .c_str()) != SQLITE_OK)
+        return -1;
+    return engine_exec(c, ("DROP TABLE " + qualified(from, f->name)).c_str()) == SQLITE_OK ? 0 : -1;
+}
+
+// Puts a family's table in its group file. A table in the database file
+// itself (an earlier build's store, or an imported profile) replaces the
+// group file's; one in another group file (a family that changed group)
+// moves.
+int place_family_table(EngineConn *c, const StoreFamily *f)
+{
+    const char *to = store_family_group(f);
+    if (table_exists(c, "main", f->name))
+        return move_family_table(c, "main", f);
+    if (table_exists(c, to, f->name))
+        return add_missing_columns(c, to, f);
+    for (const char *g : kGroups)
+        if (strcmp(g, to) != 0 && table_exists(c, g, f->name))
+            return move_family_table(c, g, f);
+    return create_family_table(c, to, f);
+}
+
 int bring_up_to_date(EngineConn *c, int stamp)
 {
     json_object *defaults = json_tokener_parse(nvr_factory_defaults);
@@ -378,7 +561,7 @@ int bring_up_to_date(EngineConn *c, int stamp)
     }
     for (int i = 0; rc == 0 && i < store_family_count(); ++i) {
         const StoreFamily *f = store_family_at(i);
-        rc = table_exists(c, f->name) ? add_missing_columns(c, f) : create_family_table(c, f);
+        rc = place_family_table(c, f);
         json_object *fam_rows = nullptr;
         if (rc != 0 || !rows || !json_object_object_get_ex(rows, f->name, &fam_rows))
             continue;
@@ -408,6 +591,7 @@ int bring_up_to_date(EngineConn *c, int stamp)
 
 int ensure_schema(EngineConn *c, const char *device_path)
 {
+    engine_set_before_begin(c, attach_all);
     int stamp = schema_stamp();
     if (read_user_version(c) == stamp)
         return 0;
@@ -429,6 +613,29 @@ int ensure_schema(EngineConn *c, const char *device_path)
 } // namespace
 
 EngineConn *store_conn(const char *db) { return engine_get(db, 0, ensure_schema); }
+
+const char *store_family_group(const StoreFamily *f) { return kGroups[group_index(f)]; }
+
+EngineConn *store_family_conn(const char *db, const StoreFamily *f)
+{
+    EngineConn *c = store_conn(db);
+    if (!c)
+        return nullptr;
+    const char *g = store_family_group(f);
+    if (engine_attached(c, g))
+        return c;
+    return engine_attach(c, g, group_path(db, g).c_str(), false) == 0 ? c : nullptr;
+}
+
+int store_group_count() { return (int)(sizeof kGroups / sizeof kGroups[0]); }
+
+const char *store_group_name(int index) { return index >= 0 && index < store_group_count() ? kGroups[index] : nullptr; }
+
+void store_group_path(const char *db, const char *group, char *out, size_t size)
+{
+    if (size > 0)
+        snprintf(out, size, "%s", group_path(db, group).c_str());
+}
 
 int store_init(const char *db) { return store_conn(db) ? 0 : -1; }
 void store_close(const char *db) { engine_close(db); }

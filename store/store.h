@@ -432,6 +432,14 @@ private:
 // Opens db, creating it with the factory defaults when new and adding the
 // tables, columns and default keys a newer build brings: 0 or -1.
 int store_init(const char *db);
+// A store is its database file plus one file per group of record families
+// ("qxdb-users.db" beside "qxdb.db"): a request opens only the files whose
+// tables it uses, so the schema it reads stays small however many families
+// the store holds. The groups, and a group's file (device path) for a
+// store's path, cut to size.
+int store_group_count();
+const char *store_group_name(int index);
+void store_group_path(const char *db, const char *group, char *out, size_t size);
 // Closes the process's connection to db (next call reopens it).
 void store_close(const char *db);
 // Text of the last failure of this process, for tools and logs.

@@ -11,6 +11,10 @@
 
 // The connection of db with its schema up to date; nullptr on failure.
 EngineConn *store_conn(const char *db);
+// The same, with the file that holds family f's table attached (under the
+// name store_family_group(f)).
+EngineConn *store_family_conn(const char *db, const StoreFamily *f);
+const char *store_family_group(const StoreFamily *f);
 
 // Reads column col of the current row of st into the record's field.
 void store_column_to_field(sqlite3_stmt *st, int col, const StoreField &fd, void *rec);

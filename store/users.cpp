@@ -85,7 +85,7 @@ int read_user_by_name(const char *db, user_info *out, const char *name)
 
 int read_user_count(const char *db)
 {
-    EngineConn *c = store_conn(db);
+    EngineConn *c = store_family_conn(db, &user_family);
     if (!c)
         return -1;
     EngineLock lk(c);

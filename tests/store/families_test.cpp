@@ -7,6 +7,8 @@
 #include "store/records/events.h"
 #include "store/records/osd.h"
 #include "store/store.h"
+#include "store/store_internal.h"
+#include "tests/support/store_files.h"
 #include "store_root.h"
 
 #include "platform/paths.h"
@@ -224,15 +226,7 @@ TEST(StoreSchedules, RoundTripAndCopyByMask)
     EXPECT_EQ(read_schedule(db.c_str(), "other", 4, &back), 1);
 }
 
-int exec_sql(const std::string &db, const char *sql)
-{
-    sqlite3 *h = nullptr;
-    int rc = sqlite3_open(dev_path(db.c_str()).c_str(), &h);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
-    sqlite3_close(h);
-    return rc;
-}
+int exec_sql(const std::string &db, const char *sql) { return nvrtest::exec_whole_store(db, sql); }
 
 TEST(StoreSchema, FreshStoreHoldsFactoryDefaults)
 {
@@ -293,11 +287,10 @@ TEST(StoreSchema, OlderStoreGetsMissingTablesColumnsAndKeysButKeepsItsData)
 // The first column of the first row, as text ("" without one).
 std::string query_text(const std::string &db, const char *sql)
 {
-    sqlite3 *h = nullptr;
+    sqlite3 *h = nvrtest::open_whole_store(db);
     std::string out;
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_open(dev_path(db.c_str()).c_str(), &h) == SQLITE_OK &&
-        sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+    if (h && sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
         sqlite3_column_text(st, 0))
         out = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
@@ -356,6 +349,52 @@ TEST(StoreSchema, PositionsOfAnEarlierBlobLayoutReadTheSameAndNewWritesAreReal)
     ASSERT_EQ(write_osd(fresh.c_str(), &rec), 0);
     store_close(fresh.c_str());
     EXPECT_EQ(query_text(fresh, "SELECT typeof(datePosX) || typeof(namePosY) FROM osd WHERE camId=2"), "realreal");
+}
+
+// An earlier build kept every table in the database file itself: the first
+// open moves each family's table into its group file, rows and all, and a
+// request that reads one family opens only that family's group file.
+TEST(StoreSchema, SingleFileStoreMovesIntoGroupFilesAndReadsOpenOnlyTheirGroup)
+{
+    std::string db = fresh_db();
+    user_info u{};
+    u.id = 2;
+    snprintf(u.name, sizeof u.name, "%s", "kept");
+    ASSERT_EQ(write_user(db.c_str(), &u), 0);
+    camera cam{};
+    ASSERT_EQ(read_camera(db.c_str(), &cam, 7), 0);
+    snprintf(cam.ipAddr, sizeof cam.ipAddr, "%s", "10.1.2.3");
+    ASSERT_EQ(write_camera(db.c_str(), &cam), 0);
+    store_close(db.c_str());
+
+    std::string sql;
+    for (int i = 0; i < store_family_count(); ++i) {
+        const StoreFamily *f = store_family_at(i);
+        std::string create = query_text(db, ("SELECT sql FROM \"" + std::string(store_family_group(f)) +
+                                             "\".sqlite_master WHERE type='table' AND name='" + f->name + "'")
+                                                .c_str());
+        ASSERT_FALSE(create.empty()) << f->name;
+        sql += create + ";INSERT INTO main.\"" + f->name + "\" SELECT * FROM \"" + store_family_group(f) + "\".\"" +
+               f->name + "\";DROP TABLE \"" + store_family_group(f) + "\".\"" + f->name + "\";";
+    }
+    ASSERT_EQ(exec_sql(db, (sql + "PRAGMA user_version=1;").c_str()), SQLITE_OK);
+    ASSERT_EQ(query_text(db, "SELECT count(*) FROM main.sqlite_master WHERE name='user'"), "1");
+
+    ASSERT_EQ(store_init(db.c_str()), 0) << store_last_error();
+    EXPECT_EQ(query_text(db, "SELECT count(*) FROM main.sqlite_master WHERE name IN ('user','camera')"), "0");
+    EXPECT_EQ(query_text(db, "SELECT name FROM users.user WHERE id=2"), "kept");
+    store_close(db.c_str());
+
+    ASSERT_EQ(read_user(db.c_str(), &u, 2), 0);
+    EXPECT_STREQ(u.name, "kept");
+    EngineConn *c = store_conn(db.c_str());
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(engine_attached(c, "users"));
+    EXPECT_FALSE(engine_attached(c, "cameras"));
+    ASSERT_EQ(read_camera(db.c_str(), &cam, 7), 0);
+    EXPECT_STREQ(cam.ipAddr, "10.1.2.3");
+    EXPECT_TRUE(engine_attached(c, "cameras"));
+    EXPECT_FALSE(engine_attached(c, "events"));
 }
 
 TEST(StoreSchema, DumpHoldsParamsRowsAndSchedules)

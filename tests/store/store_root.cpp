@@ -9,6 +9,7 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -56,9 +57,13 @@ std::string fresh_db(const char *tag)
 void drop_db(const char *db)
 {
     store_close(db);
-    std::string p = dev_path(db);
-    unlink(p.c_str());
-    unlink((p + "-wal").c_str());
-    unlink((p + "-shm").c_str());
-    unlink((p + "-journal").c_str());
+    std::vector<std::string> files = {dev_path(db)};
+    for (int i = 0; i < store_group_count(); ++i) {
+        char path[512];
+        store_group_path(db, store_group_name(i), path, sizeof path);
+        files.push_back(dev_path(path));
+    }
+    for (const std::string &p : files)
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            unlink((p + suffix).c_str());
 }

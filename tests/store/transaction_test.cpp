@@ -2,8 +2,10 @@
 // one, and the per-thread count of open transactions that the daemon link
 // checks.
 
+#include "store/records/cameras.h"
 #include "store/store.h"
 #include "store_root.h"
+#include "tests/support/store_files.h"
 
 #include "platform/checks.h"
 #include "platform/paths.h"
@@ -140,10 +142,7 @@ TEST(StoreTransactionTest, FailedWriteInsideDoomsTheWholeTransaction)
     u.id = 3;
     ASSERT_EQ(write_user(d, &u), 0);
 
-    sqlite3 *h = nullptr;
-    ASSERT_EQ(sqlite3_open(dev_path(d).c_str(), &h), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(h, "DROP TABLE \"user\"", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(h);
+    ASSERT_EQ(nvrtest::exec_whole_store(db, "DROP TABLE \"user\""), SQLITE_OK);
 
     StoreTransaction t(d);
     ASSERT_EQ(t.status(), 0);
@@ -151,6 +150,36 @@ TEST(StoreTransactionTest, FailedWriteInsideDoomsTheWholeTransaction)
     EXPECT_EQ(write_user(d, &u), -1);
     EXPECT_EQ(t.commit(), -1);
     EXPECT_EQ(get_param_int(d, "t", -1), 0);
+}
+
+// Families of different group files change together or not at all.
+TEST(StoreTransactionTest, ChangesInTwoGroupFilesAreKeptTogetherOrNotAtAll)
+{
+    std::string db = fresh_db();
+    const char *d = db.c_str();
+    auto change = [&](const char *name, bool keep) {
+        StoreTransaction t(d);
+        ASSERT_EQ(t.status(), 0);
+        user_info u{};
+        u.id = 1;
+        snprintf(u.name, sizeof u.name, "%s", name);
+        ASSERT_EQ(write_user(d, &u), 0);
+        camera cam{};
+        ASSERT_EQ(read_camera(d, &cam, 1), 0);
+        snprintf(cam.ipAddr, sizeof cam.ipAddr, "%s", name);
+        ASSERT_EQ(write_camera(d, &cam), 0);
+        if (keep) {
+            ASSERT_EQ(t.commit(), 0);
+        }
+    };
+    change("first", true);
+    change("dropped", false);
+    user_info u{};
+    camera cam{};
+    ASSERT_EQ(read_user(d, &u, 1), 0);
+    ASSERT_EQ(read_camera(d, &cam, 1), 0);
+    EXPECT_STREQ(u.name, "first");
+    EXPECT_STREQ(cam.ipAddr, "first");
 }
 
 TEST(StoreTransactionTest, OpenCountFollowsNestingCommitRollbackAndScopeEnd)

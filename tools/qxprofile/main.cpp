@@ -6,7 +6,10 @@
 //   qxprofile -i FILE   replace the configuration store by an exported copy
 //
 // DIR and FILE are paths on the command line, rooted as every command-line
-// path is (NVR_ROOT); the store is "/mnt/nand/app/qxdb.db" under the root.
+// path is (NVR_ROOT); the store is "/mnt/nand/app/qxdb.db" under the root,
+// with its group files beside it. A profile is one database file holding
+// every table of the store, as an earlier build's store was: the store
+// moves the family tables into their group files when it next opens.
 // Exit status 0 on success, 1 on failure, 2 on misuse.
 
 #include "platform/paths.h"
@@ -14,10 +17,14 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,6 +57,15 @@ int copy_database(sqlite3 *from, sqlite3 *to)
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// Text for a single-quoted SQL literal.
+std::string sql_text(const std::string &s)
+{
+    std::string out;
+    for (char ch : s)
+        out += ch == '\'' ? std::string("''") : std::string(1, ch);
+    return out;
+}
+
 sqlite3 *open_db(const std::string &path, int flags)
 {
     sqlite3 *db = nullptr;
@@ -79,6 +95,71 @@ bool is_profile(sqlite3 *db)
     return ok;
 }
 
+// Copies every table of database schema from (attached to the profile's
+// connection) into the profile's own file.
+int copy_tables(sqlite3 *to, const char *from)
+{
+    std::string list = std::string("SELECT name, sql FROM \"") + from +
+                       "\".sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'";
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(to, list.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        return SQLITE_ERROR;
+    std::vector<std::pair<std::string, std::string>> tables;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        tables.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
+                            reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+    int rc = sqlite3_finalize(st);
+    for (size_t i = 0; rc == SQLITE_OK && i < tables.size(); ++i) {
+        std::string name = tables[i].first;
+        std::string quoted;
+        for (char ch : name)
+            quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        rc = sqlite3_exec(to, tables[i].second.c_str(), nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(
+                to, ("INSERT INTO main.\"" + quoted + "\" SELECT * FROM \"" + from + "\".\"" + quoted + "\"").c_str(),
+                nullptr, nullptr, nullptr);
+    }
+    return rc;
+}
+
+// The profile: the store's file and every group file in one database, read
+// in one transaction so that a change committed meanwhile is in it whole or
+// not at all. Its stamp is cleared, so that the store that imports it
+// brings it up to date (and moves its tables where they belong).
+int write_profile(const std::string &out_path)
+{
+    sqlite3 *to = open_db(out_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!to)
+        return SQLITE_CANTOPEN;
+    std::vector<std::string> schemas = {"store"};
+    int rc = sqlite3_exec(to, ("ATTACH DATABASE '" + sql_text(dev_path(QXDB_PATH)) + "' AS store").c_str(), nullptr,
+                          nullptr, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < store_group_count(); ++i) {
+        char path[512];
+        store_group_path(QXDB_PATH, store_group_name(i), path, sizeof path);
+        if (access(dev_path(path).c_str(), F_OK) != 0)
+            continue;
+        std::string schema = std::string("g_") + store_group_name(i);
+        rc = sqlite3_exec(to, ("ATTACH DATABASE '" + sql_text(dev_path(path)) + "' AS " + schema).c_str(), nullptr,
+                          nullptr, nullptr);
+        schemas.push_back(schema);
+    }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(to, "BEGIN", nullptr, nullptr, nullptr);
+    // Reading each file's schema first takes every file's read lock before
+    // any table is copied.
+    for (size_t i = 0; rc == SQLITE_OK && i < schemas.size(); ++i)
+        rc = sqlite3_exec(to, ("SELECT count(*) FROM " + schemas[i] + ".sqlite_master").c_str(), nullptr, nullptr,
+                          nullptr);
+    for (size_t i = 0; rc == SQLITE_OK && i < schemas.size(); ++i)
+        rc = copy_tables(to, schemas[i].c_str());
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(to, "PRAGMA main.user_version=0; COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(to);
+    return rc;
+}
+
 int export_profile(const std::string &dir)
 {
     const time_t now = time(nullptr);
@@ -87,16 +168,13 @@ int export_profile(const std::string &dir)
     char name[64];
     strftime(name, sizeof name, "config_%Y%m%d%H%M%S.cfg", &lt);
     const std::string out_path = dir + "/" + name;
-    sqlite3 *from = open_db(dev_path(QXDB_PATH), SQLITE_OPEN_READONLY);
-    if (!from)
+    if (access(dev_path(QXDB_PATH).c_str(), R_OK) != 0)
         return fail("cannot open the store", QXDB_PATH);
     remove(out_path.c_str());
-    sqlite3 *to = open_db(out_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    int rc = to ? copy_database(from, to) : SQLITE_CANTOPEN;
-    sqlite3_close(from);
-    sqlite3_close(to);
-    if (rc != SQLITE_OK)
+    if (write_profile(out_path) != SQLITE_OK) {
+        remove(out_path.c_str());
         return fail("cannot write", out_path.c_str());
+    }
     const std::string text = device_path(out_path);
     FILE *f = fopen(dev_path("/tmp/.export_down_file").c_str(), "w");
     if (!f || fputs(text.c_str(), f) < 0 || fclose(f) != 0)
@@ -115,9 +193,24 @@ int import_profile(const std::string &file)
     }
     sqlite3 *to = open_db(dev_path(QXDB_PATH), SQLITE_OPEN_READWRITE);
     int rc = to ? copy_database(from, to) : SQLITE_CANTOPEN;
+    // A profile of an older tool may carry a stamp of its own.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(to, "PRAGMA user_version=0", nullptr, nullptr, nullptr);
     sqlite3_close(from);
     sqlite3_close(to);
-    return rc == SQLITE_OK ? 0 : fail("cannot replace the store", QXDB_PATH);
+    if (rc != SQLITE_OK)
+        return fail("cannot replace the store", QXDB_PATH);
+    // The group files held the tables the profile now brings: without them
+    // the store takes every family from the profile, and gives a family the
+    // profile lacks its factory defaults, as it did when one file held all.
+    for (int i = 0; i < store_group_count(); ++i) {
+        char path[512];
+        store_group_path(QXDB_PATH, store_group_name(i), path, sizeof path);
+        for (const char *suffix : {"", "-journal"})
+            if (unlink((dev_path(path) + suffix).c_str()) != 0 && errno != ENOENT)
+                return fail("cannot remove", path);
+    }
+    return 0;
 }
 
 } // namespace
