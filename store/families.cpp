@@ -18,7 +18,12 @@ constexpr int kMaxFamilies = 512;
 const StoreFamily *g_families[kMaxFamilies];
 int g_family_count;
 
+// A family's SQL, made when first needed and kept for the process: its
+// quoted column names at once, each statement the first time it is used (a
+// request uses one or two of them).
 struct FamilySql {
+    std::vector<std::string> cols;
+    std::string list; // the columns, comma-separated
     std::string insert;
     std::vector<std::string> select; // by number of matched keys
     std::vector<std::string> del;
@@ -27,75 +32,100 @@ struct FamilySql {
 
 std::string quoted(const char *name) { return std::string("\"") + name + "\""; }
 
-} // namespace
-
-const std::string &store_column(const StoreFamily *f, uint32_t i)
+std::mutex &sql_mu()
 {
     static std::mutex mu;
-    static std::unordered_map<const StoreFamily *, std::vector<std::string>> cache;
-    std::lock_guard<std::mutex> g(mu);
-    auto &cols = cache[f];
-    if (cols.empty()) {
-        for (uint32_t k = 0; k < f->field_count; ++k) {
-            std::string name = f->fields[k].name;
-            for (uint32_t j = 0; j < k; ++j)
-                if (strcasecmp(f->fields[j].name, f->fields[k].name) == 0) {
-                    name += '_';
-                    name += std::to_string(k);
-                }
-            std::string q(1, '"');
-            q += name;
-            q += '"';
-            cols.push_back(std::move(q));
-        }
-    }
-    return cols[i];
+    return mu;
 }
 
-namespace {
-
-std::string where_keys(const StoreFamily *f, int n)
+// Under sql_mu. The map only grows, and a family's strings never move.
+FamilySql &family_sql_locked(const StoreFamily *f)
 {
-    std::string w;
-    for (int i = 0; i < n; ++i) {
-        w += i ? " AND " : " WHERE ";
-        w += store_column(f, (uint32_t)i) + "=?";
-    }
-    return w;
-}
-
-std::string order_keys(const StoreFamily *f)
-{
-    std::string o;
-    for (uint32_t i = 0; i < f->key_count; ++i)
-        o += (i ? "," : " ORDER BY ") + store_column(f, (uint32_t)i);
-    return o;
-}
-
-const FamilySql &family_sql(const StoreFamily *f)
-{
-    // Built on first use and kept for the process; the map only grows.
-    static std::mutex mu;
     static std::unordered_map<const StoreFamily *, FamilySql> cache;
-    std::lock_guard<std::mutex> g(mu);
     auto it = cache.find(f);
     if (it != cache.end())
         return it->second;
     FamilySql s;
-    std::string cols, marks, all;
-    for (uint32_t i = 0; i < f->field_count; ++i) {
-        cols += (i ? "," : "") + store_column(f, (uint32_t)i);
-        marks += i ? ",?" : "?";
+    for (uint32_t k = 0; k < f->field_count; ++k) {
+        const char *name = f->fields[k].name;
+        const size_t len = strlen(name);
+        std::string q(1, '"');
+        q += name;
+        for (uint32_t j = 0; j < k; ++j)
+            if (strlen(f->fields[j].name) == len && strcasecmp(f->fields[j].name, name) == 0) {
+                q += '_';
+                q += std::to_string(k);
+            }
+        q += '"';
+        s.list += (k ? "," : "") + q;
+        s.cols.push_back(std::move(q));
     }
-    s.insert = "INSERT OR REPLACE INTO " + quoted(f->name) + "(" + cols + ") VALUES(" + marks + ")";
-    for (uint32_t k = 0; k <= f->key_count; ++k) {
-        std::string w = where_keys(f, (int)k);
-        s.select.push_back("SELECT " + cols + " FROM " + quoted(f->name) + w + order_keys(f) + " LIMIT ?");
-        s.del.push_back("DELETE FROM " + quoted(f->name) + w);
-        s.count.push_back("SELECT count(*) FROM " + quoted(f->name) + w);
-    }
+    s.select.resize(f->key_count + 1);
+    s.del.resize(f->key_count + 1);
+    s.count.resize(f->key_count + 1);
     return cache.emplace(f, std::move(s)).first->second;
 }
+
+std::string where_keys(const FamilySql &s, int n)
+{
+    std::string w;
+    for (int i = 0; i < n; ++i) {
+        w += i ? " AND " : " WHERE ";
+        w += s.cols[(size_t)i] + "=?";
+    }
+    return w;
+}
+
+std::string order_keys(const StoreFamily *f, const FamilySql &s)
+{
+    std::string o;
+    for (uint32_t i = 0; i < f->key_count; ++i)
+        o += (i ? "," : " ORDER BY ") + s.cols[i];
+    return o;
+}
+
+enum SqlKind { SQL_INSERT, SQL_SELECT, SQL_DELETE, SQL_COUNT };
+
+// The statement of a kind, matching the first n keys (n within 0..key_count).
+const std::string &family_statement(const StoreFamily *f, SqlKind kind, int n)
+{
+    std::lock_guard<std::mutex> g(sql_mu());
+    FamilySql &s = family_sql_locked(f);
+    const std::string table = quoted(f->name);
+    switch (kind) {
+    case SQL_INSERT:
+        if (s.insert.empty()) {
+            std::string marks;
+            for (uint32_t i = 0; i < f->field_count; ++i)
+                marks += i ? ",?" : "?";
+            s.insert = "INSERT OR REPLACE INTO " + table + "(" + s.list + ") VALUES(" + marks + ")";
+        }
+        return s.insert;
+    case SQL_SELECT:
+        if (s.select[(size_t)n].empty())
+            s.select[(size_t)n] = "SELECT " + s.list + " FROM " + table + where_keys(s, n) + order_keys(f, s) + " LIMIT ?";
+        return s.select[(size_t)n];
+    case SQL_DELETE:
+        if (s.del[(size_t)n].empty())
+            s.del[(size_t)n] = "DELETE FROM " + table + where_keys(s, n);
+        return s.del[(size_t)n];
+    case SQL_COUNT:
+    default:
+        if (s.count[(size_t)n].empty())
+            s.count[(size_t)n] = "SELECT count(*) FROM " + table + where_keys(s, n);
+        return s.count[(size_t)n];
+    }
+}
+
+} // namespace
+
+const std::string &store_column(const StoreFamily *f, uint32_t i)
+{
+    std::lock_guard<std::mutex> g(sql_mu());
+    return family_sql_locked(f).cols[i];
+}
+
+namespace {
 
 void bind_keys(sqlite3_stmt *st, const StoreFamily *f, const void *key_rec, int n)
 {
@@ -112,7 +142,7 @@ int clamp_keys(const StoreFamily *f, int match_keys)
 
 int insert_row(EngineConn *c, const StoreFamily *f, const void *rec)
 {
-    sqlite3_stmt *st = engine_prepare(c, family_sql(f).insert.c_str());
+    sqlite3_stmt *st = engine_prepare(c, family_statement(f, SQL_INSERT, 0).c_str());
     if (!st)
         return -1;
     StmtScope scope(st);
@@ -123,7 +153,7 @@ int insert_row(EngineConn *c, const StoreFamily *f, const void *rec)
 
 int delete_matching(EngineConn *c, const StoreFamily *f, const void *key_rec, int n)
 {
-    sqlite3_stmt *st = engine_prepare(c, family_sql(f).del[n].c_str());
+    sqlite3_stmt *st = engine_prepare(c, family_statement(f, SQL_DELETE, n).c_str());
     if (!st)
         return -1;
     StmtScope scope(st);
@@ -136,7 +166,7 @@ int select_rows(EngineConn *c, const StoreFamily *f, const void *key_rec, int n,
                 std::vector<unsigned char> *out, int *count)
 {
     *count = 0;
-    sqlite3_stmt *st = engine_prepare(c, family_sql(f).select[n].c_str());
+    sqlite3_stmt *st = engine_prepare(c, family_statement(f, SQL_SELECT, n).c_str());
     if (!st)
         return -1;
     StmtScope scope(st);
@@ -418,7 +448,7 @@ int store_count_rows(const char *db, const StoreFamily *f, const void *key_rec, 
         return -1;
     EngineLock lk(c);
     int n = clamp_keys(f, match_keys);
-    sqlite3_stmt *st = engine_prepare(c, family_sql(f).count[n].c_str());
+    sqlite3_stmt *st = engine_prepare(c, family_statement(f, SQL_COUNT, n).c_str());
     if (!st)
         return -1;
     StmtScope scope(st);

@@ -100,7 +100,32 @@ struct StoreFamily {
     uint32_t field_count;
     uint32_t key_count; // the first key_count fields form the row key
     uint32_t max_rows;  // rows the family holds at most (0: no fixed limit)
+    uint32_t hash;      // of name, fields and key: the store's schema stamp sums them
 };
+
+// FNV-1a over a text and its terminator.
+constexpr uint32_t store_fnv_text(uint32_t h, const char *s)
+{
+    for (;; ++s) {
+        h = (h ^ (unsigned char)*s) * 16777619u;
+        if (!*s)
+            return h;
+    }
+}
+
+// Worked out while compiling: a store's open compares the schema stamp
+// without going through every field of every family.
+constexpr uint32_t store_family_hash(const char *table, const StoreField *fields, uint32_t count, uint32_t key_count)
+{
+    uint32_t h = store_fnv_text(2166136261u, table);
+    for (uint32_t k = 0; k < count; ++k) {
+        h = store_fnv_text(h, fields[k].name);
+        h = (h ^ fields[k].type) * 16777619u;
+    }
+    for (int b = 0; b < 4; ++b)
+        h = (h ^ ((key_count >> (8 * b)) & 0xffu)) * 16777619u;
+    return h;
+}
 
 // Families declared with STORE_FAMILY are known from the start, in link
 // order, without any code run at start-up: each leaves a pointer to itself in
@@ -112,10 +137,13 @@ int store_family_count();
 const StoreFamily *store_family_at(int index);
 const StoreFamily *store_find_family(const char *name);
 
+// The field table must be constexpr.
 #define STORE_FAMILY(var, table, T, fields, key_count, max_rows)                                                       \
-    const StoreFamily var = {table,     (uint32_t)sizeof(T),                                                           \
-                             fields,    (uint32_t)(sizeof(fields) / sizeof(fields[0])),                                \
-                             key_count, max_rows};                                                                     \
+    constinit const StoreFamily var = {                                                                                \
+        table,     (uint32_t)sizeof(T),                                                                                \
+        fields,    (uint32_t)(sizeof(fields) / sizeof(fields[0])),                                                     \
+        key_count, max_rows,                                                                                           \
+        store_family_hash(table, fields, (uint32_t)(sizeof(fields) / sizeof(fields[0])), key_count)};                  \
     [[gnu::used, gnu::section("nvr_store_families")]] static const StoreFamily *const var##_entry_ = &var
 
 // Generic row calls. A "key record" is a record whose first match_keys key

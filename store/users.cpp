@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-static const StoreField user_fields[] = {
+static constexpr StoreField user_fields[] = {
     STORE_FIELD(user_info, id),
     STORE_FIELD(user_info, enable),
     STORE_FIELD(user_info, name),

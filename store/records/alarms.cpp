@@ -6,12 +6,12 @@
 
 namespace {
 
-const StoreField alarm_out_fields[] = {
+constexpr StoreField alarm_out_fields[] = {
     STORE_FIELD(alarm_out, id),     STORE_FIELD(alarm_out, name),         STORE_FIELD(alarm_out, type),
     STORE_FIELD(alarm_out, enable), STORE_FIELD(alarm_out, durationTime),
 };
 
-const StoreField alarm_in_fields[] = {
+constexpr StoreField alarm_in_fields[] = {
     STORE_FIELD(alarm_in, id),
     STORE_FIELD(alarm_in, enable),
     STORE_FIELD(alarm_in, name),
@@ -34,7 +34,7 @@ const StoreField alarm_in_fields[] = {
     STORE_FIELD(alarm_in, audioId),
 };
 
-const StoreField alarm_chnIn_event_fields[] = {
+constexpr StoreField alarm_chnIn_event_fields[] = {
     STORE_FIELD(alarm_chnIn_event, chnid),
     STORE_FIELD(alarm_chnIn_event, alarmid),
     STORE_FIELD(alarm_chnIn_event, enable),
@@ -54,13 +54,13 @@ const StoreField alarm_chnIn_event_fields[] = {
     STORE_FIELD(alarm_chnIn_event, http_notification_interval),
 };
 
-const StoreField alarm_chnIn_event_name_fields[] = {
+constexpr StoreField alarm_chnIn_event_name_fields[] = {
     STORE_FIELD(alarm_chnIn_event_name, chnid),
     STORE_FIELD(alarm_chnIn_event_name, alarmid),
     STORE_FIELD(alarm_chnIn_event_name, name),
 };
 
-const StoreField alarm_chnOut_event_name_fields[] = {
+constexpr StoreField alarm_chnOut_event_name_fields[] = {
     STORE_FIELD(alarm_chnOut_event_name, chnid),
     STORE_FIELD(alarm_chnOut_event_name, alarmid),
     STORE_FIELD(alarm_chnOut_event_name, delayTime),

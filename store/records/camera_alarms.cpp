@@ -6,7 +6,7 @@
 
 namespace {
 
-const StoreField camera_alarm_fields[] = {
+constexpr StoreField camera_alarm_fields[] = {
     STORE_FIELD(camera_alarm, camId),      STORE_FIELD(camera_alarm, enable),      STORE_FIELD(camera_alarm, chn_mask),
     STORE_FIELD(camera_alarm, triActions), STORE_FIELD(camera_alarm, triChannels),
 };

@@ -2,7 +2,7 @@
 
 namespace {
 
-const StoreField exposure_fields[] = {
+constexpr StoreField exposure_fields[] = {
     STORE_FIELD(exposure_row, chnid),
     STORE_FIELD(exposure_row, idx),
     STORE_FIELD(exposure_row, exposureTime),

@@ -4,7 +4,7 @@
 
 namespace {
 
-const StoreField camera_fields[] = {
+constexpr StoreField camera_fields[] = {
     STORE_FIELD(camera, id),
     STORE_FIELD(camera, deleted),
     STORE_FIELD(camera, enable),
@@ -35,7 +35,7 @@ const StoreField camera_fields[] = {
     STORE_FIELD(camera, ddns),
 };
 
-const StoreField ipc_protocol_fields[] = {
+constexpr StoreField ipc_protocol_fields[] = {
     STORE_FIELD(ipc_protocol, id),
     STORE_FIELD(ipc_protocol, name),
     STORE_FIELD(ipc_protocol, protocolFunction),
@@ -43,7 +43,7 @@ const StoreField ipc_protocol_fields[] = {
     STORE_FIELD(ipc_protocol, display_model),
 };
 
-const StoreField ipc_model_fields[] = {
+constexpr StoreField ipc_model_fields[] = {
     STORE_FIELD(ipc_model, id),         STORE_FIELD(ipc_model, protocol),      STORE_FIELD(ipc_model, name),
     STORE_FIELD(ipc_model, alarm_type), STORE_FIELD(ipc_model, default_model),
 };

@@ -4,7 +4,7 @@
 
 namespace {
 
-const StoreField device_fields[] = {
+constexpr StoreField device_fields[] = {
     STORE_FIELD(device, id),
     STORE_FIELD(device, channel_num),
 };

@@ -35,17 +35,17 @@ struct ptz_row {
     int32_t acto_ptz_pattern;
 };
 
-const StoreField whiteled_fields[] = {
+constexpr StoreField whiteled_fields[] = {
     STORE_FIELD(whiteled_row, tbl),   STORE_FIELD(whiteled_row, chn_id), STORE_FIELD(whiteled_row, idx),
     STORE_FIELD(whiteled_row, chnid), STORE_FIELD(whiteled_row, mode),   STORE_FIELD(whiteled_row, time),
 };
 
-const StoreField http_fields[] = {
+constexpr StoreField http_fields[] = {
     STORE_FIELD(http_row, tbl),      STORE_FIELD(http_row, chnId),    STORE_FIELD(http_row, url),
     STORE_FIELD(http_row, username), STORE_FIELD(http_row, password),
 };
 
-const StoreField ptz_fields[] = {
+constexpr StoreField ptz_fields[] = {
     STORE_FIELD(ptz_row, event_type),
     STORE_FIELD(ptz_row, chn_id),
     STORE_FIELD(ptz_row, idx),
@@ -57,7 +57,7 @@ const StoreField ptz_fields[] = {
     STORE_FIELD(ptz_row, acto_ptz_pattern),
 };
 
-const StoreField audio_fields[] = {
+constexpr StoreField audio_fields[] = {
     STORE_FIELD(alarm_audio_file, id),
     STORE_FIELD(alarm_audio_file, enable),
     STORE_FIELD(alarm_audio_file, name),

@@ -2,7 +2,7 @@
 
 namespace {
 
-const StoreField face_event_fields[] = {
+constexpr StoreField face_event_fields[] = {
     STORE_FIELD(face_event, id),
     STORE_FIELD(face_event, enable),
     STORE_FIELD(face_event, chn_mask),

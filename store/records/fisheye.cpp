@@ -10,7 +10,7 @@ struct regional_row {
 };
 
 #define REGIONAL_FIELD(member) STORE_FIELD_AS(regional_row, ev.member, #member)
-const StoreField regional_fields[] = {
+constexpr StoreField regional_fields[] = {
     REGIONAL_FIELD(chnid),
     STORE_FIELD(regional_row, region),
     REGIONAL_FIELD(enable),

@@ -2,7 +2,7 @@
 
 namespace {
 
-const StoreField motion_fields[] = {
+constexpr StoreField motion_fields[] = {
     STORE_FIELD(motion, chnid),
     STORE_FIELD(motion, enable),
     STORE_FIELD(motion, sensitivity),
@@ -25,7 +25,7 @@ const StoreField motion_fields[] = {
     STORE_FIELD(motion, http_notification_interval),
 };
 
-const StoreField video_lost_fields[] = {
+constexpr StoreField video_lost_fields[] = {
     STORE_FIELD_AS(video_lost, chnid, "id"),
     STORE_FIELD(video_lost, enable),
     STORE_FIELD_AS(video_lost, triAlarms, "tri_alarms"),

@@ -7,7 +7,7 @@ namespace {
 #define F(T, m) STORE_FIELD(T, m)
 #define FA(T, m, column) STORE_FIELD_AS(T, m, column)
 
-const StoreField time_fields[] = {
+constexpr StoreField time_fields[] = {
     F(time_info, id),         F(time_info, ntpEnable),    F(time_info, dstEnable),
     F(time_info, timeZone),   F(time_info, timeZoneName), F(time_info, ntpServer),
     F(time_info, syncEnable), F(time_info, syncInterval), F(time_info, syncPc),
@@ -22,7 +22,7 @@ const StoreField time_fields[] = {
     FA(network_info, block.addr, #block "_addr"), FA(network_info, block.netmask, #block "_netmask"),                  \
         FA(network_info, block.gateway, #block "_gateway")
 
-const StoreField network_fields[] = {
+constexpr StoreField network_fields[] = {
     F(network_info, id),
     F(network_info, mode),
     F(network_info, hostName),
@@ -40,13 +40,13 @@ const StoreField network_fields[] = {
     F(network_info, defaultRoute),
 };
 
-const StoreField port_fields[] = {
+constexpr StoreField port_fields[] = {
     F(port_info, id),        F(port_info, enableSsh),   F(port_info, sshPort),  F(port_info, httpPort),
     F(port_info, rtspPort),  F(port_info, servicePort), F(port_info, hostName), F(port_info, enableHostName),
     F(port_info, httpsPort), F(port_info, reserved),
 };
 
-const StoreField push_event_fields[] = {
+constexpr StoreField push_event_fields[] = {
     F(push_msg_event, chn),
     F(push_msg_event, pushType),
 };
@@ -55,17 +55,17 @@ struct push_pos_row {
     int32_t id; // always 0
     char text[PUSH_MSG_POS_LEN + 1];
 };
-const StoreField push_pos_fields[] = {
+constexpr StoreField push_pos_fields[] = {
     F(push_pos_row, id),
     F(push_pos_row, text),
 };
 
-const StoreField pppoe_fields[] = {
+constexpr StoreField pppoe_fields[] = {
     F(pppoe_info, id),       F(pppoe_info, enable),   F(pppoe_info, autoConnect),
     F(pppoe_info, userName), F(pppoe_info, password),
 };
 
-const StoreField ddns_fields[] = {
+constexpr StoreField ddns_fields[] = {
     F(ddns_info, id),       F(ddns_info, enable),   F(ddns_info, domain),      F(ddns_info, userName),
     F(ddns_info, password), F(ddns_info, hostName), F(ddns_info, freeDNSHash), F(ddns_info, updateFreq),
     F(ddns_info, httpPort), F(ddns_info, rtspPort), F(ddns_info, ddnsurl),
@@ -75,7 +75,7 @@ const StoreField ddns_fields[] = {
     FA(email_info, receivers[i].receiverAddr, "receiverAddr" #i),                                                      \
         FA(email_info, receivers[i].receiverName, "receiverName" #i)
 
-const StoreField email_fields[] = {
+constexpr StoreField email_fields[] = {
     F(email_info, id),
     F(email_info, enable),
     F(email_info, userName),
@@ -92,7 +92,7 @@ const StoreField email_fields[] = {
     RECEIVER(2),
 };
 
-const StoreField snmp_fields[] = {
+constexpr StoreField snmp_fields[] = {
     F(snmp_info, id),
     F(snmp_info, v1_enable),
     F(snmp_info, v2c_enable),
@@ -119,7 +119,7 @@ struct multicast_row {
     int32_t id; // always 0
     multicast_info info;
 };
-const StoreField multicast_fields[] = {
+constexpr StoreField multicast_fields[] = {
     F(multicast_row, id),
     FA(multicast_row, info.enable, "enable"),
     FA(multicast_row, info.ip, "ip"),
@@ -133,7 +133,7 @@ struct p2p_row {
 // without its terminator too.
 #define P2P_BYTES(m)                                                                                                   \
     StoreField { #m, SF_BYTES, (uint32_t)offsetof(p2p_row, info.m), sizeof(p2p_info::m) }
-const StoreField p2p_fields[] = {
+constexpr StoreField p2p_fields[] = {
     F(p2p_row, id),      FA(p2p_row, info.enable, "enable"),
     P2P_BYTES(reserved), P2P_BYTES(textA),
     P2P_BYTES(textB),    P2P_BYTES(textC),
@@ -141,7 +141,7 @@ const StoreField p2p_fields[] = {
 };
 #undef P2P_BYTES
 
-const StoreField ssl_fields[] = {
+constexpr StoreField ssl_fields[] = {
     F(ssl_params, type),     F(ssl_params, country), F(ssl_params, common_name),
     F(ssl_params, province), F(ssl_params, region),  F(ssl_params, organization),
     F(ssl_params, company),  F(ssl_params, email),   F(ssl_params, dates),

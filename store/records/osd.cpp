@@ -4,13 +4,13 @@
 
 namespace {
 
-const StoreField osd_fields[] = {
+constexpr StoreField osd_fields[] = {
     STORE_FIELD(osd, camId),    STORE_FIELD(osd, camName),    STORE_FIELD(osd, showName),   STORE_FIELD(osd, showDate),
     STORE_FIELD(osd, showWeek), STORE_FIELD(osd, dateFormat), STORE_FIELD(osd, timeFormat), STORE_FIELD(osd, datePosX),
     STORE_FIELD(osd, datePosY), STORE_FIELD(osd, namePosX),   STORE_FIELD(osd, namePosY),   STORE_FIELD(osd, alpha),
 };
 
-const StoreField privacy_mask_fields[] = {
+constexpr StoreField privacy_mask_fields[] = {
     STORE_FIELD(privacy_mask, id),
     STORE_FIELD(privacy_mask, area),
 };

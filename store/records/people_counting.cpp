@@ -4,7 +4,7 @@
 
 namespace {
 
-const StoreField peoplecnt_settings_fields[] = {
+constexpr StoreField peoplecnt_settings_fields[] = {
     STORE_FIELD(peoplecnt_settings, groupid),
     STORE_FIELD(peoplecnt_settings, enable),
     STORE_FIELD(peoplecnt_settings, stays),
@@ -18,7 +18,7 @@ const StoreField peoplecnt_settings_fields[] = {
     STORE_FIELD(peoplecnt_settings, liveview_red_tips),
 };
 
-const StoreField peoplecnt_event_fields[] = {
+constexpr StoreField peoplecnt_event_fields[] = {
     STORE_FIELD(peoplecnt_event, groupid),
     STORE_FIELD(peoplecnt_event, triAlarms),
     STORE_FIELD_AS(peoplecnt_event, triChnAlarms[0], "triChnAlarms0"),
@@ -34,7 +34,7 @@ const StoreField peoplecnt_event_fields[] = {
     STORE_FIELD(peoplecnt_event, http_notification_interval),
 };
 
-const StoreField peoplecnt_report_fields[] = {
+constexpr StoreField peoplecnt_report_fields[] = {
     STORE_FIELD(peoplecnt_report, idx),
     STORE_FIELD(peoplecnt_report, reportType),
     STORE_FIELD(peoplecnt_report, enable),

@@ -11,7 +11,7 @@ struct anpr_event_row {
     int32_t mode;
 };
 
-const StoreField anpr_event_fields[] = {
+constexpr StoreField anpr_event_fields[] = {
     STORE_FIELD_AS(anpr_event_row, ev.chnid, "chnid"),
     STORE_FIELD(anpr_event_row, mode),
     STORE_FIELD_AS(anpr_event_row, ev.enable, "enable"),

@@ -6,7 +6,7 @@
 
 namespace {
 
-const StoreField pos_setting_fields[] = {
+constexpr StoreField pos_setting_fields[] = {
     STORE_FIELD(pos_setting, id),
     STORE_FIELD(pos_setting, enable),
     STORE_FIELD(pos_setting, name),
@@ -33,7 +33,7 @@ const StoreField pos_setting_fields[] = {
     STORE_FIELD(pos_setting, nvrPort),
 };
 
-const StoreField pos_event_fields[] = {
+constexpr StoreField pos_event_fields[] = {
     STORE_FIELD(pos_event, id),
     STORE_FIELD(pos_event, enable),
     STORE_FIELD(pos_event, chn_mask),

@@ -2,18 +2,18 @@
 
 namespace {
 
-const StoreField ptz_port_fields[] = {
+constexpr StoreField ptz_port_fields[] = {
     STORE_FIELD(ptz_port, camId),    STORE_FIELD(ptz_port, baudRate),   STORE_FIELD(ptz_port, dataBits),
     STORE_FIELD(ptz_port, stopBits), STORE_FIELD(ptz_port, parityType), STORE_FIELD(ptz_port, protocol),
     STORE_FIELD(ptz_port, address),  STORE_FIELD(ptz_port, reserved),   STORE_FIELD(ptz_port, connectType),
 };
 
-const StoreField ptz_speed_fields[] = {
+constexpr StoreField ptz_speed_fields[] = {
     STORE_FIELD(ptz_speed, chn),        STORE_FIELD(ptz_speed, pan_speed),   STORE_FIELD(ptz_speed, tilt_speed),
     STORE_FIELD(ptz_speed, zoom_speed), STORE_FIELD(ptz_speed, focus_speed),
 };
 
-const StoreField ptz_tour_fields[] = {
+constexpr StoreField ptz_tour_fields[] = {
     STORE_FIELD(ptz_tour, chn),
     STORE_FIELD(ptz_tour, tour),
 };

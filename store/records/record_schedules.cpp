@@ -4,7 +4,7 @@
 
 namespace {
 
-const StoreField holiday_fields[] = {
+constexpr StoreField holiday_fields[] = {
     STORE_FIELD(holiday, id),        STORE_FIELD(holiday, name),       STORE_FIELD(holiday, enable),
     STORE_FIELD(holiday, type),      STORE_FIELD(holiday, startYear),  STORE_FIELD(holiday, startMon),
     STORE_FIELD(holiday, startMDay), STORE_FIELD(holiday, startMWeek), STORE_FIELD(holiday, startWDay),
@@ -12,7 +12,7 @@ const StoreField holiday_fields[] = {
     STORE_FIELD(holiday, endMWeek),  STORE_FIELD(holiday, endWDay),
 };
 
-const StoreField record_fields[] = {
+constexpr StoreField record_fields[] = {
     STORE_FIELD(record, id),
     STORE_FIELD(record, mode),
     STORE_FIELD(record, reserved0),

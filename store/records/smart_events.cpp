@@ -13,7 +13,7 @@ struct smart_event_row {
     int32_t kind;
 };
 
-const StoreField smart_event_fields[] = {
+constexpr StoreField smart_event_fields[] = {
     STORE_FIELD_AS(smart_event_row, ev.chnid, "chnid"),
     STORE_FIELD(smart_event_row, kind),
     STORE_FIELD_AS(smart_event_row, ev.enable, "enable"),

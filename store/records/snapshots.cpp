@@ -4,7 +4,7 @@
 
 namespace {
 
-const StoreField snapshot_fields[] = {
+constexpr StoreField snapshot_fields[] = {
     STORE_FIELD(snapshot_params, id),
     STORE_FIELD(snapshot_params, reserved0),
     STORE_FIELD(snapshot_params, quality),
@@ -16,13 +16,13 @@ const StoreField snapshot_fields[] = {
     STORE_FIELD(snapshot_params, resolution),
 };
 
-const StoreField trigger_alarm_fields[] = {
+constexpr StoreField trigger_alarm_fields[] = {
     STORE_FIELD(trigger_alarm, id),
     STORE_FIELD(trigger_alarm, exception),
     STORE_FIELD(trigger_alarm, recordFailedMailInterval),
 };
 
-const StoreField exception_http_fields[] = {
+constexpr StoreField exception_http_fields[] = {
     STORE_FIELD(exception_http_params, kind),     STORE_FIELD(exception_http_params, exceptId),
     STORE_FIELD(exception_http_params, url),      STORE_FIELD(exception_http_params, username),
     STORE_FIELD(exception_http_params, password),

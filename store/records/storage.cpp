@@ -11,19 +11,19 @@ struct esata_row {
 };
 static_assert(sizeof(esata_row) == 132);
 
-const StoreField disk_fields[] = {
+constexpr StoreField disk_fields[] = {
     STORE_FIELD(disk, port),      STORE_FIELD(disk, flag),      STORE_FIELD(disk, vendor),
     STORE_FIELD(disk, address),   STORE_FIELD(disk, directory), STORE_FIELD(disk, reserved0),
     STORE_FIELD(disk, type),      STORE_FIELD(disk, group),     STORE_FIELD(disk, property),
     STORE_FIELD(disk, reserved1), STORE_FIELD(disk, userName),  STORE_FIELD(disk, password),
 };
 
-const StoreField disk_group_fields[] = {
+constexpr StoreField disk_group_fields[] = {
     STORE_FIELD(disk_group, id),
     STORE_FIELD(disk_group, channel),
 };
 
-const StoreField esata_fields[] = {
+constexpr StoreField esata_fields[] = {
     STORE_FIELD(esata_row, id),
     STORE_FIELD_AS(esata_row, rec.enable, "enable"),
     STORE_FIELD_AS(esata_row, rec.reserved, "reserved"),

@@ -7,7 +7,7 @@ namespace {
 #define F(T, m) STORE_FIELD(T, m)
 #define FA(T, m, name) STORE_FIELD_AS(T, m, name)
 
-const StoreField display_fields[] = {
+constexpr StoreField display_fields[] = {
     F(display_info, id),          F(display_info, mainResolution),
     F(display_info, hdmiAudioOn), F(display_info, audioOutputOn),
     F(display_info, audioVolume), F(display_info, audioStereo),
@@ -15,13 +15,13 @@ const StoreField display_fields[] = {
     F(display_info, curControl),
 };
 
-const StoreField disk_maintenance_fields[] = {
+constexpr StoreField disk_maintenance_fields[] = {
     F(disk_maintenance, id),
     F(disk_maintenance, logRetention),
     F(disk_maintenance, photoRetention),
 };
 
-const StoreField auto_restart_fields[] = {
+constexpr StoreField auto_restart_fields[] = {
     F(auto_restart, id),   F(auto_restart, enable),  F(auto_restart, wday),
     F(auto_restart, hour), F(auto_restart, minutes), F(auto_restart, seconds),
 };
@@ -31,7 +31,7 @@ struct upnp_row {
     int32_t id; // always 0
     upnp_info info;
 };
-const StoreField upnp_fields[] = {
+constexpr StoreField upnp_fields[] = {
     F(upnp_row, id),
     FA(upnp_row, info.enable, "enable"),
     FA(upnp_row, info.type, "type"),
@@ -47,7 +47,7 @@ struct access_filter_row {
     int32_t idx;
     access_filter entry;
 };
-const StoreField access_filter_fields[] = {
+constexpr StoreField access_filter_fields[] = {
     F(access_filter_row, idx),
     FA(access_filter_row, entry.address_type, "address_type"),
     FA(access_filter_row, entry.address, "address"),

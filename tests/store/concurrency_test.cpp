@@ -24,7 +24,7 @@ struct tally {
     int32_t part[kWriters];
 };
 
-const StoreField tally_fields[] = {
+constexpr StoreField tally_fields[] = {
     STORE_FIELD(tally, id),
     STORE_FIELD(tally, total),
     STORE_FIELD(tally, part),

@@ -33,7 +33,7 @@ struct probe_rec {
     int32_t vals[3];
 };
 
-const StoreField probe_fields[] = {
+constexpr StoreField probe_fields[] = {
     STORE_FIELD(probe_rec, chn),  STORE_FIELD(probe_rec, slot), STORE_FIELD(probe_rec, name),
     STORE_FIELD(probe_rec, mask), STORE_FIELD(probe_rec, big),  STORE_FIELD(probe_rec, vals),
 };
@@ -440,7 +440,7 @@ struct keyed_rec {
     int32_t level;
     char label[16];
 };
-const StoreField keyed_fields[] = {STORE_FIELD(keyed_rec, chn), STORE_FIELD(keyed_rec, level),
+constexpr StoreField keyed_fields[] = {STORE_FIELD(keyed_rec, chn), STORE_FIELD(keyed_rec, level),
                                    STORE_FIELD(keyed_rec, label)};
 } // namespace
 STORE_FAMILY(keyed_family, "test_keyed", keyed_rec, keyed_fields, 1, 4);
