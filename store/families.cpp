@@ -103,7 +103,8 @@ const std::string &family_statement(const StoreFamily *f, SqlKind kind, int n)
         return s.insert;
     case SQL_SELECT:
         if (s.select[(size_t)n].empty())
-            s.select[(size_t)n] = "SELECT " + s.list + " FROM " + table + where_keys(s, n) + order_keys(f, s) + " LIMIT ?";
+            s.select[(size_t)n] =
+                "SELECT " + s.list + " FROM " + table + where_keys(s, n) + order_keys(f, s) + " LIMIT ?";
         return s.select[(size_t)n];
     case SQL_DELETE:
         if (s.del[(size_t)n].empty())

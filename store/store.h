@@ -139,11 +139,14 @@ const StoreFamily *store_find_family(const char *name);
 
 // The field table must be constexpr.
 #define STORE_FAMILY(var, table, T, fields, key_count, max_rows)                                                       \
-    constinit const StoreFamily var = {                                                                                \
-        table,     (uint32_t)sizeof(T),                                                                                \
-        fields,    (uint32_t)(sizeof(fields) / sizeof(fields[0])),                                                     \
-        key_count, max_rows,                                                                                           \
-        store_family_hash(table, fields, (uint32_t)(sizeof(fields) / sizeof(fields[0])), key_count)};                  \
+    constinit const StoreFamily var = {table,                                                                          \
+                                       (uint32_t)sizeof(T),                                                            \
+                                       fields,                                                                         \
+                                       (uint32_t)(sizeof(fields) / sizeof(fields[0])),                                 \
+                                       key_count,                                                                      \
+                                       max_rows,                                                                       \
+                                       store_family_hash(table, fields,                                                \
+                                                         (uint32_t)(sizeof(fields) / sizeof(fields[0])), key_count)};  \
     [[gnu::used, gnu::section("nvr_store_families")]] static const StoreFamily *const var##_entry_ = &var
 
 // Generic row calls. A "key record" is a record whose first match_keys key

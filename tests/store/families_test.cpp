@@ -441,7 +441,7 @@ struct keyed_rec {
     char label[16];
 };
 constexpr StoreField keyed_fields[] = {STORE_FIELD(keyed_rec, chn), STORE_FIELD(keyed_rec, level),
-                                   STORE_FIELD(keyed_rec, label)};
+                                       STORE_FIELD(keyed_rec, label)};
 } // namespace
 STORE_FAMILY(keyed_family, "test_keyed", keyed_rec, keyed_fields, 1, 4);
 STORE_RECORD_DECL(keyed, keyed_rec);
