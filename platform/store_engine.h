@@ -1,7 +1,8 @@
 #pragma once
 // The database engine under the configuration store: one cached SQLite
-// connection per database path per process, opened on first use, in WAL
-// mode with a busy timeout; prepared statements cached per connection.
+// connection per database path per process, opened on first use, with a
+// rollback journal and a busy timeout; prepared statements cached per
+// connection, and further files attached to it when a caller needs them.
 //
 // Every use of a connection happens under its lock (EngineLock), which is
 // recursive so that a store transaction can hold it across the calls made
