@@ -20,11 +20,12 @@ struct ToolRun {
     std::string out;
 };
 
-// Runs the tool with fixed arguments (no client text here) in the test root.
-ToolRun nvrstore(const std::string &args)
+// Runs a tool of build/bin with fixed arguments (no client text here) in the
+// test root.
+ToolRun run_tool(const char *tool, const std::string &args)
 {
     store_test_root();
-    std::string cmd = nvrtest::emulated_command(std::string(NVR_BIN_DIR) + "/nvrstore") + " " + args + " 2>&1";
+    std::string cmd = nvrtest::emulated_command(std::string(NVR_BIN_DIR) + "/" + tool) + " " + args + " 2>&1";
     FILE *p = popen(cmd.c_str(), "r");
     ToolRun r{-1, ""};
     if (!p)
@@ -37,6 +38,9 @@ ToolRun nvrstore(const std::string &args)
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
+
+ToolRun nvrstore(const std::string &args) { return run_tool("nvrstore", args); }
+ToolRun qxprofile(const std::string &args) { return run_tool("qxprofile", args); }
 
 TEST(StoreTool, InitGetSetAddDump)
 {
@@ -66,23 +70,6 @@ TEST(StoreTool, InitGetSetAddDump)
     ASSERT_TRUE(json_object_object_get_ex(d, "params", &params));
     EXPECT_STREQ(json_object_get_string(json_object_object_get(params, "permission_update")), "5");
     json_object_put(d);
-}
-
-ToolRun qxprofile(const std::string &args)
-{
-    store_test_root();
-    std::string cmd = nvrtest::emulated_command(std::string(NVR_BIN_DIR) + "/qxprofile") + " " + args + " 2>&1";
-    FILE *p = popen(cmd.c_str(), "r");
-    ToolRun r{-1, ""};
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
 }
 
 std::string user_name(int id)
