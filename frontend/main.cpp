@@ -2,4 +2,14 @@
 
 #include "frontend/cgi.h"
 
-int main() { return cgi_main(stdin, stdout); }
+#ifdef NVR_DEFER_CRYPTO_PROBE
+void crypto_probe_allowed();
+#endif
+
+int main()
+{
+#ifdef NVR_DEFER_CRYPTO_PROBE
+    crypto_probe_allowed();
+#endif
+    return cgi_main(stdin, stdout);
+}

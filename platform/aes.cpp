@@ -1,6 +1,7 @@
 // AES-256-GCM sealing of web packages with libcrypto.
 
 #include "platform/aes.h"
+#include "platform/crypto_ready.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -20,6 +21,7 @@ bool derive_key(const char *key, unsigned char out[SHA256_DIGEST_LENGTH])
 {
     if (!key)
         return false;
+    crypto_ready();
     const size_t n = strnlen(key, WEB_AES_KEY_MAX + 1);
     if (n == 0 || n > WEB_AES_KEY_MAX)
         return false;

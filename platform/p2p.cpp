@@ -1,5 +1,6 @@
 #include "platform/p2p.h"
 
+#include "platform/crypto_ready.h"
 #include "platform/paths.h"
 
 #include <openssl/evp.h>
@@ -158,6 +159,7 @@ int p2p_create_keyfile()
 {
     if (own_key)
         return 0;
+    crypto_ready();
     own_key = EVP_RSA_gen(P2P_BLOCK_BYTES * 8);
     return own_key ? 0 : -1;
 }
