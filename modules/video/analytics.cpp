@@ -24,11 +24,6 @@ namespace {
 
 enum { LINE_CROSSING = 4, OBJECT_LEFT = 8 };
 
-int exchange(int code, const void *payload, int length, int kind)
-{
-    return ipc_exchange(on_video_ipc_callback, code, payload, length, kind);
-}
-
 // Getters: {"channel"} 0..63, else the JSON error; unparsable text no answer.
 int channel_query(const char *param, int code)
 {

@@ -15,6 +15,20 @@ namespace video {
 
 using namespace webjson;
 
+int exchange(int code, const void *payload, int length, int kind)
+{
+    return ipc_exchange(on_video_ipc_callback, code, payload, length, kind);
+}
+
+int relay_id(const char *param, int code, int kind)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return -1;
+    int32_t id = get_int(body.get(), "id");
+    return exchange(code, &id, sizeof id, kind);
+}
+
 void send_channel(int code, int32_t channel)
 {
     cgi_start_ipc(on_video_ipc_callback, code, sizeof channel, &channel, 1);

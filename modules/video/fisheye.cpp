@@ -25,11 +25,6 @@ namespace {
 // The channel "/6096" asked for: the reply's action sets are read for it.
 int32_t g_regional_channel = -1;
 
-int exchange(int code, const void *payload, int length, int kind)
-{
-    return ipc_exchange(on_video_ipc_callback, code, payload, length, kind);
-}
-
 } // namespace
 
 // ---- fisheye ----

@@ -18,11 +18,6 @@ using namespace webjson;
 
 namespace {
 
-int exchange(int code, const void *payload, int length, int kind)
-{
-    return ipc_exchange(on_video_ipc_callback, code, payload, length, kind);
-}
-
 bool flag(int64_t v) { return v == 0 || v == 1; }
 bool position(double v) { return std::isfinite(v) && v >= 0; }
 
@@ -195,15 +190,7 @@ int on_set_privacy_mask(const char *param)
 
 // ---- /6115: the camera's privacy masks ----
 
-int on_get_privacy_mask_ovf(const char *param)
-{
-    JsonPtr body = parse_object(param);
-    if (!body)
-        return -1;
-    int32_t id = get_int(body.get(), "id");
-    exchange(2502, &id, sizeof id, CGI_TEXT);
-    return 0;
-}
+int on_get_privacy_mask_ovf(const char *param) { return relay_id(param, 2502, CGI_TEXT); }
 
 int on_get_privacy_mask_ovf_cb(int count, const void *payload, uint32_t length)
 {
@@ -244,15 +231,7 @@ int on_get_privacy_mask_ovf_cb(int count, const void *payload, uint32_t length)
 
 // ---- /6116: the camera's model type ----
 
-int on_get_ipc_model_type(const char *param)
-{
-    JsonPtr body = parse_object(param);
-    if (!body)
-        return -1;
-    int32_t id = get_int(body.get(), "id");
-    exchange(2503, &id, sizeof id, CGI_TEXT);
-    return 0;
-}
+int on_get_ipc_model_type(const char *param) { return relay_id(param, 2503, CGI_TEXT); }
 
 namespace {
 
@@ -339,15 +318,7 @@ int on_set_osdconfig_cb(int count, const void *payload, uint32_t)
 
 // ---- /6997: read them ----
 
-int on_get_osdconfig(const char *param)
-{
-    JsonPtr body = parse_object(param);
-    if (!body)
-        return -1;
-    int32_t id = get_int(body.get(), "id");
-    exchange(3211, &id, sizeof id, CGI_TEXT);
-    return 0;
-}
+int on_get_osdconfig(const char *param) { return relay_id(param, 3211, CGI_TEXT); }
 
 int on_get_osdconfig_cb(int count, const void *payload, uint32_t length)
 {

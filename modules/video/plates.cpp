@@ -24,11 +24,6 @@ using namespace webjson;
 
 namespace {
 
-int exchange(int code, const void *payload, int length, int kind)
-{
-    return ipc_exchange(on_video_ipc_callback, code, payload, length, kind);
-}
-
 #define ANPR_INT(key)                                                                                                  \
     IntMember { #key, offsetof(anpr_event, key) }
 const IntMember kAnprInts[] = {
