@@ -260,21 +260,11 @@ bool has_column(const std::vector<std::string> &have, const std::string &col)
 int add_missing_columns(EngineConn *c, const char *schema, const StoreFamily *f)
 {
     std::vector<std::string> have;
-    {
-        std::string q = "PRAGMA " + quoted(schema) + ".table_info(" + quoted(f->name) + ")";
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(engine_sqlite(c), q.c_str(), -1, &st, nullptr) != SQLITE_OK)
-            return -1;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            have.emplace_back((const char *)sqlite3_column_text(st, 1));
-        sqlite3_finalize(st);
-    }
+    if (table_columns(c, schema, f->name, &have) != 0)
+        return -1;
     for (uint32_t i = 0; i < f->field_count; ++i) {
         const std::string &col = store_column(f, i);
-        bool found = false;
-        for (auto &h : have)
-            found = found || strcasecmp(("\"" + h + "\"").c_str(), col.c_str()) == 0;
-        if (found)
+        if (has_column(have, col))
             continue;
         std::string sql = "ALTER TABLE " + qualified(schema, f->name) + " ADD COLUMN " + col +
                           sql_type(f->fields[i].type, true, false);
