@@ -103,8 +103,7 @@ const std::string &family_statement(const StoreFamily *f, SqlKind kind, int n)
         return s.insert;
     case SQL_SELECT:
         if (s.select[(size_t)n].empty())
-            s.select[(size_t)n] =
-                "SELECT " + s.list + " FROM " + table + where_keys(s, n) + order_keys(f, s) + " LIMIT ?";
+            s.select[(size_t)n] = "SELECT " + s.list + " FROM " + table + where_keys(s, n) + order_keys(f, s);
         return s.select[(size_t)n];
     case SQL_DELETE:
         if (s.del[(size_t)n].empty())
@@ -172,9 +171,11 @@ int select_rows(EngineConn *c, const StoreFamily *f, const void *key_rec, int n,
         return -1;
     StmtScope scope(st);
     bind_keys(st, f, key_rec, n);
-    sqlite3_bind_int(st, n + 1, max);
-    int rc;
-    while ((rc = engine_step(st)) == SQLITE_ROW) {
+    // The cap (max < 0: none) is the loop's, not a bound LIMIT: binding a
+    // value the planner may use expires the statement, and every request
+    // would prepare its SELECT twice.
+    int rc = SQLITE_DONE;
+    while ((max < 0 || *count < max) && (rc = engine_step(st)) == SQLITE_ROW) {
         size_t at = out->size();
         out->resize(at + f->record_size);
         unsigned char *rec = out->data() + at;
@@ -183,7 +184,7 @@ int select_rows(EngineConn *c, const StoreFamily *f, const void *key_rec, int n,
             store_column_to_field(st, (int)i, f->fields[i], rec);
         ++*count;
     }
-    return rc == SQLITE_DONE ? 0 : -1;
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? 0 : -1;
 }
 
 } // namespace

@@ -153,14 +153,13 @@ int read_users_oem(const char *db, oem_user_info *out, int max, int *count)
     if (!c)
         return -1;
     EngineLock lk(c);
-    sqlite3_stmt *st = engine_prepare(
-        c, "SELECT id,enable,name,password,type,permission,remotePermission FROM \"user\" ORDER BY id LIMIT ?");
+    sqlite3_stmt *st =
+        engine_prepare(c, "SELECT id,enable,name,password,type,permission,remotePermission FROM \"user\" ORDER BY id");
     if (!st)
         return -1;
     StmtScope scope(st);
-    sqlite3_bind_int(st, 1, max);
-    int n = 0, rc;
-    while ((rc = engine_step(st)) == SQLITE_ROW) {
+    int n = 0, rc = SQLITE_DONE;
+    while (n < max && (rc = engine_step(st)) == SQLITE_ROW) {
         oem_user_info &u = out[n++];
         memset(&u, 0, sizeof u);
         u.id = sqlite3_column_int(st, 0);
@@ -177,5 +176,5 @@ int read_users_oem(const char *db, oem_user_info *out, int max, int *count)
     }
     if (count)
         *count = n;
-    return rc == SQLITE_DONE ? 0 : -1;
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? 0 : -1;
 }
