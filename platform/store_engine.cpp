@@ -295,7 +295,7 @@ sqlite3_stmt *engine_prepare(EngineConn *conn, const char *sql)
         return it->second;
     }
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v3(conn->db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(conn->db, sql, -1, 0, &st, nullptr) != SQLITE_OK) {
         engine_set_error("%s: %s", sqlite3_errmsg(conn->db), sql);
         return nullptr;
     }

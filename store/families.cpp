@@ -45,19 +45,31 @@ FamilySql &family_sql_locked(const StoreFamily *f)
     auto it = cache.find(f);
     if (it != cache.end())
         return it->second;
+    // Every request that reads a family makes its list once: each string is
+    // sized up front and the names' lengths are taken once, which keeps a
+    // wide family's list from costing more than its SELECT's parse.
     FamilySql s;
+    std::vector<size_t> lens(f->field_count);
+    size_t total = 0;
+    for (uint32_t k = 0; k < f->field_count; ++k)
+        total += (lens[k] = strlen(f->fields[k].name)) + 3;
+    s.list.reserve(total);
+    s.cols.reserve(f->field_count);
     for (uint32_t k = 0; k < f->field_count; ++k) {
         const char *name = f->fields[k].name;
-        const size_t len = strlen(name);
-        std::string q(1, '"');
-        q += name;
+        std::string q;
+        q.reserve(lens[k] + 2);
+        q += '"';
+        q.append(name, lens[k]);
         for (uint32_t j = 0; j < k; ++j)
-            if (strlen(f->fields[j].name) == len && strcasecmp(f->fields[j].name, name) == 0) {
+            if (lens[j] == lens[k] && strcasecmp(f->fields[j].name, name) == 0) {
                 q += '_';
                 q += std::to_string(k);
             }
         q += '"';
-        s.list += (k ? "," : "") + q;
+        if (k)
+            s.list += ',';
+        s.list += q;
         s.cols.push_back(std::move(q));
     }
     s.select.resize(f->key_count + 1);

@@ -4,10 +4,14 @@
 // makes the normal open one cheap check.
 //
 // The family tables live in group files beside the database file, each
-// attached when first needed. The database file keeps the parameters, the
-// schedules and the stamp. A store of an earlier build (or an imported
-// profile) has its family tables in the database file itself: bringing it
-// up to date moves them into their group files, in the same transaction.
+// attached when first needed; the parameters, the schedules and the
+// defaults' hashes live in the "settings" group file. The database file
+// itself keeps only the stamp: SQLite reads the schema of every file on a
+// connection before its first statement, so a request that reads one
+// family reads two small schemas and nothing else. A store of an earlier
+// build (or an imported profile) has these tables in the database file:
+// bringing it up to date moves them into their group files, in the same
+// transaction.
 
 #include "store/schedule_codec.h"
 #include "store/store_internal.h"
@@ -26,8 +30,9 @@ namespace {
 // costs a request little. A family not listed (a tool's or a test's) goes to
 // the last group. Moving a family to another group changes the stamp, and
 // the next open moves its table.
-const char *const kGroups[] = {"users", "network", "system", "cameras", "alarms", "events", "other"};
+const char *const kGroups[] = {"users", "network", "system", "cameras", "alarms", "events", "other", "settings"};
 constexpr int kOtherGroup = 6;
+constexpr const char *kSettings = "settings";
 constexpr int kMaxAttached = 10; // SQLite's limit on attached files
 
 struct GroupOf {
@@ -167,7 +172,7 @@ int schema_stamp()
         h = fnv(h, &group, sizeof group);
         sum += h;
     }
-    uint32_t h = fnv_str(2166136261u, "nvr-store-2");
+    uint32_t h = fnv_str(2166136261u, "nvr-store-3");
     h = fnv(h, &sum, 4);
     h = fnv_str(h, nvr_factory_defaults_hash);
     return (int)(h & 0x7fffffff) | 1; // never 0, the stamp of a new file
@@ -394,7 +399,7 @@ int insert_default_params(EngineConn *c, json_object *params)
 {
     if (!params)
         return 0;
-    sqlite3_stmt *st = engine_prepare(c, "INSERT OR IGNORE INTO params(key,value) VALUES(?,?)");
+    sqlite3_stmt *st = engine_prepare(c, "INSERT OR IGNORE INTO settings.params(key,value) VALUES(?,?)");
     if (!st)
         return -1;
     StmtScope scope(st);
@@ -416,7 +421,7 @@ int insert_default_schedules(EngineConn *c, json_object *list)
 {
     if (!list)
         return 0;
-    sqlite3_stmt *st = engine_prepare(c, "INSERT OR IGNORE INTO schedule(tbl,chn,data) VALUES(?,?,?)");
+    sqlite3_stmt *st = engine_prepare(c, "INSERT OR IGNORE INTO settings.schedule(tbl,chn,data) VALUES(?,?,?)");
     if (!st)
         return -1;
     StmtScope scope(st);
@@ -466,7 +471,7 @@ int insert_default_schedules(EngineConn *c, json_object *list)
 
 std::string stored_defaults_hash(EngineConn *c, const char *family)
 {
-    sqlite3_stmt *st = engine_prepare(c, "SELECT hash FROM store_defaults WHERE family=?");
+    sqlite3_stmt *st = engine_prepare(c, "SELECT hash FROM settings.store_defaults WHERE family=?");
     if (!st)
         return std::string();
     StmtScope scope(st);
@@ -478,7 +483,7 @@ std::string stored_defaults_hash(EngineConn *c, const char *family)
 
 int set_defaults_hash(EngineConn *c, const char *family, const std::string &hash)
 {
-    sqlite3_stmt *st = engine_prepare(c, "INSERT OR REPLACE INTO store_defaults(family,hash) VALUES(?,?)");
+    sqlite3_stmt *st = engine_prepare(c, "INSERT OR REPLACE INTO settings.store_defaults(family,hash) VALUES(?,?)");
     if (!st)
         return -1;
     StmtScope scope(st);
@@ -527,6 +532,37 @@ int place_family_table(EngineConn *c, const StoreFamily *f)
     return create_family_table(c, to, f);
 }
 
+// The settings group's tables, with the columns an earlier build's
+// database file held them with.
+struct SettingsTable {
+    const char *name;
+    const char *columns;
+    const char *definition;
+};
+constexpr SettingsTable kSettingsTables[] = {
+    {"params", "key,value", "(key TEXT PRIMARY KEY, value TEXT NOT NULL DEFAULT '')"},
+    {"schedule", "tbl,chn,data",
+     "(tbl TEXT NOT NULL, chn INTEGER NOT NULL, data TEXT NOT NULL, PRIMARY KEY(tbl, chn))"},
+    {"store_defaults", "family,hash", "(family TEXT PRIMARY KEY, hash TEXT NOT NULL)"},
+};
+
+// Puts a settings table in the settings file. One in the database file
+// itself (an earlier build's store, or an imported profile) replaces the
+// settings file's, as a family table does.
+int place_settings_table(EngineConn *c, const SettingsTable &t)
+{
+    const std::string to = qualified(kSettings, t.name);
+    if (!table_exists(c, "main", t.name))
+        return engine_exec(c, ("CREATE TABLE IF NOT EXISTS " + to + t.definition).c_str()) == SQLITE_OK ? 0 : -1;
+    const std::string from = qualified("main", t.name);
+    const std::string cols = t.columns;
+    if (engine_exec(c, ("DROP TABLE IF EXISTS " + to).c_str()) != SQLITE_OK ||
+        engine_exec(c, ("CREATE TABLE " + to + t.definition).c_str()) != SQLITE_OK ||
+        engine_exec(c, ("INSERT INTO " + to + "(" + cols + ") SELECT " + cols + " FROM " + from).c_str()) != SQLITE_OK)
+        return -1;
+    return engine_exec(c, ("DROP TABLE " + from).c_str()) == SQLITE_OK ? 0 : -1;
+}
+
 int bring_up_to_date(EngineConn *c, int stamp)
 {
     json_object *defaults = json_tokener_parse(nvr_factory_defaults);
@@ -540,13 +576,9 @@ int bring_up_to_date(EngineConn *c, int stamp)
     json_object_object_get_ex(defaults, "schedules", &schedules);
 
     int rc = 0;
-    if (engine_exec(c, "CREATE TABLE IF NOT EXISTS params(key TEXT PRIMARY KEY, value TEXT NOT NULL DEFAULT '')") ||
-        engine_exec(c, "CREATE TABLE IF NOT EXISTS schedule(tbl TEXT NOT NULL, chn INTEGER NOT NULL, "
-                       "data TEXT NOT NULL, PRIMARY KEY(tbl, chn))"))
-        rc = -1;
-    if (rc == 0 && engine_exec(c, "CREATE TABLE IF NOT EXISTS store_defaults(family TEXT PRIMARY KEY, "
-                                  "hash TEXT NOT NULL)") != SQLITE_OK)
-        rc = -1;
+    for (const SettingsTable &t : kSettingsTables)
+        if (rc == 0)
+            rc = place_settings_table(c, t);
     if (rc == 0 && rows) {
         // A typo in the defaults file would otherwise drop its rows silently.
         json_object_object_foreach(rows, name, val)
@@ -615,6 +647,14 @@ int ensure_schema(EngineConn *c, const char *device_path)
 EngineConn *store_conn(const char *db) { return engine_get(db, 0, ensure_schema); }
 
 const char *store_family_group(const StoreFamily *f) { return kGroups[group_index(f)]; }
+
+EngineConn *store_settings_conn(const char *db)
+{
+    EngineConn *c = store_conn(db);
+    if (!c || engine_attached(c, kSettings))
+        return c;
+    return engine_attach(c, kSettings, group_path(db, kSettings).c_str(), false) == 0 ? c : nullptr;
+}
 
 EngineConn *store_family_conn(const char *db, const StoreFamily *f)
 {

@@ -15,6 +15,9 @@ EngineConn *store_conn(const char *db);
 // name store_family_group(f)).
 EngineConn *store_family_conn(const char *db, const StoreFamily *f);
 const char *store_family_group(const StoreFamily *f);
+// The store's connection with the settings file (parameters, schedules)
+// attached as "settings".
+EngineConn *store_settings_conn(const char *db);
 
 // Reads column col of the current row of st into the record's field.
 void store_column_to_field(sqlite3_stmt *st, int col, const StoreField &fd, void *rec);

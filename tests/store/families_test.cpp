@@ -357,6 +357,10 @@ TEST(StoreSchema, PositionsOfAnEarlierBlobLayoutReadTheSameAndNewWritesAreReal)
 TEST(StoreSchema, SingleFileStoreMovesIntoGroupFilesAndReadsOpenOnlyTheirGroup)
 {
     std::string db = fresh_db();
+    ASSERT_EQ(set_param_value(db.c_str(), "permission_update", "7"), 0);
+    week_schedule s{};
+    strcpy(s.day[2].slot[0].start_time, "09:30");
+    ASSERT_EQ(write_schedule(db.c_str(), "sched", 3, &s), 0);
     user_info u{};
     u.id = 2;
     snprintf(u.name, sizeof u.name, "%s", "kept");
@@ -377,12 +381,25 @@ TEST(StoreSchema, SingleFileStoreMovesIntoGroupFilesAndReadsOpenOnlyTheirGroup)
         sql += create + ";INSERT INTO main.\"" + f->name + "\" SELECT * FROM \"" + store_family_group(f) + "\".\"" +
                f->name + "\";DROP TABLE \"" + store_family_group(f) + "\".\"" + f->name + "\";";
     }
+    // The settings too, as the earliest layout kept them.
+    for (const char *t : {"params", "schedule", "store_defaults"})
+        sql += query_text(db, (std::string("SELECT sql FROM settings.sqlite_master WHERE name='") + t + "'").c_str()) +
+               ";INSERT INTO main." + t + " SELECT * FROM settings." + t + ";DROP TABLE settings." + t + ";";
     ASSERT_EQ(exec_sql(db, (sql + "PRAGMA user_version=1;").c_str()), SQLITE_OK);
-    ASSERT_EQ(query_text(db, "SELECT count(*) FROM main.sqlite_master WHERE name='user'"), "1");
+    ASSERT_EQ(query_text(db, "SELECT count(*) FROM main.sqlite_master WHERE name IN ('user','params')"), "2");
 
     ASSERT_EQ(store_init(db.c_str()), 0) << store_last_error();
-    EXPECT_EQ(query_text(db, "SELECT count(*) FROM main.sqlite_master WHERE name IN ('user','camera')"), "0");
+    // The database file keeps nothing but its stamp.
+    EXPECT_EQ(query_text(db, "SELECT count(*) FROM main.sqlite_master"), "0");
     EXPECT_EQ(query_text(db, "SELECT name FROM users.user WHERE id=2"), "kept");
+    store_close(db.c_str());
+
+    char value[16] = {};
+    ASSERT_EQ(get_param_value(db.c_str(), "permission_update", value, sizeof value, ""), 0);
+    EXPECT_STREQ(value, "7");
+    week_schedule back{};
+    ASSERT_EQ(read_schedule(db.c_str(), "sched", 3, &back), 0);
+    EXPECT_STREQ(back.day[2].slot[0].start_time, "09:30");
     store_close(db.c_str());
 
     ASSERT_EQ(read_user(db.c_str(), &u, 2), 0);

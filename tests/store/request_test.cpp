@@ -68,7 +68,11 @@ TEST(StoreInWebcgi, StoreLeftInWalModeIsChangedOver)
     ASSERT_EQ(sqlite3_open(dev.path(kStore).c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;", nullptr, nullptr, nullptr),
               SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO params VALUES('walkeeper','kept')", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The database file itself holds only the stamp: a table of its own
+    // stands for what an older build kept there.
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE walkeeper(v); INSERT INTO walkeeper VALUES('kept')", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
     ASSERT_EQ(format_byte(dev), 2);
     // Closed without a checkpoint, as a request process of that build ends.
     ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
@@ -82,7 +86,7 @@ TEST(StoreInWebcgi, StoreLeftInWalModeIsChangedOver)
     EXPECT_FALSE(dev.exists("/mnt/nand/app/qxdb.db-wal"));
     ASSERT_EQ(sqlite3_open(dev.path(kStore).c_str(), &db), SQLITE_OK);
     sqlite3_stmt *st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM params WHERE key='walkeeper'", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT v FROM walkeeper", -1, &st, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "kept");
     sqlite3_finalize(st);
