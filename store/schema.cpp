@@ -25,113 +25,12 @@
 
 namespace {
 
-// Which group file holds a family's table. Families read together by one
-// request share a group; a group stays small enough that reading its schema
-// costs a request little. A family not listed (a tool's or a test's) goes to
-// the last group. Moving a family to another group changes the stamp, and
-// the next open moves its table.
-const char *const kGroups[] = {"users", "network", "system", "cameras", "alarms", "events", "other", "settings"};
-constexpr int kOtherGroup = 6;
+const auto &kGroups = kStoreGroups;
 constexpr const char *kSettings = "settings";
 constexpr int kMaxAttached = 10; // SQLite's limit on attached files
-
-struct GroupOf {
-    const char *family;
-    int group;
-};
-constexpr GroupOf kGroupOf[] = {
-    {"access_filter", 1},
-    {"alarm_audio_file", 4},
-    {"alarm_chnIn_event", 4},
-    {"alarm_chnIn_event_name", 4},
-    {"alarm_chnOut_event_name", 4},
-    {"alarm_in", 4},
-    {"alarm_out", 4},
-    {"anpr_event", 5},
-    {"auto_restart", 2},
-    {"camera", 3},
-    {"cameraio", 4},
-    {"ddns", 1},
-    {"device", 2},
-    {"disk", 2},
-    {"disk_group", 2},
-    {"disk_maintenance", 2},
-    {"display", 2},
-    {"email", 1},
-    {"esata_auto_backup", 2},
-    {"except_http_notification_params", 4},
-    {"exposure", 3},
-    {"face_event", 5},
-    {"holiday", 2},
-    {"http_notification_params", 4},
-    {"ipc_model", 3},
-    {"ipc_protocol", 3},
-    {"motion", 5},
-    {"multicast", 1},
-    {"network", 1},
-    {"osd", 3},
-    {"p2p_info", 1},
-    {"peoplecnt_event", 5},
-    {"peoplecnt_report", 5},
-    {"peoplecnt_settings", 5},
-    {"port", 1},
-    {"pos_event", 5},
-    {"pos_setting", 5},
-    {"pppoe", 1},
-    {"privacy_mask", 3},
-    {"ptz_params", 4},
-    {"ptz_port", 3},
-    {"ptz_speed", 3},
-    {"ptz_tour", 3},
-    {"push_msg_event", 1},
-    {"push_msg_nvr_event", 1},
-    {"record", 2},
-    {"regional_pcnt_event", 5},
-    {"smart_event", 5},
-    {"snapshot", 4},
-    {"snmp", 1},
-    {"ssl_params", 1},
-    {"time", 1},
-    {"trigger_alarm", 4},
-    {"upnp", 1},
-    {"user", 0},
-    {"video_loss", 5},
-    {"volumedetect", 4},
-    {"whiteled_params", 4},
-};
 static_assert(sizeof kGroups / sizeof kGroups[0] < kMaxAttached);
 
-constexpr int text_order(const char *a, const char *b)
-{
-    while (*a && *a == *b)
-        ++a, ++b;
-    return (unsigned char)*a - (unsigned char)*b;
-}
-
-constexpr bool sorted_by_family()
-{
-    for (size_t i = 1; i < sizeof kGroupOf / sizeof kGroupOf[0]; ++i)
-        if (text_order(kGroupOf[i - 1].family, kGroupOf[i].family) >= 0)
-            return false;
-    return true;
-}
-static_assert(sorted_by_family(), "kGroupOf must stay sorted by family name");
-
-int group_index(const StoreFamily *f)
-{
-    size_t lo = 0, hi = sizeof kGroupOf / sizeof kGroupOf[0];
-    while (lo < hi) {
-        size_t mid = (lo + hi) / 2;
-        int c = strcmp(kGroupOf[mid].family, f->name);
-        if (c == 0)
-            return kGroupOf[mid].group;
-        if (c < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return kOtherGroup;
-}
+int group_index(const StoreFamily *f) { return (int)f->group; }
 
 std::string group_path(const char *db, const char *group)
 {

@@ -31,6 +31,8 @@
 // STORE_RECORD_OPS below; other typed calls are thin wrappers over the
 // generic row calls.
 
+#include "store/groups.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -101,6 +103,7 @@ struct StoreFamily {
     uint32_t key_count; // the first key_count fields form the row key
     uint32_t max_rows;  // rows the family holds at most (0: no fixed limit)
     uint32_t hash;      // of name, fields and key: the store's schema stamp sums them
+    uint32_t group;     // index of the group file that holds the table (store/groups.h)
 };
 
 // FNV-1a over a text and its terminator.
@@ -146,7 +149,8 @@ const StoreFamily *store_find_family(const char *name);
                                        key_count,                                                                      \
                                        max_rows,                                                                       \
                                        store_family_hash(table, fields,                                                \
-                                                         (uint32_t)(sizeof(fields) / sizeof(fields[0])), key_count)};  \
+                                                         (uint32_t)(sizeof(fields) / sizeof(fields[0])), key_count),   \
+                                       (uint32_t)store_group_of(table)};                                               \
     [[gnu::used, gnu::section("nvr_store_families")]] static const StoreFamily *const var##_entry_ = &var
 
 // Generic row calls. A "key record" is a record whose first match_keys key
