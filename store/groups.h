@@ -14,6 +14,7 @@
 inline constexpr const char *kStoreGroups[] = {"users",  "network", "system", "cameras",
                                                "alarms", "events",  "other",  "settings"};
 inline constexpr int kStoreOtherGroup = 6;
+inline constexpr int kStoreSettingsGroup = 7;
 
 struct StoreGroupOf {
     const char *family;

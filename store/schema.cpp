@@ -26,11 +26,9 @@
 namespace {
 
 const auto &kGroups = kStoreGroups;
-constexpr const char *kSettings = "settings";
+constexpr const char *kSettings = kStoreGroups[kStoreSettingsGroup];
 constexpr int kMaxAttached = 10; // SQLite's limit on attached files
 static_assert(sizeof kGroups / sizeof kGroups[0] < kMaxAttached);
-
-int group_index(const StoreFamily *f) { return (int)f->group; }
 
 std::string group_path(const char *db, const char *group)
 {
@@ -67,7 +65,7 @@ int schema_stamp()
     for (int i = 0; i < store_family_count(); ++i) {
         const StoreFamily *f = store_family_at(i);
         uint32_t h = f->hash;
-        const int group = group_index(f);
+        const int group = (int)f->group;
         h = fnv(h, &group, sizeof group);
         sum += h;
     }
@@ -545,7 +543,7 @@ int ensure_schema(EngineConn *c, const char *device_path)
 
 EngineConn *store_conn(const char *db) { return engine_get(db, 0, ensure_schema); }
 
-const char *store_family_group(const StoreFamily *f) { return kGroups[group_index(f)]; }
+const char *store_family_group(const StoreFamily *f) { return kGroups[(int)f->group]; }
 
 EngineConn *store_settings_conn(const char *db)
 {
