@@ -391,6 +391,17 @@ int set_defaults_hash(EngineConn *c, const char *family, const std::string &hash
 
 // Moves a family's rows from the table in schema from to a new table in its
 // group file, the columns the family still has, and drops the old table.
+// The last step of a move: the columns cols of schema from's table name
+// into the fresh table of the same name in schema to, then from's dropped.
+int move_rows(EngineConn *c, const char *from, const char *to, const char *name, const std::string &cols)
+{
+    if (!cols.empty() && engine_exec(c, ("INSERT INTO " + qualified(to, name) + "(" + cols + ") SELECT " + cols +
+                                         " FROM " + qualified(from, name))
+                                            .c_str()) != SQLITE_OK)
+        return -1;
+    return engine_exec(c, ("DROP TABLE " + qualified(from, name)).c_str()) == SQLITE_OK ? 0 : -1;
+}
+
 int move_family_table(EngineConn *c, const char *from, const StoreFamily *f)
 {
     const char *to = store_family_group(f);
@@ -405,11 +416,7 @@ int move_family_table(EngineConn *c, const char *from, const StoreFamily *f)
     for (uint32_t i = 0; i < f->field_count; ++i)
         if (has_column(have, store_column(f, i)))
             cols += (cols.empty() ? "" : ",") + store_column(f, i);
-    if (!cols.empty() && engine_exec(c, ("INSERT INTO " + qualified(to, f->name) + "(" + cols + ") SELECT " + cols +
-                                         " FROM " + qualified(from, f->name))
-                                            .c_str()) != SQLITE_OK)
-        return -1;
-    return engine_exec(c, ("DROP TABLE " + qualified(from, f->name)).c_str()) == SQLITE_OK ? 0 : -1;
+    return move_rows(c, from, to, f->name, cols);
 }
 
 // Puts a family's table in its group file. A table in the database file
@@ -451,13 +458,10 @@ int place_settings_table(EngineConn *c, const SettingsTable &t)
     const std::string to = qualified(kSettings, t.name);
     if (!table_exists(c, "main", t.name))
         return engine_exec(c, ("CREATE TABLE IF NOT EXISTS " + to + t.definition).c_str()) == SQLITE_OK ? 0 : -1;
-    const std::string from = qualified("main", t.name);
-    const std::string cols = t.columns;
     if (engine_exec(c, ("DROP TABLE IF EXISTS " + to).c_str()) != SQLITE_OK ||
-        engine_exec(c, ("CREATE TABLE " + to + t.definition).c_str()) != SQLITE_OK ||
-        engine_exec(c, ("INSERT INTO " + to + "(" + cols + ") SELECT " + cols + " FROM " + from).c_str()) != SQLITE_OK)
+        engine_exec(c, ("CREATE TABLE " + to + t.definition).c_str()) != SQLITE_OK)
         return -1;
-    return engine_exec(c, ("DROP TABLE " + from).c_str()) == SQLITE_OK ? 0 : -1;
+    return move_rows(c, "main", kSettings, t.name, t.columns);
 }
 
 int bring_up_to_date(EngineConn *c, int stamp)
@@ -545,23 +549,22 @@ EngineConn *store_conn(const char *db) { return engine_get(db, 0, ensure_schema)
 
 const char *store_family_group(const StoreFamily *f) { return kGroups[(int)f->group]; }
 
-EngineConn *store_settings_conn(const char *db)
+namespace {
+// The store's connection with group file g attached.
+EngineConn *conn_with_group(const char *db, const char *g)
 {
     EngineConn *c = store_conn(db);
-    if (!c || engine_attached(c, kSettings))
+    if (!c || engine_attached(c, g))
         return c;
-    return engine_attach(c, kSettings, group_path(db, kSettings).c_str(), false) == 0 ? c : nullptr;
+    return engine_attach(c, g, group_path(db, g).c_str(), false) == 0 ? c : nullptr;
 }
+} // namespace
+
+EngineConn *store_settings_conn(const char *db) { return conn_with_group(db, kSettings); }
 
 EngineConn *store_family_conn(const char *db, const StoreFamily *f)
 {
-    EngineConn *c = store_conn(db);
-    if (!c)
-        return nullptr;
-    const char *g = store_family_group(f);
-    if (engine_attached(c, g))
-        return c;
-    return engine_attach(c, g, group_path(db, g).c_str(), false) == 0 ? c : nullptr;
+    return conn_with_group(db, store_family_group(f));
 }
 
 int store_group_count() { return (int)(sizeof kGroups / sizeof kGroups[0]); }
