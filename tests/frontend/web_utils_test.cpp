@@ -2,7 +2,7 @@
 
 #include "frontend/cgi.h"
 #include "frontend/web_utils.h"
-#include "tests/frontend/proc_root.h"
+#include "tests/support/proc_root.h"
 
 #include <gtest/gtest.h>
 
