@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A path is inside the folder exactly when it is the folder, '/' and a
     // plain name; the name given back is that last part.
     const std::string path = "/box/" + std::string(name);
-    if ((name_in_folder(path, "/box") == name) != plain_file_name(name))
+    const std::string_view got = name_in_folder(path, "/box");
+    if (plain_file_name(name) ? got != name : !got.empty())
         abort();
     const std::string_view raw(reinterpret_cast<const char *>(data + 1), size - 1);
     const std::string_view inside = name_in_folder(raw, "/box");
