@@ -26,10 +26,7 @@ bool g_open = false;
 
 // Languages name files of the folder by a word; links among the device's
 // files are followed only while they end inside it.
-bool safe_language(const char *language)
-{
-    return language && plain_file_name(language, NAME_NO_DOTS_OR_BACKSLASH);
-}
+bool safe_language(const char *language) { return language && plain_file_name(language, NAME_NO_DOTS_OR_BACKSLASH); }
 
 bool load(const std::string &language)
 {

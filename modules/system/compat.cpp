@@ -54,8 +54,7 @@ bool query_value(const char *text, const char *key, size_t max, std::string *out
 // The device's own files may be links, as long as they end inside it.
 FILE *open_language_file(const std::string &lang)
 {
-    const int fd =
-        open_in_folder(LANGUAGE_SECTION_DIR, lang + ".json", FolderLinks::inside, NAME_NO_DOTS_OR_BACKSLASH);
+    const int fd = open_in_folder(LANGUAGE_SECTION_DIR, lang + ".json", FolderLinks::inside, NAME_NO_DOTS_OR_BACKSLASH);
     FILE *f = fd >= 0 ? fdopen(fd, "r") : nullptr;
     if (!f && fd >= 0)
         close(fd);
