@@ -2,6 +2,7 @@
 // directory, the request download, installation of an upload and the switch.
 
 #include "tests/network/network_fixture.h"
+#include "tests/support/file_text.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -20,13 +21,6 @@ nvrtest::CgiResult install(const nvrtest::DeviceRoot &dev, const std::string &pa
     req.content_type = "application/json";
     req.body = param;
     return nvrtest::run_webcgi(dev, req);
-}
-
-mode_t mode_of(const std::string &path)
-{
-    struct stat st {};
-    lstat(path.c_str(), &st);
-    return st.st_mode & 07777;
 }
 
 } // namespace
@@ -190,21 +184,21 @@ TEST_F(NetworkTest, CertificateFolderIsNeverOpenToOthers)
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         EXPECT_EQ(post("/7080", R"({"InstallType":0})").body, "OK");
-        EXPECT_EQ(mode_of(ssl) & S_IWOTH, 0u);
+        EXPECT_EQ(nvrtest::file_mode(ssl) & S_IWOTH, 0u);
         for (const auto &entry : std::filesystem::recursive_directory_iterator(ssl)) {
             const std::string path = entry.path().string();
             if (entry.is_symlink())
                 continue;
-            EXPECT_EQ(mode_of(path) & S_IWOTH, 0u) << path;
+            EXPECT_EQ(nvrtest::file_mode(path) & S_IWOTH, 0u) << path;
         }
         for (const char *key : {"/ssl_key.pem", "/demoCA/private/ca.pem"})
-            EXPECT_EQ(mode_of(ssl + key), 0640u) << key;
+            EXPECT_EQ(nvrtest::file_mode(ssl + key), 0640u) << key;
         // The certificate tool, running as another user, keeps its group's access.
-        EXPECT_EQ(mode_of(ssl + "/ssl_cert.pem"), 0664u);
-        EXPECT_EQ(mode_of(ssl + "/demoCA/serial"), 0664u);
-        EXPECT_EQ(mode_of(ssl + "/demoCA/newcerts"), 0775u);
+        EXPECT_EQ(nvrtest::file_mode(ssl + "/ssl_cert.pem"), 0664u);
+        EXPECT_EQ(nvrtest::file_mode(ssl + "/demoCA/serial"), 0664u);
+        EXPECT_EQ(nvrtest::file_mode(ssl + "/demoCA/newcerts"), 0775u);
     }
-    EXPECT_EQ(mode_of(dev.path("/mnt/nand/app/keep.db")), 0666u);
+    EXPECT_EQ(nvrtest::file_mode(dev.path("/mnt/nand/app/keep.db")), 0666u);
 }
 
 TEST_F(NetworkTest, InstallOnAFreshDeviceMakesTheFolderAndLeavesNothingInTmp)

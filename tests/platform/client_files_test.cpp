@@ -2,6 +2,7 @@
 // the copy that never leaves half a file.
 
 #include "platform/client_files.h"
+#include "tests/support/file_text.h"
 #include "tests/support/proc_root.h"
 
 #include <gtest/gtest.h>
@@ -45,13 +46,6 @@ std::string read_all(int fd)
         out.append(buf, static_cast<size_t>(n));
     close(fd);
     return out;
-}
-
-mode_t mode_of(const std::string &path)
-{
-    struct stat st {};
-    lstat(path.c_str(), &st);
-    return st.st_mode & 07777;
 }
 
 } // namespace
@@ -173,9 +167,9 @@ TEST(ClientFiles, CopyIsWholeOrNothing)
     // The source's mode, or the one asked for.
     ASSERT_EQ(copy_file(dev.path("/srv/copy/src"), dev.path("/srv/copy/same")), 0);
     EXPECT_EQ(dev.read_file("/srv/copy/same"), big);
-    EXPECT_EQ(mode_of(dev.path("/srv/copy/same")), 0640u);
+    EXPECT_EQ(nvrtest::file_mode(dev.path("/srv/copy/same")), 0640u);
     ASSERT_EQ(copy_file(dev.path("/srv/copy/src"), dev.path("/srv/copy/same"), 0644), 0);
-    EXPECT_EQ(mode_of(dev.path("/srv/copy/same")), 0644u);
+    EXPECT_EQ(nvrtest::file_mode(dev.path("/srv/copy/same")), 0644u);
 
     // A link at the target is replaced; its file outside stays as it was.
     symlink(dev.path("/srv/secret").c_str(), dev.path("/srv/copy/link").c_str());
