@@ -55,7 +55,7 @@ bool holds_private_key(int fd, const char *name)
         if (strncasecmp(p, "key", 3) == 0)
             return true;
     static const char label[] = "PRIVATE KEY-----";
-    char head[65536];
+    char head[16384];
     const ssize_t n = pread(fd, head, sizeof head, 0);
     return n > 0 && memmem(head, static_cast<size_t>(n), label, sizeof label - 1) != nullptr;
 }
