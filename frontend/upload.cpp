@@ -4,6 +4,7 @@
 #include "frontend/cgi.h"
 
 #include "frontend/dispatchreq.h"
+#include "platform/client_files.h"
 #include "platform/paths.h"
 
 #include <cstdio>
@@ -18,7 +19,7 @@ static bool is_reserved_tmp_name(const char *base)
     static const char *const reserved[] = {
         "cgilockfile", "pbdownload", "log", "tmp_diagnostic", "qxcore", "chipinfo.txt", "oem.zip",
     };
-    if (base[0] == '\0' || base[0] == '.')
+    if (!plain_file_name(base, NAME_NOT_HIDDEN))
         return true; // "", ".", ".." and hidden files such as ".export_down_file"
     if (strncmp(base, "cgic", 4) == 0)
         return true; // another request's part file

@@ -3,6 +3,7 @@
 #include "frontend/web_utils.h"
 
 #include "frontend/cgi.h"
+#include "platform/client_files.h"
 #include "platform/paths.h"
 
 #include <json-c/json.h>
@@ -176,53 +177,6 @@ int DeleteFile(const char *path)
     return 0;
 }
 
-// Copies a regular file byte for byte (for moves across file systems).
-static bool copy_file(const std::string &from, const std::string &to)
-{
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    struct stat st;
-    if (fstat(in, &st) != 0) {
-        close(in);
-        return false;
-    }
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
-    if (out < 0) {
-        close(in);
-        return false;
-    }
-    bool ok = true;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok)
-            break;
-    }
-    close(in);
-    if (close(out) != 0)
-        ok = false;
-    if (!ok)
-        unlink(to.c_str());
-    return ok;
-}
-
 int RemoveFile(const char *from, const char *to)
 {
     if (!from || !to)
@@ -236,9 +190,11 @@ int RemoveFile(const char *from, const char *to)
         dst += '/';
         dst += slash ? slash + 1 : src.c_str();
     }
-    if (rename(src.c_str(), dst.c_str()) != 0 && errno == EXDEV) {
-        if (copy_file(src, dst))
-            unlink(src.c_str());
-    }
-    return 0;
+    if (rename(src.c_str(), dst.c_str()) == 0)
+        return 0;
+    if (errno != EXDEV || copy_file(src, dst) != 0)
+        return -1;
+    // Across file systems the copy is whole before the source goes; a source
+    // that stays is a move that did not happen.
+    return unlink(src.c_str()) == 0 ? 0 : -1;
 }

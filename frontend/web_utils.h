@@ -28,4 +28,7 @@ int get_current_username(char *buffer, int size);
 int IsFileExisted(const char *path);
 int IsDirExisted(const char *path);
 int DeleteFile(const char *path);
+// Moves a file like mv (device paths; a folder as the target receives it
+// under its own name): 0, or -1 when the file is not at the target or the
+// source could not be removed.
 int RemoveFile(const char *from, const char *to);

@@ -2,13 +2,14 @@
 
 #include "platform/trans.h"
 
-#include "platform/paths.h"
+#include "platform/client_files.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -23,17 +24,19 @@ std::vector<std::pair<int, std::string>> &translations()
 }
 bool g_open = false;
 
-bool safe_language(const char *language)
-{
-    return language && language[0] && !strchr(language, '/') && !strchr(language, '\\') && !strstr(language, "..");
-}
+// Languages name files of the folder by a word; links among the device's
+// files are followed only while they end inside it.
+bool safe_language(const char *language) { return language && plain_file_name(language, NAME_NO_DOTS_OR_BACKSLASH); }
 
 bool load(const std::string &language)
 {
-    const std::string path = dev_path((std::string(TRANS_DIR "/") + language + ".txt").c_str());
-    FILE *f = fopen(path.c_str(), "r");
-    if (!f)
+    const int fd = open_in_folder(TRANS_DIR, language + ".txt", FolderLinks::inside);
+    FILE *f = fd >= 0 ? fdopen(fd, "r") : nullptr;
+    if (!f) {
+        if (fd >= 0)
+            close(fd);
         return false;
+    }
     std::vector<std::pair<int, std::string>> table;
     char line[512];
     while (fgets(line, sizeof line, f)) {

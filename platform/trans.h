@@ -10,9 +10,10 @@
 
 // Opens the table of language ("en", "de", "en-US", ...). A language with a
 // region falls back to its base language, an unknown one to English. A
-// language containing '/', '\' or ".." is refused: it would name a file
-// outside the folder. 0, or -1 when no table could be opened (every lookup
-// then gives "").
+// language that is no plain word ("", ".", or containing '/', '\' or "..")
+// is refused: it would name a file outside the folder; a link among the
+// files is followed only while it ends inside the folder. 0, or -1 when no
+// table could be opened (every lookup then gives "").
 int trans_init(const char *language);
 
 // The name of number, cut to size - 1 characters: 0, or -1 (text "") when

@@ -9,6 +9,7 @@
 #include "frontend/web_utils.h"
 #include "json/kit.h"
 #include "modules/network/wire.h"
+#include "platform/client_files.h"
 #include "platform/paths.h"
 #include "platform/runner.h"
 #include "store/records/network.h"
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,16 +46,48 @@ int remove_entry(const char *path, const struct stat *, int, struct FTW *) { ret
 // Like "rm -rf": the path and everything below it.
 void remove_tree(const std::string &path) { nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
 
-int chmod_entry(const char *path, const struct stat *st, int, struct FTW *where)
+// Whether a file of the certificate folder holds a private key: by the name
+// the certificate tool gives keys ("ssl_key.pem", "cakey.pem") or by its
+// PEM label, whatever it is called.
+bool holds_private_key(int fd, const char *name)
 {
-    if (where->level > 0 && !S_ISLNK(st->st_mode))
-        chmod(path, 0777);
+    for (const char *p = name; *p; ++p)
+        if (strncasecmp(p, "key", 3) == 0)
+            return true;
+    static const char label[] = "PRIVATE KEY-----";
+    char head[16384];
+    const ssize_t n = pread(fd, head, sizeof head, 0);
+    return n > 0 && memmem(head, static_cast<size_t>(n), label, sizeof label - 1) != nullptr;
+}
+
+// The certificate tool may run as another user: the folder's group keeps the
+// access it needs, others may write nothing, and a private key is readable
+// by its owner and the group only (any local process could otherwise read
+// or replace the HTTPS key). Links are not followed, so nothing outside the
+// folder changes mode.
+int close_up_entry(const char *path, const struct stat *, int type, struct FTW *where)
+{
+    if (type == FTW_SL || type == FTW_SLN)
+        return 0;
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st;
+    if (fstat(fd, &st) == 0) {
+        mode_t mode = st.st_mode & 07777 & ~static_cast<mode_t>(S_IWOTH);
+        if (where->level > 0 && S_ISDIR(st.st_mode))
+            mode = 0775;
+        else if (where->level > 0 && S_ISREG(st.st_mode))
+            mode = holds_private_key(fd, path + where->base) ? 0640 : 0664;
+        if (mode != (st.st_mode & 07777))
+            fchmod(fd, mode);
+    }
+    close(fd);
     return 0;
 }
 
-// The certificate tool runs as another user and needs everything inside the
-// certificate directory (not the directory itself) open to it.
-void open_up_tree(const std::string &dir) { nftw(dir.c_str(), chmod_entry, 16, FTW_PHYS); }
+// Applied to what is there before the tool runs and again to what it made.
+void close_up_tree(const std::string &dir) { nftw(dir.c_str(), close_up_entry, 16, FTW_PHYS); }
 
 bool write_text_file(const std::string &path, const char *text)
 {
@@ -91,39 +125,18 @@ void prepare_signing_dir()
     mkdir((ca + "/newcerts").c_str(), 0755);
     touch(ca + "/index.txt");
     write_text_file(ca + "/serial", "01\n");
-    open_up_tree(ssl);
-}
-
-bool copy_file(const std::string &from, const std::string &to)
-{
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = out >= 0;
-    char buf[8192];
-    ssize_t n;
-    while (ok && (n = read(in, buf, sizeof buf)) > 0)
-        ok = write(out, buf, static_cast<size_t>(n)) == n;
-    close(in);
-    if (out >= 0 && close(out) != 0)
-        ok = false;
-    return ok;
+    close_up_tree(ssl);
 }
 
 // The upload path of "/7084": "/tmp/" and a plain name of an existing
 // regular file. Anything else (another folder, a link, "..") is not an
 // upload and is never handed to a tool or moved.
-bool is_upload_path(const char *param)
+bool is_upload_path(const char *param) { return param && !upload_name(param).empty(); }
+
+bool present(const char *device_path)
 {
-    static const char prefix[] = "/tmp/";
-    if (!param || strncmp(param, prefix, sizeof prefix - 1) != 0)
-        return false;
-    const char *name = param + sizeof prefix - 1;
-    if (!*name || strchr(name, '/') || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
-        return false;
     struct stat st;
-    return lstat(dev_path(param).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return lstat(dev_path(device_path).c_str(), &st) == 0;
 }
 
 } // namespace
@@ -156,7 +169,12 @@ int on_create_https_cert(const char *param)
     return 0;
 }
 
-int on_resp_create_cert(int, const void *, uint32_t) { return ipc_reply_text("OK"); }
+int on_resp_create_cert(int, const void *, uint32_t)
+{
+    // The tool has written its key and certificate by now.
+    close_up_tree(dev_path(SSL_DIR));
+    return ipc_reply_text("OK");
+}
 
 int on_get_cert_info(const char *)
 {
@@ -216,9 +234,17 @@ int on_install_cert(const char *param)
     const std::string upload = dev_path(param);
     const char *const argv[] = {"qxprofile", "-i", upload.c_str(), nullptr};
     run_command(argv);
-    // The installed certificate is kept aside before the new one takes its place.
-    copy_file(dev_path(SSL_CERT), dev_path(SSL_CERT_SAVE));
-    RemoveFile(param, SSL_CERT);
+    // The installed certificate is kept aside before the new one takes its
+    // place; one that cannot be kept is not replaced. A fresh device has no
+    // certificate folder yet.
+    make_dirs(dev_path(SSL_DIR));
+    const bool kept = !present(SSL_CERT) || copy_file(dev_path(SSL_CERT), dev_path(SSL_CERT_SAVE), 0644) == 0;
+    if (!kept || RemoveFile(param, SSL_CERT) != 0) {
+        // An upload that is not installed must not stay in the RAM-backed /tmp.
+        unlink(upload.c_str());
+        cgi_error_to_webserver(CGI_TEXT);
+        return -1;
+    }
     exchange(3318, nullptr, 0, CGI_TEXT);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "frontend/web_utils.h"
 #include "json/kit.h"
 #include "modules/system/info_wire.h"
+#include "platform/client_files.h"
 #include "platform/paths.h"
 #include "platform/splice_copy.h"
 #include "platform/url.h"
@@ -12,7 +13,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,12 +55,6 @@ void write_exports(const std::vector<std::string> &names)
             fprintf(f, "%s\n", n.c_str());
         fclose(f);
     }
-}
-
-// A name directly under /tmp: one path component, not "." or "..".
-bool plain_tmp_name(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
 } // namespace
@@ -142,10 +136,9 @@ int on_export_diagnostic_cb(int count, const void *payload, uint32_t length)
         ipc_read_text(payload, length, DIAG_REPLY_HEAD, DIAG_PATH_MAX, path, sizeof path) == 0)
         return ipc_reply_text("Failed");
     // Remember what was handed out: "/6311" sends and removes nothing else.
-    const char *slash = strrchr(path, '/');
-    if (strncmp(path, DIAG_DIR "/", sizeof DIAG_DIR) == 0 && slash == path + sizeof DIAG_DIR - 1) {
+    if (const std::string_view name = name_in_folder(path, DIAG_DIR); !name.empty()) {
         std::vector<std::string> names = read_exports();
-        names.push_back(slash + 1);
+        names.emplace_back(name);
         write_exports(names);
     }
     char encoded[3 * DIAG_PATH_MAX + 1];
@@ -165,12 +158,8 @@ int on_download_diagnostic(const char *param)
 
     // Only a bundle that "/6310" handed out, still a regular file of its own
     // directly under /tmp; anything else is answered like a missing file.
-    const std::string prefix = DIAG_DIR "/";
-    const std::string text = path;
-    if (text.compare(0, prefix.size(), prefix) != 0)
-        return 0;
-    const std::string name = text.substr(prefix.size());
-    if (!plain_tmp_name(name))
+    const std::string name(name_in_folder(path, DIAG_DIR));
+    if (name.empty())
         return 0;
     std::vector<std::string> exports = read_exports();
     bool listed = false;
@@ -178,15 +167,11 @@ int on_download_diagnostic(const char *param)
         listed = listed || e == name;
     if (!listed)
         return 0;
-    const std::string file = dev_path(path);
-    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = open_in_folder(DIAG_DIR, name);
     if (fd < 0)
         return 0;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return 0;
-    }
+    struct stat st {};
+    fstat(fd, &st);
     printf("Content-Type:application/octet-stream\r\n");
     printf("Content-Disposition: attachment; filename= %s\r\n\r\n", name.c_str());
     fflush(stdout);
@@ -195,7 +180,7 @@ int on_download_diagnostic(const char *param)
         CGI_LOG("Error copying input file [%d] to output file [%d]\n", fd, STDOUT_FILENO);
     }
     close(fd);
-    unlink(file.c_str());
+    unlink(dev_path(path).c_str());
     std::vector<std::string> rest;
     for (const std::string &e : exports)
         if (e != name)

@@ -6,13 +6,12 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "platform/client_files.h"
 #include "platform/paths.h"
 #include "platform/runner.h"
 #include "store/records/cameras.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,59 +51,14 @@ bool query_value(const char *text, const char *key, size_t max, std::string *out
 }
 
 // A language names one file of the folder: nothing that leads elsewhere.
-bool language_name_ok(const std::string &lang)
-{
-    return lang.find('/') == std::string::npos && lang.find('\\') == std::string::npos &&
-           lang.find("..") == std::string::npos;
-}
-
-// Opens the language file when it lies, links resolved, inside the folder.
+// The device's own files may be links, as long as they end inside it.
 FILE *open_language_file(const std::string &lang)
 {
-    const std::string dir = dev_path(LANGUAGE_SECTION_DIR);
-    const std::string path = dir + "/" + lang + ".json";
-    char real_dir[PATH_MAX];
-    char real_file[PATH_MAX];
-    if (!realpath(dir.c_str(), real_dir) || !realpath(path.c_str(), real_file))
-        return nullptr;
-    const size_t n = strlen(real_dir);
-    if (strncmp(real_file, real_dir, n) != 0 || real_file[n] != '/')
-        return nullptr;
-    struct stat st;
-    if (stat(real_file, &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
-    return fopen(real_file, "r");
-}
-
-bool copy_file(const std::string &from, const std::string &to)
-{
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = out >= 0;
-    char buf[16384];
-    while (ok) {
-        const ssize_t r = read(in, buf, sizeof buf);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            ok = r == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < r;) {
-            const ssize_t w = write(out, buf + done, static_cast<size_t>(r - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            ok = w > 0;
-            if (ok)
-                done += w;
-        }
-    }
-    close(in);
-    if (out >= 0)
-        close(out);
-    return ok;
+    const int fd = open_in_folder(LANGUAGE_SECTION_DIR, lang + ".json", FolderLinks::inside, NAME_NO_DOTS_OR_BACKSLASH);
+    FILE *f = fd >= 0 ? fdopen(fd, "r") : nullptr;
+    if (!f && fd >= 0)
+        close(fd);
+    return f;
 }
 
 void touch(const std::string &path)
@@ -236,8 +190,8 @@ void option_hotplug(const std::string &value)
 // addresses, the users and everything else the OEM set.
 void option_oemclean(const std::string &)
 {
-    copy_file(dev_path(OEM_DIR "/logo.jpg_bk"), dev_path(APP_BIN_DIR "/logo.jpg"));
-    copy_file(dev_path(OEM_DIR "/gui.rcc_bk"), dev_path(APP_BIN_DIR "/gui.rcc"));
+    copy_file(dev_path(OEM_DIR "/logo.jpg_bk"), dev_path(APP_BIN_DIR "/logo.jpg"), 0644);
+    copy_file(dev_path(OEM_DIR "/gui.rcc_bk"), dev_path(APP_BIN_DIR "/gui.rcc"), 0644);
     remove_files_in(dev_path(OEM_DIR));
     const std::string archive = dev_path(WEB_DIR "/web.tar.gz");
     const std::string target = dev_path(WEB_DIR) + "/";
@@ -404,7 +358,7 @@ int on_get_language_section(const char *param)
         return 0;
     }
     const bool has_sub = query_value(param, "sub=", 127, &sub) && !sub.empty();
-    FILE *f = language_name_ok(lang) ? open_language_file(lang) : nullptr;
+    FILE *f = open_language_file(lang);
     if (!f) {
         answer_text("ERROR LANG.");
         return 0;

@@ -7,6 +7,7 @@
 #include "frontend/cgi.h"
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "platform/client_files.h"
 #include "platform/paths.h"
 #include "platform/runner.h"
 #include "store/records/motion.h"
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace webjson;
@@ -45,17 +45,7 @@ bool read_export_name(char *path, size_t limit)
 }
 
 // An uploaded file as intake leaves it: a regular file directly under /tmp.
-bool is_tmp_upload(const std::string &path)
-{
-    static const char prefix[] = "/tmp/";
-    if (path.compare(0, sizeof prefix - 1, prefix) != 0)
-        return false;
-    const std::string name = path.substr(sizeof prefix - 1);
-    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
-        return false;
-    struct stat st;
-    return lstat(dev_path(path.c_str()).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool is_tmp_upload(const std::string &path) { return !upload_name(path).empty(); }
 
 // The upload's path in the parameter text. Intake appends " & " and the
 // query's "param:" text (which holds no '&') when the query has one, but a

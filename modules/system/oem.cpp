@@ -6,6 +6,7 @@
 #include "frontend/web_utils.h"
 #include "platform/aes.h"
 #include "platform/base64.h"
+#include "platform/client_files.h"
 #include "platform/paths.h"
 #include "platform/runner.h"
 #include "store/codecs.h"
@@ -117,14 +118,7 @@ std::string upload_path(const char *param)
 {
     const char *cut = strstr(param, " & ");
     std::string path(param, cut ? static_cast<size_t>(cut - param) : strlen(param));
-    static const char prefix[] = "/tmp/";
-    if (path.size() > 63 || path.compare(0, sizeof prefix - 1, prefix) != 0)
-        return "";
-    const std::string name = path.substr(sizeof prefix - 1);
-    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
-        return "";
-    struct stat st;
-    if (lstat(dev_path(path.c_str()).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (path.size() > 63 || upload_name(path).empty())
         return "";
     return path;
 }

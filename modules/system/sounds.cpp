@@ -8,12 +8,12 @@
 #include "json/kit.h"
 #include "modules/system/info_wire.h"
 #include "platform/base64url.h"
+#include "platform/client_files.h"
 #include "platform/paths.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace webjson;
@@ -33,13 +33,11 @@ bool encode_name(const char *name, char (&out)[128])
            out[0] != '\0';
 }
 
-// A regular file (not a link) directly under /tmp, named by name.
+// A readable regular file (not a link) directly under /tmp, named by name;
+// "(null)" is an absent member, not a name.
 bool tmp_regular_file(const std::string &name)
 {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || name == NULL_TEXT)
-        return false;
-    struct stat st;
-    return lstat(dev_path((SOUND_DIR "/" + name).c_str()).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+    return name != NULL_TEXT && regular_file_in_folder(SOUND_DIR, name) &&
            access(dev_path((SOUND_DIR "/" + name).c_str()).c_str(), R_OK) == 0;
 }
 
@@ -103,8 +101,7 @@ int on_check_audio_file(const char *param)
     std::string path = param;
     if (const size_t amp = path.find(" & "); amp != std::string::npos)
         path.resize(amp);
-    const std::string prefix = SOUND_DIR "/";
-    const std::string base = path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : "";
+    const std::string base(name_in_folder(path, SOUND_DIR));
     char encoded[128] = "";
     int result = -1;
     if (tmp_regular_file(base)) {

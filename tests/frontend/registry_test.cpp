@@ -1,7 +1,7 @@
 // The request registry, in process.
 
 #include "frontend/dispatchreq.h"
-#include "tests/frontend/proc_root.h"
+#include "tests/support/proc_root.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "frontend/cgi.h"
 #include "frontend/web_utils.h"
-#include "tests/frontend/proc_root.h"
+#include "tests/support/proc_root.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +144,10 @@ TEST(Files, HelpersUseSystemCallsOnRootedPaths)
     EXPECT_EQ(dev.read_file("/tmp/n"), "move me");
     EXPECT_FALSE(dev.exists("/tmp/m"));
     EXPECT_EQ(RemoveFile(nullptr, "/tmp/n"), -1);
+    // A move that does not happen is reported, and the source stays.
+    EXPECT_EQ(RemoveFile("/tmp/none", "/tmp/n2"), -1);
+    EXPECT_EQ(RemoveFile("/tmp/n", "/mnt/no/such/n"), -1);
+    EXPECT_EQ(dev.read_file("/tmp/n"), "move me");
 }
 
 TEST(Files, LockIsExclusiveAcrossProcesses)

@@ -2,7 +2,9 @@
 // directory, the request download, installation of an upload and the switch.
 
 #include "tests/network/network_fixture.h"
+#include "tests/support/file_text.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,7 +55,7 @@ TEST_F(NetworkTest, CertificateOrderFillsTheRecordAndPreparesTheDirectory)
     EXPECT_EQ(dev.read_file("/mnt/nand/ssl/demoCA/index.txt"), "");
     struct stat st;
     ASSERT_EQ(stat(dev.path("/mnt/nand/ssl/demoCA/newcerts").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0777u);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
 
     // A request order carries no validity or times.
     daemon.clear();
@@ -161,4 +163,86 @@ TEST_F(NetworkTest, InstallTakesOnlyAnUploadUnderTmp)
     EXPECT_EQ(dev.read_file("/mnt/nand/ssl/ssl_cert_save.pem"), "NEW");
     EXPECT_FALSE(dev.exists("/tmp/my cert.pem"));
     EXPECT_EQ(daemon.messages(3318).at(0).payload.size(), 0u);
+}
+
+TEST_F(NetworkTest, CertificateFolderIsNeverOpenToOthers)
+{
+    // The certificate tool writes its key and certificate while it handles
+    // the order, with the modes its own umask gives; a CA key may carry any
+    // name. A link in the folder leads to a file of the store.
+    dev.write_file("/mnt/nand/app/keep.db", "db");
+    chmod(dev.path("/mnt/nand/app/keep.db").c_str(), 0666);
+    dev.write_file("/mnt/nand/ssl/ssl_cert.pem", "OLD");
+    ASSERT_EQ(symlink(dev.path("/mnt/nand/app/keep.db").c_str(), dev.path("/mnt/nand/ssl/link").c_str()), 0);
+    daemon.reply_with(3316, [this](const nvrtest::DaemonMessage &) {
+        dev.write_file("/mnt/nand/ssl/ssl_key.pem", "-----BEGIN PRIVATE KEY-----\nk\n-----END PRIVATE KEY-----\n");
+        dev.write_file("/mnt/nand/ssl/ssl_cert.pem", "CERT");
+        dev.write_file("/mnt/nand/ssl/demoCA/private/ca.pem", "-----BEGIN RSA PRIVATE KEY-----\nk\n");
+        return std::vector<nvrtest::DaemonReply>{nvrtest::reply_of(3316, i32_bytes(0))};
+    });
+    const std::string ssl = dev.path("/mnt/nand/ssl");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(post("/7080", R"({"InstallType":0})").body, "OK");
+        EXPECT_EQ(nvrtest::file_mode(ssl) & S_IWOTH, 0u);
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(ssl)) {
+            const std::string path = entry.path().string();
+            if (entry.is_symlink())
+                continue;
+            EXPECT_EQ(nvrtest::file_mode(path) & S_IWOTH, 0u) << path;
+        }
+        for (const char *key : {"/ssl_key.pem", "/demoCA/private/ca.pem"})
+            EXPECT_EQ(nvrtest::file_mode(ssl + key), 0640u) << key;
+        // The certificate tool, running as another user, keeps its group's access.
+        EXPECT_EQ(nvrtest::file_mode(ssl + "/ssl_cert.pem"), 0664u);
+        EXPECT_EQ(nvrtest::file_mode(ssl + "/demoCA/serial"), 0664u);
+        EXPECT_EQ(nvrtest::file_mode(ssl + "/demoCA/newcerts"), 0775u);
+    }
+    EXPECT_EQ(nvrtest::file_mode(dev.path("/mnt/nand/app/keep.db")), 0666u);
+}
+
+TEST_F(NetworkTest, InstallOnAFreshDeviceMakesTheFolderAndLeavesNothingInTmp)
+{
+    dev.add_stub("qxprofile");
+    ASSERT_FALSE(dev.exists("/mnt/nand/ssl"));
+    dev.write_file("/tmp/new.pem", "NEW");
+    daemon.reply(3318, i32_bytes(1));
+    EXPECT_EQ(install(dev, "/tmp/new.pem").body, "OK");
+    EXPECT_EQ(dev.read_file("/mnt/nand/ssl/ssl_cert.pem"), "NEW");
+    EXPECT_FALSE(dev.exists("/tmp/new.pem"));
+    EXPECT_FALSE(dev.exists("/mnt/nand/ssl/ssl_cert_save.pem"));
+}
+
+TEST_F(NetworkTest, InstallThatCannotBeDoneAnswersTheErrorAndDropsTheUpload)
+{
+    dev.add_stub("qxprofile");
+    struct Case {
+        const char *what;
+        void (*setup)(const nvrtest::DeviceRoot &);
+        const char *kept; // the certificate folder's file that must survive, or nullptr
+    };
+    const Case cases[] = {
+        {"no folder can be made",
+         [](const nvrtest::DeviceRoot &d) { d.write_file("/mnt/nand/ssl", "a file in the folder's place"); }, nullptr},
+        {"the old certificate cannot be kept aside",
+         [](const nvrtest::DeviceRoot &d) {
+             d.write_file("/mnt/nand/ssl/ssl_cert.pem", "OLD");
+             mkdir(d.path("/mnt/nand/ssl/ssl_cert_save.pem").c_str(), 0755);
+         },
+         "/mnt/nand/ssl/ssl_cert.pem"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dev.path("/mnt/nand/ssl"));
+        c.setup(dev);
+        daemon.clear();
+        daemon.reply(3318, i32_bytes(1));
+        dev.write_file("/tmp/new.pem", "NEW");
+        EXPECT_EQ(install(dev, "/tmp/new.pem").output, std::string("Content-type: text/plain\r\n\r\n") + TEXT_ERROR);
+        EXPECT_FALSE(dev.exists("/tmp/new.pem"));
+        EXPECT_TRUE(daemon.messages().empty());
+        if (c.kept) {
+            EXPECT_EQ(dev.read_file(c.kept), "OLD");
+        }
+    }
 }

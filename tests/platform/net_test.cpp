@@ -1,7 +1,7 @@
 // Interface queries against the kernel and a device root's routing table.
 
 #include "platform/net.h"
-#include "tests/support/device.h"
+#include "tests/support/proc_root.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-// One device root for the process, set before the first path is rooted.
-const nvrtest::DeviceRoot &net_root()
-{
-    static nvrtest::DeviceRoot dev;
-    static const bool rooted = setenv("NVR_ROOT", dev.root().c_str(), 1) == 0;
-    (void)rooted;
-    return dev;
-}
 
 // Hexadecimal digits as '9', to compare addresses by their shape.
 std::string shape(std::string text)
@@ -39,7 +30,7 @@ const char kRoute[] = "Iface\tDestination\tGateway \tFlags\n"
 
 TEST(Interfaces, NetconfAndMac)
 {
-    const nvrtest::DeviceRoot &dev = net_root();
+    const nvrtest::DeviceRoot &dev = proc_root();
     dev.write_file("/proc/net/route", kRoute);
     IfNetConf conf{};
     EXPECT_EQ(if_get_netconf(nullptr, &conf), -1);
@@ -61,7 +52,7 @@ TEST(Interfaces, NetconfAndMac)
 
 TEST(Interfaces, FieldsNobodyAnswersStayAsTheyWere)
 {
-    const nvrtest::DeviceRoot &dev = net_root();
+    const nvrtest::DeviceRoot &dev = proc_root();
     dev.write_file("/proc/net/route", kRoute);
     IfNetConf conf{};
     strcpy(conf.addr, "keep-addr");

@@ -1,9 +1,10 @@
 #pragma once
-// A whole file as bytes, for tests and fuzz targets alike (header only: the
-// fuzz build has no test-support library).
+// A whole file as bytes, and its permission bits, for tests and fuzz
+// targets alike (header only: the fuzz build has no test-support library).
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 namespace nvrtest {
 
@@ -20,6 +21,14 @@ inline std::string file_text(const std::string &path)
         out.append(buf, n);
     fclose(f);
     return out;
+}
+
+// The permission bits of the entry at path itself (a link is not followed);
+// 0 when there is none.
+inline mode_t file_mode(const std::string &path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 } // namespace nvrtest
