@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 static FILE *answer_stream() { return cgiOut ? cgiOut : stdout; }
@@ -78,27 +77,6 @@ int cgi_log(const char *file, int line, const char *func, const char *fmt, ...)
     fflush(f);
     fclose(f);
     return 0;
-}
-
-int web_system(const char *command)
-{
-    if (!command)
-        return -1;
-    pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", command, static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return 0;
-    return -1;
 }
 
 int file_lock(const char *path)

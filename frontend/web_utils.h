@@ -16,10 +16,6 @@ int cgi_answer_json(json_object *answer);
 int cgi_log(const char *file, int line, const char *func, const char *fmt, ...) __attribute__((format(printf, 4, 5)));
 #define CGI_LOG(...) cgi_log(__FILE__, __LINE__, __func__, __VA_ARGS__)
 
-// Runs a fixed command line through the system shell. Only for lines that
-// hold no client text; everything else goes through run_command.
-int web_system(const char *command);
-
 int file_lock(const char *path);
 int file_unlock(int fd);
 

@@ -66,30 +66,7 @@ inline uint64_t mask_of(const Bytes &payload)
     return uint64_t{m.high} << 32 | m.low;
 }
 
-// A parsed JSON answer; null when the text is not JSON.
-struct Json {
-    json_object *obj = nullptr;
-    explicit Json(const std::string &text) : obj(json_tokener_parse(text.c_str())) {}
-    ~Json() { json_object_put(obj); }
-    Json(const Json &) = delete;
-    Json &operator=(const Json &) = delete;
-    json_object *get(const char *key) const
-    {
-        json_object *v = nullptr;
-        return json_object_object_get_ex(obj, key, &v) ? v : nullptr;
-    }
-    int i(const char *key) const { return json_object_get_int(get(key)); }
-    std::string s(const char *key) const
-    {
-        json_object *v = get(key);
-        return v ? json_object_get_string(v) : "<absent>";
-    }
-    std::string text(const char *key) const
-    {
-        json_object *v = get(key);
-        return v ? json_object_to_json_string_ext(v, JSON_C_TO_STRING_PLAIN) : "<absent>";
-    }
-};
+using nvrtest::Json;
 
 inline std::string member_text(json_object *o, const char *key)
 {

@@ -72,25 +72,7 @@ inline std::string text_at(const Bytes &b, size_t offset, size_t width)
 }
 inline Bytes i32_bytes(int32_t v) { return nvrtest::bytes_of(v); }
 
-// A parsed JSON answer.
-struct Json {
-    json_object *obj = nullptr;
-    explicit Json(const std::string &text) : obj(json_tokener_parse(text.c_str())) {}
-    ~Json() { json_object_put(obj); }
-    Json(const Json &) = delete;
-    Json &operator=(const Json &) = delete;
-    json_object *get(const char *key) const
-    {
-        json_object *v = nullptr;
-        return json_object_object_get_ex(obj, key, &v) ? v : nullptr;
-    }
-    int i(const char *key) const { return json_object_get_int(get(key)); }
-    std::string s(const char *key) const
-    {
-        json_object *v = get(key);
-        return v ? json_object_get_string(v) : "<absent>";
-    }
-};
+using nvrtest::Json;
 
 using nvrtest::member_names;
 

@@ -32,4 +32,30 @@ inline std::vector<std::string> member_names(const std::string &json_text)
     return keys;
 }
 
+// A parsed JSON answer; null when the text is not JSON. Absent members read
+// as "<absent>" so that a test's message tells them from empty texts.
+struct Json {
+    json_object *obj = nullptr;
+    explicit Json(const std::string &text) : obj(json_tokener_parse(text.c_str())) {}
+    ~Json() { json_object_put(obj); }
+    Json(const Json &) = delete;
+    Json &operator=(const Json &) = delete;
+    json_object *get(const char *key) const
+    {
+        json_object *v = nullptr;
+        return json_object_object_get_ex(obj, key, &v) ? v : nullptr;
+    }
+    int i(const char *key) const { return json_object_get_int(get(key)); }
+    std::string s(const char *key) const
+    {
+        json_object *v = get(key);
+        return v ? json_object_get_string(v) : "<absent>";
+    }
+    std::string text(const char *key) const
+    {
+        json_object *v = get(key);
+        return v ? json_object_to_json_string_ext(v, JSON_C_TO_STRING_PLAIN) : "<absent>";
+    }
+};
+
 } // namespace nvrtest
