@@ -156,6 +156,39 @@ class ReadingTables(unittest.TestCase):
                 finally:
                     tree.remove()
 
+    def test_generated_files_are_stale_after_any_change_until_written_again(self):
+        self.tree.add("a/module.cpp", 'const WebReqRow t[] = {{"/1000", x}};\nWEBREQ_MODULE(1, t)\n')
+        self.tree.add("a/requests.json", {"requests": {"/1000": {"example": {"id": 1}}}})
+        os.mkdir(os.path.join(self.tree.top, "docs"))
+
+        def check(what):
+            with open(os.devnull, "w") as quiet:
+                saved, sys.stdout, sys.stderr = (sys.stdout, sys.stderr), quiet, quiet
+                try:
+                    return catalog.main(["--source", self.tree.top, what])
+                finally:
+                    sys.stdout, sys.stderr = saved
+
+        self.assertEqual(catalog.main(["--source", self.tree.top, "reference"]), 0)
+        self.assertEqual((check("check-reference"), check("check-openapi")), (0, 0))
+        changes = [
+            ("a row added", "a/module.cpp", 'const WebReqRow t[] = {{"/1000", x}, {"/1001", y}};\n'
+                                            'WEBREQ_MODULE(1, t)\n'),
+            ("a handler renamed", "a/module.cpp", 'const WebReqRow t[] = {{"/1000", z}};\nWEBREQ_MODULE(1, t)\n'),
+            ("an example changed", "a/requests.json", {"requests": {"/1000": {"example": {"id": 2}}}}),
+            ("an answer kind given", "a/requests.json", {"requests": {"/1000": {"answer": "json"}}}),
+        ]
+        for what, path, text in changes:
+            with self.subTest(what):
+                self.tree.add(path, text)
+                self.assertEqual((check("check-reference"), check("check-openapi")), (1, 1))
+                self.assertEqual(catalog.main(["--source", self.tree.top, "reference"]), 0)
+                self.assertEqual((check("check-reference"), check("check-openapi")), (0, 0))
+        with open(os.path.join(self.tree.top, "docs", "openapi.json")) as f:
+            doc = json.load(f)
+        self.assertEqual(list(doc["paths"]), ["/1000"])
+        self.assertEqual(doc["paths"]["/1000"]["post"]["x-answer"], "json")
+
     def test_a_module_number_used_twice_fails(self):
         self.tree.add("a/module.cpp", 'const WebReqRow t[] = {{"/1", x}};\nWEBREQ_MODULE(7, t)\n')
         self.tree.add("b/module.cpp", 'const WebReqRow t[] = {{"/2", x}};\nWEBREQ_MODULE(7, t)\n')
