@@ -13,6 +13,12 @@ about its requests in modules/<name>/requests.json.
                                                (default docs/openapi.json)
     catalog.py [--source DIR] check-openapi [FILE]
                                                fail when it is stale
+    catalog.py [--source DIR] wire FILE        write the daemon payload layouts
+                                               the console decodes messages with
+    catalog.py [--source DIR] wire-asserts FILE
+                                               write a C++ source the compiler
+                                               refuses unless those layouts are
+                                               the program's own
     catalog.py [--source DIR] check-registry PROGRAM
                                                compare with the names and
                                                handlers a program linked with
@@ -690,8 +696,25 @@ def main(argv=None):
     sub.add_parser("openapi").add_argument("file", nargs="?")
     sub.add_parser("check-openapi").add_argument("file", nargs="?")
     sub.add_parser("check-registry").add_argument("program", nargs="+")
+    sub.add_parser("wire").add_argument("file")
+    sub.add_parser("wire-asserts").add_argument("file")
     args = ap.parse_args(argv)
     source = os.path.normpath(args.source)
+
+    if args.command in ("wire", "wire-asserts"):
+        import wire
+        layouts = wire.read(source)
+        for p in layouts["problems"]:
+            print("catalog: " + p, file=sys.stderr)
+        if layouts["problems"]:
+            return 1
+        if args.command == "wire":
+            write(args.file, json.dumps({k: v for k, v in layouts.items() if k != "problems"},
+                                        ensure_ascii=False, separators=(",", ":")) + "\n")
+        else:
+            write(args.file, wire.asserts_source(layouts))
+        print("%d payload layouts for %d codes" % (len(layouts["structs"]), len(layouts["codes"])))
+        return 0
 
     try:
         catalog = build(source)
