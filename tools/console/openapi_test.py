@@ -64,13 +64,17 @@ class CheckedInDescription(unittest.TestCase):
             "a parameter of no place": lambda d: d["paths"]["/6061"]["get"]["parameters"][0].update(
                 {"in": "body"}),
         }
+        # Two of its paths are enough to break, and quicker to read.
+        small = dict(self.doc, paths={n: self.doc["paths"][n] for n in ("/1000", "/6061")})
+        got = check(small)
+        self.assertEqual((got["valid"], got["exampleErrors"]), (True, []))
         for what, breakit in cases.items():
             with self.subTest(what):
-                broken = copy.deepcopy(self.doc)
+                broken = copy.deepcopy(small)
                 breakit(broken)
                 self.assertFalse(check(broken)["valid"])
         # An example its own schema refuses.
-        broken = copy.deepcopy(self.doc)
+        broken = copy.deepcopy(small)
         broken["paths"]["/1000"]["post"]["requestBody"]["content"]["application/json"]["example"]["userName"] = 7
         self.assertEqual([e["name"] for e in check(broken)["exampleErrors"]], ["/1000"])
 

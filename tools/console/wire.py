@@ -41,7 +41,7 @@ class Unknown(Exception):
 
 
 def header_files(source):
-    files = ["daemon/ipc.h", "store/store.h"]
+    files = [p for p in ("daemon/ipc.h", "store/store.h") if os.path.exists(os.path.join(source, p))]
     for path in sorted(glob.glob(os.path.join(source, "modules", "*", "*wire*.h"))):
         files.append(os.path.relpath(path, source))
     return files
@@ -427,7 +427,7 @@ def read_field_tables(source, reader):
 def read_log_names(source):
     names = {}
     path = os.path.join(source, "data", "trans", "en.txt")
-    with open(path, encoding="utf-8") as f:
+    with open(path, encoding="utf-8") if os.path.exists(path) else open(os.devnull) as f:
         for line in f:
             number, sep, text = line.rstrip("\n").partition("=")
             if sep and number.strip().isdigit():
