@@ -261,31 +261,27 @@ function fieldChanges(before, after) {
   return out;
 }
 
-// Rows of one family that differ: unchanged rows are matched whole, the
-// rest pair up by their key members in order.
-function diffRows(family, before, after) {
+// The rows of `rows` that `others` does not hold as they are, each equal
+// row matched once.
+function unmatched(rows, others) {
   const count = new Map();
-  for (const r of after) {
+  for (const r of others) {
     const j = JSON.stringify(r);
     count.set(j, (count.get(j) || 0) + 1);
   }
-  const gone = [];
-  for (const r of before) {
+  return rows.filter((r) => {
     const j = JSON.stringify(r);
-    if (count.get(j)) count.set(j, count.get(j) - 1);
-    else gone.push(r);
-  }
-  const left = new Map();
-  for (const r of before) {
-    const j = JSON.stringify(r);
-    left.set(j, (left.get(j) || 0) + 1);
-  }
-  const come = [];
-  for (const r of after) {
-    const j = JSON.stringify(r);
-    if (left.get(j)) left.set(j, left.get(j) - 1);
-    else come.push(r);
-  }
+    if (!count.get(j)) return true;
+    count.set(j, count.get(j) - 1);
+    return false;
+  });
+}
+
+// Rows of one family that differ: unchanged rows are matched whole, the
+// rest pair up by their key members in order.
+function diffRows(family, before, after) {
+  const gone = unmatched(before, after);
+  const come = unmatched(after, before);
   const keyOf = (r) => {
     const keys = Object.keys(r);
     // Two members where the first alone does not tell rows apart (channel
