@@ -14,6 +14,7 @@ const CATALOGUE = "/requests.json";
 const DAEMON_LOG = "/coresim.log";
 const WIRE = "/wire.json";
 const STORE = "/store.json";
+const STORE_ROWS_SHOWN = 500;
 // Messages reach the simulator's log a moment after webcgi sent them.
 const WATCH_MS = 1500;
 const POLL_MS = 100;
@@ -646,8 +647,12 @@ async function showStoreChanges(id, before) {
     body.append(diffLine(c.kind, `schedule ${c.key}`, scheduleText(c.before), scheduleText(c.after)));
   }
   const changes = body.rows.length;
+  // A reset to the defaults changes thousands of values: the page shows
+  // the first ones and says how many there are.
+  while (body.rows.length > STORE_ROWS_SHOWN) body.lastChild.remove();
   note.textContent = changes
-    ? `${changes} change(s) between the store's dumps before and after the request (any client's changes in between show too).`
+    ? `${changes} change(s) between the store's dumps before and after the request (any client's changes in between show too)` +
+      (changes > STORE_ROWS_SHOWN ? `; the first ${STORE_ROWS_SHOWN} are shown.` : ".")
     : "The request changed nothing in the store.";
   if (changes) {
     out.append(el("table", { id: "store-table" },
