@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The console of scripts/demo in a real headless Chromium, as a person
-would use it: log in, list the users, add a camera and see that request's
-daemon messages on the page. The simulated device runs on a free port, so
-the test runs beside others; a screenshot of the page is left in the build
-folder (tests/e2e/console.png). Exits 77 (skipped) only when Chromium is not
-installed."""
+would use it: log in, list the users, add a camera and change a camera's
+alarm inputs, and see what each request did: its daemon messages decoded
+into named fields, its operation-log record and its changes to the store.
+The simulated device runs on a free port, so the test runs beside others;
+screenshots of the page are left in the build folder
+(tests/e2e/console.png, console-alarms.png). Exits 77 (skipped) only when
+Chromium is not installed."""
 
 import argparse
 import hashlib
@@ -89,11 +91,33 @@ class Console(unittest.TestCase):
 
     def message_rows(self):
         """(code, length) of each daemon message the page shows."""
-        rows = self.browser.find_elements("css selector", "#message-table tbody tr[data-code]")
+        rows = self.browser.find_elements("css selector", "#message-table tbody tr.message")
         return [(int(r.get_attribute("data-code")), int(r.get_attribute("data-length"))) for r in rows]
 
     def messages_done(self):
-        return self.by_id("messages").get_attribute("data-state") == "done"
+        return (self.by_id("messages").get_attribute("data-state") == "done" and
+                self.by_id("store").get_attribute("data-state") == "done")
+
+    def decoded(self, code):
+        """{field: value} of each decoded message of a code, in order."""
+        out = []
+        for box in self.browser.find_elements("css selector", '#message-table tr.decoded[data-code="%d"]' % code):
+            rows = box.find_elements("css selector", "tr.field")
+            out.append({r.get_attribute("data-field"): r.get_attribute("data-value") for r in rows})
+        return out
+
+    def layouts(self):
+        return [r.get_attribute("data-layout") for r in
+                self.browser.find_elements("css selector", "#message-table tr.message")]
+
+    def log_records(self):
+        return [{d.get_attribute("data-name"): d.text for d in dl.find_elements("css selector", "dd")}
+                for dl in self.browser.find_elements("css selector", "#oplog dl.oplog-record")]
+
+    def store_changes(self):
+        """(what, kind, before, after) of each store change shown."""
+        return [tuple(td.text for td in tr.find_elements("css selector", "td"))
+                for tr in self.browser.find_elements("css selector", "#store-table tbody tr")]
 
     def choose(self, name):
         search = self.by_id("search")
@@ -188,8 +212,45 @@ class Console(unittest.TestCase):
         self.assertEqual(shown, logged)
         self.assertEqual([code for code, _ in shown], [1201, 1206, 3485])
         self.assertEqual(shown[0][1], 4)  # the channel notice carries the channel
+        # Each message by the layout the program sends it with, its fields
+        # by name; the log record in the device log's words.
+        self.assertEqual(self.layouts(), ["cameras::ChannelNotice", "cameras::PoeNotice", "LogInfo"])
+        self.assertEqual(self.decoded(1201), [{"chnid": "1"}])
+        log = self.decoded(3485)[0]
+        self.assertEqual((log["main_type"], log["user_name"]), ("4", '"admin"'))
+        record, = self.log_records()
+        self.assertEqual(record["mainType"], "4 (Operation)")
+        self.assertEqual(record["user"], "admin")
+        self.assertEqual(record["address"], "127.0.0.1")
+        self.assertEqual(record["channel"], "2")
+        self.assertRegex(record["subType"], r"^\d+ \(.+\)$")
+        self.assertRegex(record["paramType"], r"^\d+ \(.+\)$")
+        # The camera's record as the store has it now.
+        changes = {what: (kind, before, after) for what, kind, before, after in self.store_changes()}
+        self.assertEqual(changes["camera {id=1, deleted=0}.ipAddr"], ("changed", '""', '"192.168.1.20"'))
+        self.assertEqual(changes["camera {id=1, deleted=0}.enable"], ("changed", "0", "1"))
+        self.assertEqual(changes["osd {camId=1}.camName"][2], '"Gate"')
         self.browser.execute_script("document.getElementById('messages').scrollIntoView({block: 'end'})")
         print("screenshot: " + self.shot("console.png"))
+
+        # A camera's alarm inputs: the settings message decoded by its
+        # fields, the input's name and action schedule changed in the store.
+        self.choose("/6025")
+        self.send_and_wait("/6025")
+        self.assertEqual(self.text("result-body"), "OK")
+        self.assertEqual(self.layouts(), ["alarms::CameraAlarmInSet", "alarms::MaskNotice"])
+        settings, = self.decoded(3325)
+        self.assertEqual((settings["alarm[0].alarmEnable"], settings["alarm[0].alarmType"], settings["alarmCnt"]),
+                         ("1", "0", "1"))
+        self.assertEqual((settings["mask.low"], settings["mask.high"]), ("3", "0"))  # copy channel 1 and its own 0
+        self.assertEqual(self.decoded(1417), [{"low": "3", "high": "0"}])
+        self.assertEqual(self.log_records(), [])
+        changes = self.store_changes()
+        self.assertIn(("alarm_chnIn_event_name {chnid=0, alarmid=0}.name", "changed", '""', '"Fence"'), changes)
+        self.assertTrue(any(what.startswith("schedule alarm_chnIn_effective0_schedule channel 0")
+                            for what, *_ in changes), changes)
+        self.by_id("store").location_once_scrolled_into_view
+        print("screenshot: " + self.shot("console-alarms.png"))
 
         # The camera is there when asked for through the console.
         self.choose("/2000")
@@ -208,6 +269,19 @@ class Console(unittest.TestCase):
         self.wait_for(lambda: "not JSON" in self.text("send-error"), "the refusal to send text that is not JSON")
         self.assertEqual(self.text("result-name"), "/2000")
         self.assertEqual(len(self.dev.daemon_log()), before)
+
+    def test_openapi_description_served_and_linked(self):
+        self.fresh_page()
+        link = self.by_id("openapi-link")
+        self.assertEqual(link.get_attribute("href"), self.base + "openapi.json")
+        status, headers, body = self.dev.request("GET", "/openapi.json")
+        self.assertEqual(status, 200)
+        self.assertIn("application/json", headers["content-type"])
+        with open(os.path.join(ARGS.source, "docs", "openapi.json"), "rb") as f:
+            self.assertEqual(body, f.read())
+        # The store's view takes nothing from the client and writes nothing.
+        self.assertEqual(self.dev.request("POST", "/store.json", b"{}",
+                                          {"Content-Type": "application/json"})[0], 405)
 
     def test_password_digest_in_the_browser(self):
         self.fresh_page()

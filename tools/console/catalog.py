@@ -5,9 +5,20 @@ about its requests in modules/<name>/requests.json.
 
     catalog.py [--source DIR] json FILE        write the catalogue as JSON
     catalog.py [--source DIR] reference [FILE] write the reference page
-                                               (default docs/requests.md)
+                                               (default docs/requests.md, and
+                                               docs/openapi.json beside it)
     catalog.py [--source DIR] check-reference [FILE]
                                                fail when the page is stale
+    catalog.py [--source DIR] openapi [FILE]   write the OpenAPI description
+                                               (default docs/openapi.json)
+    catalog.py [--source DIR] check-openapi [FILE]
+                                               fail when it is stale
+    catalog.py [--source DIR] wire FILE        write the daemon payload layouts
+                                               the console decodes messages with
+    catalog.py [--source DIR] wire-asserts FILE
+                                               write a C++ source the compiler
+                                               refuses unless those layouts are
+                                               the program's own
     catalog.py [--source DIR] check-registry PROGRAM
                                                compare with the names and
                                                handlers a program linked with
@@ -48,6 +59,9 @@ DESCRIPTION_KEYS = {"param", "answer", "summary", "example"}
 DEFAULT_PARAM = "json"
 DEFAULT_ANSWER = "handler"
 REFERENCE = os.path.join("docs", "requests.md")
+OPENAPI = os.path.join("docs", "openapi.json")
+# Where the device's web server runs webcgi; a request name follows it.
+CGI_PREFIX = "/cgi-bin/webcgi"
 NAME_WIDTH = 7  # the row's name field is 8 bytes with its terminator
 
 
@@ -474,6 +488,158 @@ def reference(catalog):
     return "\n".join(lines)
 
 
+# ----------------------------------------------------------------- OpenAPI
+
+def example_schema(value):
+    """The JSON Schema of the members an example shows: types and nesting
+    only, nothing required, since the example is one valid text, not the
+    only shape the handler takes."""
+    if isinstance(value, bool):
+        return {"type": "boolean"}
+    if isinstance(value, int):
+        return {"type": "integer"}
+    if isinstance(value, float):
+        return {"type": "number"}
+    if isinstance(value, str):
+        return {"type": "string"}
+    if value is None:
+        return {"type": "null"}
+    if isinstance(value, list):
+        items = []
+        for v in value:
+            s = example_schema(v)
+            if s not in items:
+                items.append(s)
+        if not items:
+            return {"type": "array"}
+        return {"type": "array", "items": items[0] if len(items) == 1 else {"anyOf": items}}
+    return {"type": "object", "properties": {k: example_schema(v) for k, v in value.items()}}
+
+
+def operation_id(name):
+    return "request_" + re.sub(r"[^A-Za-z0-9]", "_", name.lstrip("/"))
+
+
+QUERY_TEXT = ("The whole query text after '?', as it is, not name=value pairs (each %22 reaches the "
+              "handler as a double quote)")
+ERROR_TEXT = ('Refusals are the text "CGI ERROR" (text/plain) or {status:"CGI ERROR"} (application/json, '
+              "which is not strict JSON), as the request's summary says.")
+
+
+def request_body(r):
+    """The requestBody of a JSON body or upload, or None."""
+    if r["param"] == "json":
+        media = {}
+        description = "The parameter text, a JSON text."
+        example = None
+        if r["example"] is not None:
+            try:
+                example = json.loads(r["example"])
+            except ValueError:
+                example = None
+        if isinstance(example, (dict, list)):
+            media["schema"] = example_schema(example)
+            description += " Members as its module's example shows them."
+            media["example"] = example
+        else:
+            media["schema"] = {}
+            if r["example"] is not None:
+                media["example"] = r["example"]
+                description += " The module's example is not JSON; it is sent as it is."
+            else:
+                description += " Its module has not described the members."
+        return {"description": description, "required": False, "content": {"application/json": media}}
+    if r["param"] == "upload":
+        return {"description": "A multipart upload; part \"file\" carries the file (%s)."
+                               % UPLOAD_KINDS[r["upload"] or "tmp"],
+                "required": True,
+                "content": {"multipart/form-data": {"schema": {
+                    "type": "object", "required": ["file"],
+                    "properties": {"file": {"type": "string", "contentMediaType": "application/octet-stream"}}}}}}
+    return None
+
+
+def query_parameter(r):
+    param = {"name": "text", "in": "query", "required": False, "allowReserved": True,
+             "description": QUERY_TEXT + ".", "schema": {"type": "string"}, "x-query-text": True}
+    if r["example"] is not None:
+        param["example"] = r["example"]
+    return param
+
+
+def answers(r):
+    kind = r["answer"]
+    if kind == "text":
+        ok = {"description": "A text. " + ERROR_TEXT,
+              "content": {"text/plain": {"schema": {"type": "string"}}}}
+    elif kind == "json":
+        # The catalogue knows no answer members; any JSON text it is.
+        ok = {"description": "A JSON text (its members: see the summary and the handler). " + ERROR_TEXT,
+              "content": {"application/json": {"schema": {}}}}
+    elif kind == "download":
+        ok = {"description": "A file as an attachment.",
+              "headers": {"Content-Disposition": {"description": "attachment; filename= NAME",
+                                                  "schema": {"type": "string"}}},
+              "content": {"application/octet-stream": {
+                  "schema": {"type": "string", "contentMediaType": "application/octet-stream"}}}}
+        return {"200": ok, "500": {"$ref": "#/components/responses/NoAnswer"}}
+    elif kind == "redirect":
+        return {"302": {"description": "A redirect (the CGI answers a Location only).",
+                        "headers": {"Location": {"schema": {"type": "string"}}}},
+                "500": {"$ref": "#/components/responses/NoAnswer"}}
+    else:
+        ok = {"description": "A text or a JSON text: its module has not described the answer. " + ERROR_TEXT,
+              "content": {"text/plain": {"schema": {"type": "string"}}, "application/json": {"schema": {}}}}
+    return {"200": ok, "500": {"$ref": "#/components/responses/NoAnswer"}}
+
+
+def openapi(catalog):
+    """The OpenAPI 3.1 description of every request, as a JSON text."""
+    by_name = {r["name"]: r for r in catalog["requests"]}
+    paths, seen_ids = {}, {}
+    for r in catalog["requests"]:
+        op_id = operation_id(r["name"])
+        if op_id in seen_ids:
+            raise CatalogError(["%s and %s would share the operation id %s" % (seen_ids[op_id], r["name"], op_id)])
+        seen_ids[op_id] = r["name"]
+        op = {"operationId": op_id, "tags": [r["moduleName"]],
+              "summary": r["summary"] or "Not described yet (modules/%s/requests.json)" % r["moduleName"],
+              "description": "Handler `%s` (%s); parameter: %s; answer: %s."
+                             % (r["handler"], r["source"], PARAM_KINDS[r["param"]], ANSWER_KINDS[r["answer"]]),
+              "x-handler": r["handler"], "x-module": r["module"], "x-param": r["param"], "x-answer": r["answer"]}
+        if r["param"] in ("query", "upload"):
+            op["parameters"] = [query_parameter(r)]
+        body = request_body(r)
+        if body:
+            op["requestBody"] = body
+        op["responses"] = answers(r)
+        method = "post" if r["param"] in ("json", "upload") else "get"
+        paths[r["name"]] = {method: op}
+    doc = {
+        "openapi": "3.1.0",
+        "info": {
+            "title": "Recorder web back end (webcgi)",
+            "version": "%d requests" % len(catalog["requests"]),
+            "description": (
+                "Every request name webcgi registers, generated by tools/console/catalog.py from the module "
+                "request tables and modules/<name>/requests.json; do not edit, run "
+                "`tools/console/catalog.py reference` after changing either. The device's web server runs "
+                "webcgi under %s: request \"/1000\" is %s/1000. A JSON body is POSTed as application/json; "
+                "a query text is the whole text after '?'; an upload is multipart/form-data. The cookie "
+                "\"userName\" names the user of the operation-log records." % (CGI_PREFIX, CGI_PREFIX)),
+        },
+        "servers": [{"url": CGI_PREFIX, "description": "webcgi on the device's web server "
+                                                     "(scripts/demo: http://127.0.0.1:8080)"}],
+        "tags": [{"name": m["name"], "description": "Module %d: table `%s` in %s."
+                  % (m["number"], m["table"], m["source"])} for m in catalog["modules"]],
+        "paths": paths,
+        "components": {"responses": {"NoAnswer": {
+            "description": "webcgi wrote no answer (input this request ignores); the web server answers 500 "
+                           "for an empty CGI answer."}}},
+    }
+    assert len(paths) == len(by_name)
+    return json.dumps(doc, ensure_ascii=False, indent=1) + "\n"
+
 # ---------------------------------------------------------------- registry
 
 def check_registry(catalog, program):
@@ -527,9 +693,28 @@ def main(argv=None):
     sub.add_parser("json").add_argument("file")
     sub.add_parser("reference").add_argument("file", nargs="?")
     sub.add_parser("check-reference").add_argument("file", nargs="?")
+    sub.add_parser("openapi").add_argument("file", nargs="?")
+    sub.add_parser("check-openapi").add_argument("file", nargs="?")
     sub.add_parser("check-registry").add_argument("program", nargs="+")
+    sub.add_parser("wire").add_argument("file")
+    sub.add_parser("wire-asserts").add_argument("file")
     args = ap.parse_args(argv)
     source = os.path.normpath(args.source)
+
+    if args.command in ("wire", "wire-asserts"):
+        import wire
+        layouts = wire.read(source)
+        for p in layouts["problems"]:
+            print("catalog: " + p, file=sys.stderr)
+        if layouts["problems"]:
+            return 1
+        if args.command == "wire":
+            write(args.file, json.dumps({k: v for k, v in layouts.items() if k != "problems"},
+                                        ensure_ascii=False, separators=(",", ":")) + "\n")
+        else:
+            write(args.file, wire.asserts_source(layouts))
+        print("%d payload layouts for %d codes" % (len(layouts["structs"]), len(layouts["codes"])))
+        return 0
 
     try:
         catalog = build(source)
@@ -542,17 +727,24 @@ def main(argv=None):
         write(args.file, catalog_json(catalog))
     elif args.command == "reference":
         write(args.file or os.path.join(source, REFERENCE), reference(catalog))
-    elif args.command == "check-reference":
-        path = args.file or os.path.join(source, REFERENCE)
+        if not args.file:
+            write(os.path.join(source, OPENAPI), openapi(catalog))
+    elif args.command == "openapi":
+        write(args.file or os.path.join(source, OPENAPI), openapi(catalog))
+    elif args.command in ("check-reference", "check-openapi"):
+        if args.command == "check-reference":
+            path, wanted = args.file or os.path.join(source, REFERENCE), reference(catalog)
+        else:
+            path, wanted = args.file or os.path.join(source, OPENAPI), openapi(catalog)
         try:
             with open(path, encoding="utf-8") as fh:
                 current = fh.read()
         except OSError as e:
             current = None
             print("catalog: %s: %s" % (path, e.strerror), file=sys.stderr)
-        if current != reference(catalog):
+        if current != wanted:
             print("catalog: %s does not match the module tables and their requests.json files; run "
-                  "tools/console/catalog.py reference and commit the page" % path, file=sys.stderr)
+                  "tools/console/catalog.py reference and commit it" % path, file=sys.stderr)
             return 1
         print("%s lists all %d requests" % (path, len(catalog["requests"])))
     elif args.command == "check-registry":

@@ -156,10 +156,169 @@ class ReadingTables(unittest.TestCase):
                 finally:
                     tree.remove()
 
+    def test_generated_files_are_stale_after_any_change_until_written_again(self):
+        self.tree.add("a/module.cpp", 'const WebReqRow t[] = {{"/1000", x}};\nWEBREQ_MODULE(1, t)\n')
+        self.tree.add("a/requests.json", {"requests": {"/1000": {"example": {"id": 1}}}})
+        os.mkdir(os.path.join(self.tree.top, "docs"))
+
+        def check(what):
+            with open(os.devnull, "w") as quiet:
+                saved, sys.stdout, sys.stderr = (sys.stdout, sys.stderr), quiet, quiet
+                try:
+                    return catalog.main(["--source", self.tree.top, what])
+                finally:
+                    sys.stdout, sys.stderr = saved
+
+        self.assertEqual(catalog.main(["--source", self.tree.top, "reference"]), 0)
+        self.assertEqual((check("check-reference"), check("check-openapi")), (0, 0))
+        changes = [
+            ("a row added", "a/module.cpp", 'const WebReqRow t[] = {{"/1000", x}, {"/1001", y}};\n'
+                                            'WEBREQ_MODULE(1, t)\n'),
+            ("a handler renamed", "a/module.cpp", 'const WebReqRow t[] = {{"/1000", z}};\nWEBREQ_MODULE(1, t)\n'),
+            ("an example changed", "a/requests.json", {"requests": {"/1000": {"example": {"id": 2}}}}),
+            ("an answer kind given", "a/requests.json", {"requests": {"/1000": {"answer": "json"}}}),
+        ]
+        for what, path, text in changes:
+            with self.subTest(what):
+                self.tree.add(path, text)
+                self.assertEqual((check("check-reference"), check("check-openapi")), (1, 1))
+                self.assertEqual(catalog.main(["--source", self.tree.top, "reference"]), 0)
+                self.assertEqual((check("check-reference"), check("check-openapi")), (0, 0))
+        with open(os.path.join(self.tree.top, "docs", "openapi.json")) as f:
+            doc = json.load(f)
+        self.assertEqual(list(doc["paths"]), ["/1000"])
+        self.assertEqual(doc["paths"]["/1000"]["post"]["x-answer"], "json")
+
     def test_a_module_number_used_twice_fails(self):
         self.tree.add("a/module.cpp", 'const WebReqRow t[] = {{"/1", x}};\nWEBREQ_MODULE(7, t)\n')
         self.tree.add("b/module.cpp", 'const WebReqRow t[] = {{"/2", x}};\nWEBREQ_MODULE(7, t)\n')
         self.assertIn("module number 7 is registered by modules/a and modules/b", self.tree.problems())
+
+
+WIRE_H = """\
+    #pragma once
+    namespace alarms {
+    enum { INPUTS = 4, NAME_SIZE = 2 * 16 };
+
+    // 1415, 1417: the inputs that changed.
+    struct MaskNotice {
+        uint32_t low;
+        uint32_t high;
+    };
+    static_assert(sizeof(MaskNotice) == 8);
+
+    // 3325: a camera's input settings.
+    struct Block {
+        int32_t reserved;
+        int32_t enable; // 0 or 1
+    };
+    struct Settings {
+        Block alarm[INPUTS];
+        char name[NAME_SIZE + 1], note[3];
+        int64_t stamp;
+        uint8_t bits[2][3];
+        MaskNotice mask;
+    };
+    static_assert(sizeof(Settings) == 96);
+    static_assert(offsetof(Settings, stamp) == 72);
+    static_assert(offsetof(Settings, mask) == 88);
+    } // namespace alarms
+    """
+
+TABLES_CPP = """\
+    #include "modules/alarms/wire.h"
+    namespace alarms {
+    #define M(T, member, key) WIRE_MEMBER(T, member, key, key)
+    #define GET(T, member) WIRE_MEMBER(T, member, #member, nullptr)
+    #define BOTH(T, prefix, member) WIRE_MEMBER(T, prefix member, nullptr, #member)
+    #define ALL(T, prefix) BOTH(T, prefix, low), \\
+        BOTH(T, prefix, high)
+    constexpr WireField kSettings[] = {
+        M(Settings, stamp, "time"),
+        GET(Block, enable),
+        WIRE_MEMBER_NULL(Settings, name, "name", nullptr),
+        ALL(Settings, mask.),
+    };
+    } // namespace alarms
+    """
+
+
+class ReadingLayouts(unittest.TestCase):
+    """The payload layouts the console decodes messages with (wire.py)."""
+
+    def setUp(self):
+        import wire
+        self.wire = wire
+        self.tree = Tree()
+        self.addCleanup(self.tree.remove)
+
+    def layouts(self):
+        return self.wire.read(self.tree.top)
+
+    def test_offsets_sizes_codes_and_field_table_keys(self):
+        self.tree.add("alarms/wire.h", WIRE_H)
+        self.tree.add("alarms/wire_fields.cpp", TABLES_CPP)
+        got = self.layouts()
+        self.assertEqual(got["problems"], [])
+        settings = got["structs"]["alarms::Settings"]
+        self.assertEqual([(f["name"], f["type"], f["offset"], f["size"], f.get("dims")) for f in settings["fields"]], [
+            ("alarm", "alarms::Block", 0, 32, [4]),
+            ("name", "char", 32, 33, [33]),
+            ("note", "char", 65, 3, [3]),
+            ("stamp", "i64", 72, 8, None),  # aligned to 8 after 68 bytes
+            ("bits", "u8", 80, 6, [2, 3]),
+            ("mask", "alarms::MaskNotice", 88, 8, None),  # aligned to 4 after 86
+        ])
+        self.assertEqual((settings["size"], settings["align"]), (96, 8))
+        # The comment above a block and its holder speaks of the holder.
+        self.assertEqual(got["codes"], {"1415": ["alarms::MaskNotice"], "1417": ["alarms::MaskNotice"],
+                                        "3325": ["alarms::Settings"]})
+        self.assertEqual(got["structs"]["alarms::Block"]["fields"][1]["comment"], "0 or 1")
+        keys = {f["name"]: [(k.get("get"), k.get("set"), k["table"]) for k in f.get("keys", [])]
+                for f in settings["fields"]}
+        self.assertEqual(keys["stamp"], [("time", "time", "kSettings")])
+        self.assertEqual(keys["name"], [("name", None, "kSettings")])
+        self.assertEqual(keys["alarm"], [])
+        block = {f["name"]: f.get("keys") for f in got["structs"]["alarms::Block"]["fields"]}
+        self.assertEqual([(k["get"], k.get("set")) for k in block["enable"]], [("enable", None)])
+        self.assertEqual({m: [k["set"] for k in v] for m, v in settings["nestedKeys"].items()},
+                         {"mask.low": ["low"], "mask.high": ["high"]})
+
+    def test_what_it_cannot_read_or_reads_otherwise_than_the_header_is_a_problem(self):
+        cases = {
+            "static_assert(sizeof(Settings) == 96);": ("static_assert(sizeof(Settings) == 100);",
+                                                        "asserts sizeof(Settings) == 100, this reader lays it out "
+                                                        "at 96"),
+            "static_assert(offsetof(Settings, mask) == 88);": ("static_assert(offsetof(Settings, mask) == 84);",
+                                                               "offsetof(Settings, mask) == 84"),
+            "    MaskNotice mask;\n    };": ("    MaskNotice mask;\n        Unknown later;\n    };",
+                                              "struct alarms::Settings names codes 3325 but cannot be laid "
+                                              "out here (Unknown)"),
+        }
+        for old, (new, problem) in cases.items():
+            with self.subTest(problem):
+                tree = Tree()
+                try:
+                    text = textwrap.dedent(WIRE_H)
+                    self.assertIn(textwrap.dedent(old), text)
+                    tree.add("alarms/wire.h", text.replace(textwrap.dedent(old), textwrap.dedent(new)))
+                    got = self.wire.read(tree.top)
+                    self.assertIn(problem, "\n".join(got["problems"]))
+                finally:
+                    tree.remove()
+
+    def test_the_sources_read_whole_and_the_compiler_check_names_every_member(self):
+        got = self.wire.read(SOURCE)
+        self.assertEqual(got["problems"], [])
+        coded = [q for q, s in got["skipped"].items() if s["codes"]]
+        self.assertEqual(coded, [])
+        self.assertEqual(got["codes"]["3485"], ["LogInfo"])
+        self.assertEqual(got["log"]["main"]["4"], "Operation")
+        check = self.wire.asserts_source(got)
+        for q, s in got["structs"].items():
+            self.assertIn("static_assert(sizeof(::%s) == %d);" % (q, s["size"]), check)
+            for f in s["fields"]:
+                self.assertIn("static_assert(offsetof(::%s, %s) == %d);" % (q, f["name"], f["offset"]), check)
 
 
 class TheCheckedInPage(unittest.TestCase):

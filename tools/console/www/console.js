@@ -1,14 +1,20 @@
 // The console of the simulated recorder: log in, pick any request of the
 // catalogue, edit its parameter text, send it to webcgi as the recorder's
-// interface would, and see the whole answer and the daemon messages it
-// caused. Everything comes from the demo's own web server: the catalogue
-// (generated from the module tables), webcgi, and the simulator's log.
+// interface would, and see the whole answer and what the request did: the
+// daemon messages it caused, decoded by name, its operation-log record, and
+// what it changed in the store. Everything comes from the demo's own web
+// server: the catalogue and the payload layouts (generated from the
+// sources), webcgi, the simulator's log and the store's dump.
 
 import { md5Hex } from "./md5.js";
+import { decodeLogRecord, decodeMessage, diffStore } from "./explain.js";
 
 const CGI = "/cgi-bin/webcgi";
 const CATALOGUE = "/requests.json";
 const DAEMON_LOG = "/coresim.log";
+const WIRE = "/wire.json";
+const STORE = "/store.json";
+const STORE_ROWS_SHOWN = 500;
 // Messages reach the simulator's log a moment after webcgi sent them.
 const WATCH_MS = 1500;
 const POLL_MS = 100;
@@ -30,6 +36,7 @@ const state = {
   session: null,
   blobUrl: null,
   kind: "json",
+  wire: null,
 };
 
 function el(tag, props = {}, ...children) {
@@ -64,6 +71,16 @@ async function loadCatalogue() {
   if (!Array.isArray(cat.requests) || !Array.isArray(cat.modules)) throw new Error("the request catalogue has no requests");
   state.catalogue = cat;
   for (const r of cat.requests) state.byName.set(r.name, r);
+}
+
+// The payload layouts; without them messages show their bytes only.
+async function loadWire() {
+  try {
+    const res = await fetch(WIRE, { cache: "no-store" });
+    if (res.ok) state.wire = await res.json();
+  } catch {
+    state.wire = null;
+  }
 }
 
 function paramLabel(r) {
@@ -294,7 +311,8 @@ async function exchange(req) {
   $("send").disabled = true;
   // Until the answer is in, nothing on the page belongs to this request.
   $("messages").dataset.state = "sending";
-  const offset = await daemonLogSize();
+  $("store").dataset.state = "sending";
+  const [offset, before] = await Promise.all([daemonLogSize(), storeDump()]);
   const started = performance.now();
   let res, bytes;
   try {
@@ -308,7 +326,8 @@ async function exchange(req) {
   const ms = performance.now() - started;
   $("send").disabled = false;
   showAnswer(req, res, bytes, ms);
-  watchDaemonLog(id, offset);
+  watchDaemonLog(id, offset, state.byName.get(req.name));
+  showStoreChanges(id, before);
   return { res, bytes };
 }
 
@@ -436,12 +455,13 @@ function hexDump(hex) {
   return lines.join("\n");
 }
 
-function messageRow(n, line) {
+// The row of one logged message and the row of its decoded fields.
+function messageRows(n, line, request) {
   let m;
   try {
     m = JSON.parse(line);
   } catch {
-    return el("tr", {}, el("td", {}, String(n)), el("td", { colSpan: 4 }, line));
+    return [el("tr", {}, el("td", {}, String(n)), el("td", { colSpan: 4 }, line))];
   }
   const hex = typeof m.payload === "string" ? m.payload : "";
   const bytes = hex.length / 2;
@@ -457,13 +477,56 @@ function messageRow(n, line) {
     open = !open;
     payload.replaceChildren(open ? el("pre", {}, hexDump(hex)) : preview);
   });
+  const decoded = state.wire ? decodeMessage(state.wire, m.code, hex, request && request.moduleName) : null;
   const code = el("td", { class: "code" }, String(m.code));
-  if (KNOWN_CODES[m.code]) code.append(el("span", { class: "known" }, KNOWN_CODES[m.code]));
-  return el("tr", { data: { code: String(m.code), length: String(m.length) } },
-    el("td", {}, String(n)), el("td", {}, clock), code, el("td", { class: "length" }, String(m.length)), payload);
+  const name = decoded && decoded.name ? decoded.name.replace(/^\w+::/, "") : KNOWN_CODES[m.code];
+  if (name) code.append(el("span", { class: "known code-name", title: decoded?.source || "" }, name));
+  const row = el("tr", { class: "message", data: { code: String(m.code), length: String(m.length),
+    layout: decoded?.name || "" } },
+  el("td", {}, String(n)), el("td", {}, clock), code, el("td", { class: "length" }, String(m.length)), payload);
+  if (!decoded || (!decoded.rows.length && !decoded.note)) return [row];
+  return [row, decodedRow(m, decoded)];
 }
 
-async function watchDaemonLog(id, offset) {
+function decodedRow(m, decoded) {
+  const box = el("td", { colSpan: 5 });
+  if (decoded.comment) box.append(el("p", { class: "layout-comment" }, decoded.comment));
+  if (decoded.note) box.append(el("p", { class: "hint" }, decoded.note));
+  if (decoded.rows.length) {
+    const body = el("tbody");
+    for (const r of decoded.rows) {
+      const key = el("td", { class: "key", title: r.keyTables || "" }, r.keyText || "");
+      body.append(el("tr", { class: r.note ? "field more" : "field", data: { field: r.name, value: r.value } },
+        el("td", { class: "field-name", title: r.comment || "" }, r.name),
+        el("td", { class: "field-value" }, r.value),
+        el("td", { class: "field-type" }, `${r.type} @${r.offset}`), key));
+    }
+    box.append(el("table", { class: "fields" },
+      el("thead", {}, el("tr", {}, el("th", {}, "field"), el("th", {}, "value"), el("th", {}, "type @offset"),
+        el("th", { title: "The member the module's field table answers it as or fills it from" }, "JSON key"))), body));
+  }
+  return el("tr", { class: "decoded", data: { code: String(m.code) } }, box);
+}
+
+// The operation-log records among the messages, in the device log's words.
+function showLogRecords(records) {
+  const box = $("oplog");
+  box.replaceChildren();
+  box.hidden = !records.length;
+  const labels = [["mainType", "main type"], ["subType", "sub type"], ["paramType", "parameter type"],
+    ["channel", "channel"], ["channels", "channels"], ["user", "user"], ["address", "address"],
+    ["remote", "over the network"], ["detailBytes", "detail bytes"]];
+  for (const { n, code, record } of records) {
+    const list = el("dl", { class: "oplog-record", data: { code: String(code) } });
+    for (const [k, label] of labels) {
+      if (record[k] === undefined) continue;
+      list.append(el("dt", {}, label), el("dd", { data: { name: k } }, record[k] === "" ? "(empty)" : record[k]));
+    }
+    box.append(el("h3", {}, `Operation-log record (message ${n}, code ${code})`), list);
+  }
+}
+
+async function watchDaemonLog(id, offset, request) {
   const box = $("messages");
   const body = $("message-table").tBodies[0];
   box.hidden = false;
@@ -479,6 +542,8 @@ async function watchDaemonLog(id, offset) {
   const until = performance.now() + WATCH_MS;
   let count = 0;
   let at = offset;
+  const records = [];
+  showLogRecords(records);
   for (;;) {
     let got;
     try {
@@ -488,12 +553,111 @@ async function watchDaemonLog(id, offset) {
     }
     if (id !== state.exchange) return; // a newer request owns the table now
     at = got.next;
-    for (const line of got.lines) body.append(messageRow(++count, line));
+    for (const line of got.lines) {
+      body.append(...messageRows(++count, line, request));
+      let m = null;
+      try {
+        m = JSON.parse(line);
+      } catch {
+        /* shown as it came */
+      }
+      const record = m && state.wire ? decodeLogRecord(state.wire, m.code, m.payload) : null;
+      if (record) {
+        records.push({ n: count, code: m.code, record });
+        showLogRecords(records);
+      }
+    }
     if (performance.now() >= until) break;
     await sleep(POLL_MS);
   }
   if (!count) {
     body.append(el("tr", { class: "empty" }, el("td", { colSpan: 5 }, "The request sent no message to the daemon.")));
+  }
+  box.dataset.state = "done";
+}
+
+// ----------------------------------------------------------------- the store
+
+async function storeDump() {
+  try {
+    const res = await fetch(STORE, { cache: "no-store" });
+    if (!res.ok) return { error: `${STORE} answered HTTP ${res.status}` };
+    return { dump: await res.json() };
+  } catch (e) {
+    return { error: `${STORE} cannot be read: ${e.message}` };
+  }
+}
+
+const shown = (v) => (v === undefined ? "(none)" : JSON.stringify(v));
+
+function diffLine(kind, what, before, after) {
+  return el("tr", { class: `change ${kind}`, data: { kind, what } },
+    el("td", { class: "what" }, what), el("td", { class: "kind" }, kind),
+    el("td", { class: "before" }, before), el("td", { class: "after" }, after));
+}
+
+// A stored schedule, day by day: [day set, reserved, [start, end, action
+// type]...] each; runs of equal days in one line.
+function scheduleText(days) {
+  if (!days) return "(none)";
+  if (!Array.isArray(days) || !days.length) return "no periods";
+  const dayText = (d) => {
+    if (!Array.isArray(d)) return JSON.stringify(d);
+    const slots = d.slice(2).map((p) => (Array.isArray(p) ? `${p[0]}–${p[1]} type ${p[2]}` : JSON.stringify(p)));
+    return (slots.join(", ") || "no periods") + (d[0] ? ` (day set ${d[0]})` : "");
+  };
+  const lines = [];
+  for (let i = 0; i < days.length;) {
+    const text = dayText(days[i]);
+    let j = i;
+    while (j + 1 < days.length && dayText(days[j + 1]) === text) j++;
+    lines.push(`${i === j ? `day ${i}` : `days ${i}–${j}`}: ${text}`);
+    i = j + 1;
+  }
+  return lines.join("\n");
+}
+
+async function showStoreChanges(id, before) {
+  const box = $("store");
+  const note = $("store-note");
+  const out = $("store-diff");
+  box.hidden = false;
+  box.dataset.state = "reading";
+  const after = await storeDump();
+  if (id !== state.exchange) return;
+  out.replaceChildren();
+  if (before.error || after.error) {
+    note.textContent = `The store's dump is not served here (${before.error || after.error}); scripts/demo serves it at ${STORE}.`;
+    box.dataset.state = "done";
+    return;
+  }
+  const diff = diffStore(before.dump, after.dump);
+  const body = el("tbody");
+  for (const p of diff.params) body.append(diffLine(p.kind, `parameter ${p.key}`, shown(p.before), shown(p.after)));
+  for (const r of diff.rows) {
+    const what = `${r.family} {${r.key}}`;
+    if (r.kind === "changed") {
+      for (const f of r.fields) body.append(diffLine("changed", `${what}.${f.field}`, shown(f.before), shown(f.after)));
+    } else {
+      body.append(diffLine(r.kind, what, r.kind === "removed" ? shown(r.row) : "(none)",
+        r.kind === "added" ? shown(r.row) : "(none)"));
+    }
+  }
+  for (const c of diff.schedules) {
+    body.append(diffLine(c.kind, `schedule ${c.key}`, scheduleText(c.before), scheduleText(c.after)));
+  }
+  const changes = body.rows.length;
+  // A reset to the defaults changes thousands of values: the page shows
+  // the first ones and says how many there are.
+  while (body.rows.length > STORE_ROWS_SHOWN) body.lastChild.remove();
+  note.textContent = changes
+    ? `${changes} change(s) between the store's dumps before and after the request (any client's changes in between show too)` +
+      (changes > STORE_ROWS_SHOWN ? `; the first ${STORE_ROWS_SHOWN} are shown.` : ".")
+    : "The request changed nothing in the store.";
+  if (changes) {
+    out.append(el("table", { id: "store-table" },
+      el("thead", {}, el("tr", {}, el("th", {}, "what"), el("th", {}, ""), el("th", {}, "before"), el("th", {}, "after"))),
+      body));
   }
   box.dataset.state = "done";
 }
@@ -617,7 +781,7 @@ async function start() {
   });
 
   try {
-    await loadCatalogue();
+    await Promise.all([loadCatalogue(), loadWire()]);
   } catch (e) {
     fatal(`The console cannot start: ${e.message}.`);
     $("login-view").hidden = true;
