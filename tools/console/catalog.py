@@ -605,7 +605,8 @@ def openapi(catalog):
         op = {"operationId": op_id, "tags": [r["moduleName"]],
               "summary": r["summary"] or "Not described yet (modules/%s/requests.json)" % r["moduleName"],
               "description": "Handler `%s` (%s); parameter: %s; answer: %s."
-                             % (r["handler"], r["source"], PARAM_KINDS[r["param"]], ANSWER_KINDS[r["answer"]]),
+                             % (r["handler"], r["source"].rsplit(":", 1)[0], PARAM_KINDS[r["param"]],
+                                ANSWER_KINDS[r["answer"]]),
               "x-handler": r["handler"], "x-module": r["module"], "x-param": r["param"], "x-answer": r["answer"]}
         if r["param"] in ("query", "upload"):
             op["parameters"] = [query_parameter(r)]
