@@ -11,13 +11,14 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "update/crc32.h"
 #include "update/devroot.h"
 #include "update/flash.h"
+
+#include "platform/runner.h"
 
 const char *const g_part_str[PART_NUM] = {
     "uboot", "env", "baseparam", "logo", "ker1", "ker2", "fs1", "fs2", "cfg", "oem", "rsd",
@@ -380,21 +381,11 @@ void print_date(uint32_t d) { printf("\tdate    = %d/%d/%d\n", (int)(d >> 16), (
 
 int run_reboot()
 {
+    // What was printed so far goes out before anything reboot prints.
     fflush(stdout);
     fflush(stderr);
-    pid_t pid = fork();
-    if (pid < 0)
-        return ENV_ERR_REBOOT;
-    if (pid == 0) {
-        char *const argv[] = {const_cast<char *>("reboot"), nullptr};
-        execvp("reboot", argv);
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return ENV_ERR_REBOOT;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : ENV_ERR_REBOOT;
+    const char *const argv[] = {"reboot", nullptr};
+    return run_command(argv) == 0 ? 0 : ENV_ERR_REBOOT;
 }
 
 } // namespace
