@@ -2,6 +2,7 @@
 
 #include "frontend/dispatchreq.h"
 #include "tests/frontend/proc_root.h"
+#include "tests/frontend/registry_handlers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::string g_called;
-
-int handler_a(const char *p)
-{
-    g_called = std::string("a:") + p;
-    return 7;
-}
-int handler_b(const char *p)
-{
-    g_called = std::string("b:") + p;
-    return 8;
-}
 
 std::vector<WebReqRow> make_rows(int count, int first)
 {
