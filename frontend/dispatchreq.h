@@ -1,6 +1,6 @@
 #pragma once
-// The request registry: every handler module registers its table of request
-// names before main runs; DispatchWebReq calls the one handler of a name.
+// The request registry: every handler module declares its table of request
+// names (WEBREQ_MODULE below); DispatchWebReq calls the one handler of a name.
 
 #include <cstdint>
 
@@ -52,27 +52,23 @@ const WebReqRow *web_request_row(const char *name);
 // has been removed), or null when i is out of range.
 const WebReqRow *web_registered_row(int i);
 
-// Module registration order: constructors run by priority so that the
-// modules fill the registry in the order of the module table.
-#define WEBREQ_MODULE_PRIORITY(module) (200 + (module))
-
-// A module's table, offered before main and withdrawn at exit. The table
-// joins the registry when the registry is first looked at as a whole (any
-// call above but the lookup of one name), in the order the tables were
-// offered, exactly as WebResRegister would have taken them then. Until then
-// DispatchWebReq and web_request_row find a name by reading the offered
-// tables themselves: a request process looks up one name, and filling the
-// registry with every module's rows at each start, only to empty it again
-// at exit, would cost more than the whole of most requests.
-void WebResOfferModule(const WebReqRow *rows, int count);
-void WebResWithdrawModule(const WebReqRow *rows, int count);
-
+// A handler module's table, declared with WEBREQ_MODULE(module number,
+// table) at file scope. The declarations lie in the "nvr_webreq_modules"
+// section of the program, so nothing runs before main. The registry takes
+// the tables, by module number (the module table's order) and each exactly
+// as WebResRegister would, the first time it is used as a whole (any call
+// above but the lookup of one name). A request process looks up one name
+// and nothing else: it reads the tables where they lie instead, as filling
+// and checking 425 rows would cost more than the rest of a small request.
+struct WebReqModule {
+    int module;
+    const WebReqRow *rows;
+    int count;
+};
+// Each entry of the section is a pointer, as a larger object could be
+// padded there to the compiler's liking.
 #define WEBREQ_MODULE(module, table)                                                                                   \
-    __attribute__((constructor(WEBREQ_MODULE_PRIORITY(module)))) static void webreq_register_module_##module()         \
-    {                                                                                                                  \
-        WebResOfferModule(table, static_cast<int>(sizeof(table) / sizeof((table)[0])));                                \
-    }                                                                                                                  \
-    __attribute__((destructor(WEBREQ_MODULE_PRIORITY(module)))) static void webreq_unregister_module_##module()        \
-    {                                                                                                                  \
-        WebResWithdrawModule(table, static_cast<int>(sizeof(table) / sizeof((table)[0])));                             \
-    }
+    static const WebReqModule webreq_module_##module{module, table,                                                    \
+                                                     static_cast<int>(sizeof(table) / sizeof((table)[0]))};            \
+    [[gnu::used, gnu::section("nvr_webreq_modules")]] static const WebReqModule *const webreq_module_entry_##module =  \
+        &webreq_module_##module;

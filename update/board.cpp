@@ -2,6 +2,8 @@
 
 #include "update/devroot.h"
 
+#include "platform/runner.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -157,44 +159,13 @@ bool board_model_line(char *line, unsigned size)
     if (size == 0)
         return false;
     line[0] = '\0';
-    int pipefd[2];
-    if (pipe2(pipefd, O_CLOEXEC) != 0)
-        return false;
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(pipefd[0]);
-        close(pipefd[1]);
-        return false;
-    }
-    if (pid == 0) {
-        dup2(pipefd[1], STDOUT_FILENO);
-        int null = open("/dev/null", O_RDONLY);
-        if (null >= 0)
-            dup2(null, STDIN_FILENO);
-        char *const argv[] = {const_cast<char *>("qxchip_update"), nullptr};
-        execvp(argv[0], argv);
-        _exit(127);
-    }
-    close(pipefd[1]);
-    // Read the whole output so the command never blocks on a full pipe; keep
-    // the first line.
+    // The whole output is read so that the command never blocks on a full
+    // pipe; only the first line counts.
+    const char *const argv[] = {"qxchip_update", nullptr};
     std::string out;
-    char buf[256];
-    for (;;) {
-        ssize_t n = read(pipefd[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        if (out.size() < 4096)
-            out.append(buf, size_t(n));
-    }
-    close(pipefd[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && out.empty())
+    run_command_output(argv, &out, 4096);
+    const int status = run_command_last_status();
+    if (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 127 && out.empty()))
         return false;
     size_t eol = out.find('\n');
     std::string first = out.substr(0, eol);

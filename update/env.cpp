@@ -11,13 +11,14 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "update/crc32.h"
 #include "update/devroot.h"
 #include "update/flash.h"
+
+#include "platform/runner.h"
 
 const char *const g_part_str[PART_NUM] = {
     "uboot", "env", "baseparam", "logo", "ker1", "ker2", "fs1", "fs2", "cfg", "oem", "rsd",
@@ -80,39 +81,27 @@ void seal(env_copy &c)
 // are skipped, but never beyond the blocks the range needs.
 int read_range(flash_dev *d, const flash_info &info, uint32_t off, uint8_t *buf, size_t len)
 {
-    const char *name = flash_name(d);
-    if (info.type != FLASH_TYPE_NAND) {
-        ssize_t n = flash_pread(d, buf, len, off);
-        if (n != (ssize_t)len) {
-            fprintf(stderr, "Read error on %s: %s\n", name, strerror(n < 0 ? errno : EIO));
-            return ENV_ERR_READ;
-        }
-        return 0;
-    }
     uint32_t es = info.erasesize ? info.erasesize : (uint32_t)kEnvSize;
     uint64_t block_start = off - off % es;
     uint64_t range_end = block_start + ((off % es + len + es - 1) / es) * es;
     uint64_t pos = off;
     size_t done = 0;
     while (done < len) {
-        if (pos >= range_end) {
-            fprintf(stderr, "Too few good blocks within range\n");
-            return ENV_ERR_RANGE;
-        }
         uint64_t block = pos - pos % es;
-        int bad = flash_is_bad(d, block);
-        if (bad < 0) {
+        int found = flash_next_good_block(d, info.type == FLASH_TYPE_NAND, es, &block, range_end);
+        if (found < 0) {
             perror("Cannot read bad block mark");
             return ENV_ERR_BAD_BLOCK;
         }
-        if (bad) {
-            pos = block + es;
-            continue;
+        if (!found) {
+            fprintf(stderr, "Too few good blocks within range\n");
+            return ENV_ERR_RANGE;
         }
+        pos = std::max(pos, block);
         size_t chunk = (size_t)std::min<uint64_t>(len - done, block + es - pos);
         ssize_t n = flash_pread(d, buf + done, chunk, pos);
         if (n != (ssize_t)chunk) {
-            fprintf(stderr, "Read error on %s: %s\n", name, strerror(n < 0 ? errno : EIO));
+            fprintf(stderr, "Read error on %s: %s\n", flash_name(d), strerror(n < 0 ? errno : EIO));
             return ENV_ERR_READ;
         }
         done += chunk;
@@ -178,20 +167,14 @@ int write_copy(flash_dev *d, uint32_t off, const env_copy &img)
     uint64_t pos = block_start;
     uint32_t done = 0;
     while (done < blocks_len) {
-        if (pos >= range_end) {
+        int found = flash_next_good_block(d, info.type == FLASH_TYPE_NAND, es, &pos, range_end);
+        if (found < 0) {
+            perror("Cannot read bad block mark");
+            return ENV_ERR_BAD_BLOCK;
+        }
+        if (!found) {
             fprintf(stderr, "End of range reached, aborting\n");
             return ENV_ERR_RANGE;
-        }
-        if (info.type == FLASH_TYPE_NAND) {
-            int bad = flash_is_bad(d, pos);
-            if (bad < 0) {
-                perror("Cannot read bad block mark");
-                return ENV_ERR_BAD_BLOCK;
-            }
-            if (bad) {
-                pos += es;
-                continue;
-            }
         }
         flash_unlock(d, (uint32_t)pos, es); // unlocking is optional on most parts
         if (flash_erase(d, (uint32_t)pos, es) != 0) {
@@ -380,21 +363,11 @@ void print_date(uint32_t d) { printf("\tdate    = %d/%d/%d\n", (int)(d >> 16), (
 
 int run_reboot()
 {
+    // What was printed so far goes out before anything reboot prints.
     fflush(stdout);
     fflush(stderr);
-    pid_t pid = fork();
-    if (pid < 0)
-        return ENV_ERR_REBOOT;
-    if (pid == 0) {
-        char *const argv[] = {const_cast<char *>("reboot"), nullptr};
-        execvp("reboot", argv);
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return ENV_ERR_REBOOT;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : ENV_ERR_REBOOT;
+    const char *const argv[] = {"reboot", nullptr};
+    return run_command(argv) == 0 ? 0 : ENV_ERR_REBOOT;
 }
 
 } // namespace

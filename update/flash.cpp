@@ -405,6 +405,18 @@ int flash_is_bad(flash_dev *dev, uint64_t offset)
     return ioctl(dev->fd, MEMGETBADBLOCK, &o);
 }
 
+int flash_next_good_block(flash_dev *dev, bool nand, uint32_t erasesize, uint64_t *block, uint64_t end)
+{
+    for (; *block < end; *block += erasesize) {
+        int bad = nand ? flash_is_bad(dev, *block) : 0;
+        if (bad < 0)
+            return -1;
+        if (!bad)
+            return 1;
+    }
+    return 0;
+}
+
 int flash_mark_bad(flash_dev *dev, uint64_t offset)
 {
     if (dev->emulated) {

@@ -54,6 +54,14 @@ int flash_mark_bad(flash_dev *dev, uint64_t offset);            // MEMSETBADBLOC
 int flash_lock(flash_dev *dev, uint32_t start, uint32_t len);   // MEMLOCK
 int flash_unlock(flash_dev *dev, uint32_t start, uint32_t len); // MEMUNLOCK
 
+// Moves *block, an erase block's offset, past bad blocks to the first good
+// one before end; only NAND (nand true) has bad blocks to skip. 1 when a
+// good block was found; 0 when none is left before end (*block then at or
+// past it); -1 with errno when the bad-block query failed (*block at the
+// block it asked about). The environment's reads and writes and the
+// partition writer all walk their blocks through it.
+int flash_next_good_block(flash_dev *dev, bool nand, uint32_t erasesize, uint64_t *block, uint64_t end);
+
 // Positioned read and program; the byte count or -1.
 ssize_t flash_pread(flash_dev *dev, void *buf, size_t len, uint64_t offset);
 ssize_t flash_pwrite(flash_dev *dev, const void *buf, size_t len, uint64_t offset);

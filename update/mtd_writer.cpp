@@ -67,16 +67,14 @@ int update_ptb(const part_task *task, const char *get_msg, const char *set_msg)
 // Erases every good block of the partition; bad blocks stay as they are.
 int erase_partition(flash_dev *dev, const flash_info &info)
 {
-    for (uint64_t off = 0; off + info.erasesize <= info.size; off += info.erasesize) {
-        int bad = flash_is_bad(dev, off);
-        if (bad < 0)
-            return -1;
-        if (bad)
-            continue;
+    const uint64_t whole_blocks = info.size - info.size % info.erasesize;
+    for (uint64_t off = 0;; off += info.erasesize) {
+        int found = flash_next_good_block(dev, true, info.erasesize, &off, whole_blocks);
+        if (found <= 0)
+            return found;
         if (flash_erase(dev, (uint32_t)off, info.erasesize) != 0)
             return -1;
     }
-    return 0;
 }
 
 } // namespace
@@ -156,19 +154,22 @@ int nand_flash_write_file(const char *image_path, const part_task *task)
         while (remaining > 0 && off < info.size) {
             uint64_t block = off - off % block_size;
             if ((int64_t)block != cur_block) {
-                cur_block = (int64_t)block;
-                int bad = flash_is_bad(dev.dev, block);
-                if (bad < 0) {
+                uint64_t good = block;
+                int found = flash_next_good_block(dev.dev, true, block_size, &good, info.size);
+                const int query_errno = errno;
+                for (uint64_t b = block; b < good; b += block_size)
+                    fprintf(stderr, "Bad block at %x, %u block(s) from %x will be skipped\n", (unsigned)b, 1u,
+                            (unsigned)b);
+                if (found < 0) {
+                    errno = query_errno;
                     perror("ioctl(MEMGETBADBLOCK)");
                     fail = MTD_ERR_BAD_BLOCK;
                     break;
                 }
-                if (bad) {
-                    fprintf(stderr, "Bad block at %x, %u block(s) from %x will be skipped\n", (unsigned)block, 1u,
-                            (unsigned)block);
-                    off = block + block_size;
-                    continue;
-                }
+                if (!found)
+                    break;
+                off = block = good;
+                cur_block = (int64_t)block;
                 crc_block = crc;
             }
             size_t len = page;

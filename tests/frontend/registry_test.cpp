@@ -1,6 +1,7 @@
 // The request registry, in process.
 
 #include "frontend/dispatchreq.h"
+#include "tests/frontend/registry_handlers.h"
 #include "tests/support/proc_root.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::string g_called;
-
-int handler_a(const char *p)
-{
-    g_called = std::string("a:") + p;
-    return 7;
-}
-int handler_b(const char *p)
-{
-    g_called = std::string("b:") + p;
-    return 8;
-}
 
 std::vector<WebReqRow> make_rows(int count, int first)
 {
@@ -141,8 +129,8 @@ TEST(Registry, ANameRegisteredTwiceRefusesTheWholeTable)
 TEST(Registry, NamesStayFoundAfterOthersAreRemoved)
 {
     proc_root();
-    // Many names share probe runs in the name index: removing every other
-    // one must leave the rest reachable and the removed ones free again.
+    // Removing every other name must leave the rest reachable and the
+    // removed ones free again.
     std::vector<WebReqRow> rows = make_rows(500, 1000);
     ASSERT_EQ(WebResRegister(rows.data(), 500), 0);
     for (size_t i = 0; i < rows.size(); i += 2)
@@ -161,45 +149,4 @@ TEST(Registry, NamesStayFoundAfterOthersAreRemoved)
     EXPECT_EQ(web_registered_count(), 500);
     WebResUnregister(rows.data(), 500);
     EXPECT_EQ(web_registered_count(), 0);
-}
-
-TEST(Registry, OfferedModuleTablesAreFoundBeforeAndAfterTheyJoin)
-{
-    const nvrtest::DeviceRoot &dev = proc_root();
-    const WebReqRow first[] = {{"/2000", handler_a}, {"/none", nullptr}};
-    const WebReqRow second[] = {{"/3000", handler_b, WEBREQ_UPLOAD_PART}};
-    const WebReqRow clash[] = {{"/4000", handler_b}, {"/2000", handler_b}};
-    const WebReqRow gone[] = {{"/5000", handler_b}};
-    WebResOfferModule(first, 2);
-    WebResOfferModule(second, 1);
-    WebResOfferModule(gone, 1);
-    WebResWithdrawModule(gone, 1);
-
-    // Found while only offered, with the row's upload kind.
-    EXPECT_EQ(DispatchWebReq("/3000", "x"), 8);
-    ASSERT_NE(web_request_row("/3000"), nullptr);
-    EXPECT_EQ(web_request_row("/3000")->upload, WEBREQ_UPLOAD_PART);
-    for (const char *miss : {"/none", "/5000", "/30000", "/300", "", "/2000000"})
-        EXPECT_EQ(web_request_row(miss), nullptr) << miss;
-
-    // A table offered after them with a name of theirs is refused when the
-    // tables join, as registering it then would have been.
-    WebResOfferModule(clash, 2);
-    std::string before = dev.read_file("/mnt/nand/cgi_log.txt");
-    EXPECT_EQ(web_registered_count(), 3);
-    EXPECT_NE(dev.read_file("/mnt/nand/cgi_log.txt").substr(before.size()).find("WEBREQ duplicate name(/2000)"),
-              std::string::npos);
-    EXPECT_STREQ(web_registered_row(0)->name, "/2000");
-    EXPECT_STREQ(web_registered_row(2)->name, "/3000");
-    EXPECT_EQ(DispatchWebReq("/2000", "y"), 7);
-    EXPECT_EQ(g_called, "a:y");
-    EXPECT_EQ(DispatchWebReq("/4000", "y"), 0);
-    EXPECT_EQ(web_request_row("/none"), nullptr);
-
-    // Once joined, a withdrawn table leaves the registry.
-    WebResWithdrawModule(first, 2);
-    WebResWithdrawModule(second, 1);
-    WebResWithdrawModule(clash, 2);
-    EXPECT_EQ(web_registered_count(), 0);
-    EXPECT_EQ(DispatchWebReq("/3000", "x"), 0);
 }

@@ -111,6 +111,34 @@ TEST_F(FlashTest, BadBlocksAreRefusedAndMarkingPersistsInCfg)
     flash_close(d);
 }
 
+TEST_F(FlashTest, NextGoodBlockSkipsBadBlocksOnNandOnly)
+{
+    make_flash("/dev/mtd3", 0x10000, "erasesize=16384\nbad=1,2\n");
+    flash_dev *d = open_dev();
+    const struct {
+        bool nand;
+        uint64_t start, end;
+        int rc;
+        uint64_t block;
+    } cases[] = {
+        {true, 0, 0x10000, 1, 0},
+        {true, 16384, 0x10000, 1, 3 * 16384},
+        {true, 16384, 3 * 16384, 0, 3 * 16384}, // none left: the walk stops at the end
+        {false, 16384, 0x10000, 1, 16384},      // NOR has no marks to ask for
+        {true, 0x10000, 0x20000, -1, 0x10000},  // past the device: the query fails there
+    };
+    for (const auto &c : cases) {
+        uint64_t block = c.start;
+        errno = 0;
+        EXPECT_EQ(flash_next_good_block(d, c.nand, 16384, &block, c.end), c.rc) << c.start;
+        EXPECT_EQ(block, c.block) << c.start;
+        if (c.rc < 0) {
+            EXPECT_EQ(errno, EINVAL);
+        }
+    }
+    flash_close(d);
+}
+
 TEST_F(FlashTest, WeakBlockReadsProgrammedPagesWithOneBitFlipped)
 {
     make_flash("/dev/mtd3", 0x8000, "erasesize=16384\nweak=1\n");
