@@ -3,8 +3,8 @@
 // program of their own, as webcgi links its modules.
 
 #include "frontend/dispatchreq.h"
-#include "tests/frontend/proc_root.h"
 #include "tests/frontend/registry_handlers.h"
+#include "tests/support/proc_root.h"
 
 #include <gtest/gtest.h>
 
