@@ -9,10 +9,12 @@ examples the catalogue lacks, and the cases kept from faults found). The
 cases are expanded from the request catalogue (tools/console/catalog.py):
 each request's example with every integer, text and array member mutated.
 
-A case fails when webcgi ends by a signal or with a status other than 0,
-reports a sanitizer error, or outlives its time limit. After each module:
-no file left in the device root's /tmp, nothing created beside the root,
-and every store file passes SQLite's integrity check. After the run:
+A case fails when webcgi ends by a signal, reports a sanitizer error, or
+outlives its time limit (a failure exit status is how intake ends a broken
+upload). After each module: nothing left in the device root's /tmp but the
+state hostile.json names, nothing created beside the root,
+every store file passes SQLite's integrity check, and no text of the
+sweep names a file of the root outside its /tmp. After the run:
 nothing created in the machine's /tmp, /var/tmp and /dev/shm (the sweep
 runs in private mount and network namespaces where it may, with those
 folders empty; otherwise it looks for the names of its own texts there).
@@ -442,6 +444,11 @@ class Module:
                       if not any(k.fullmatch(p) for k in self.kept))
         if left:
             f.append("%s: left in the device's /tmp: %s" % (self.name, ", ".join(left[:20])))
+        # The texts meant as file names all carry "sweep": one of them names
+        # a file of the root only where uploads land.
+        named = sorted(p for p in files_under(self.root) if "sweep" in p and not p.startswith("tmp" + os.sep))
+        if named:
+            f.append("%s: a client text names files outside the device's /tmp: %s" % (self.name, ", ".join(named[:20])))
         new = sorted(p for p in files_under(self.base) - self.beside
                      if not p.startswith(("root" + os.sep, "cwd" + os.sep)))
         new += sorted(os.path.join("cwd", p) for p in files_under(self.cwd))

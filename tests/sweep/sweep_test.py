@@ -24,6 +24,7 @@ case "$PATH_INFO" in
 /left) : > "$NVR_ROOT/tmp/left-behind" ;;
 /kept) : > "$NVR_ROOT/tmp/kept-state" ;;
 /beside) : > "$NVR_ROOT/../beside" ;;
+/named) : > "$NVR_ROOT/mnt/nand/sweep-up" ;;
 /relative) : > relative-file ;;
 /outside) : > "/tmp/sweep-outside.@TAG@" ;;
 /corrupt) printf 'not a store at all' | dd of="$NVR_ROOT/mnt/nand/app/qxdb.db" conv=notrunc 2>/dev/null ;;
@@ -81,6 +82,7 @@ class SweepChecks(unittest.TestCase):
             ("/leak", "sanitizer report"),
             ("/left", "left in the device's /tmp: left-behind"),
             ("/beside", "created outside the device root: beside"),
+            ("/named", "a client text names files outside the device's /tmp: mnt/nand/sweep-up"),
             ("/relative", "created outside the device root: cwd/relative-file"),
             ("/corrupt", "qxdb.db fails the integrity check"),
         ]
@@ -119,6 +121,18 @@ class Expansion(unittest.TestCase):
         self.assertEqual((len(long_list), long_list[0]), (50, {"x": 2}))
         self.assertGreater(len(texts["body past the intake's limit"]), 100)
         self.assertFalse(any(k.startswith("on ") for k in texts), "booleans stay")
+
+    def test_a_registered_name_without_inputs_fails(self):
+        catalog = {"requests": [{"name": "/1", "param": "json", "example": None, "moduleName": "m"},
+                                {"name": "/2", "param": "none", "example": None, "moduleName": "m"},
+                                {"name": "/3", "param": "upload", "example": None, "moduleName": "m"},
+                                {"name": "/5", "param": "json", "example": None, "moduleName": "m"}]}
+        data = {"requests": {"/5": {"example": "{}"}}, "cases": {"/9": []}, "first": {}, "tmp_state": {}}
+        problems = "\n".join(sweep.coverage_problems(["/1", "/2", "/3", "/4", "/5"], catalog, data))
+        for expected in ("/1 has no example", "/3 takes an upload", "/4 is registered but the catalogue",
+                         "hostile.json names /9"):
+            self.assertIn(expected, problems)
+        self.assertEqual(len(problems.splitlines()), 4, problems)
 
     def test_query_values_are_varied_one_at_a_time(self):
         queries = dict(sweep.query_mutations(self.DATA, "lang=en&page=3"))
