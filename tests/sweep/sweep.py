@@ -107,10 +107,7 @@ def coverage_problems(names, catalog, data):
 
 
 def raw_texts(data):
-    out = []
-    for r in data["raw"]:
-        out.append((r["label"], r["text"]))
-    return out
+    return [(r["label"], r["text"]) for r in data["raw"]]
 
 
 def text_variants(data):
