@@ -39,6 +39,12 @@ bool int_in(json_object *obj, const char *key, int32_t low, int32_t high)
     return v >= low && v <= high;
 }
 
+bool int_or_zero_in(json_object *obj, const char *key, int32_t low, int32_t high)
+{
+    const int32_t v = get_int(obj, key);
+    return v >= low && v <= high;
+}
+
 json_object *array_member(json_object *obj, const char *key)
 {
     json_object *value = member(obj, key);

@@ -53,6 +53,10 @@ double get_double(json_object *obj, const char *key);
 int32_t element_int(json_object *array, size_t i);
 // The member is present and its integer lies in low..high.
 bool int_in(json_object *obj, const char *key, int32_t low, int32_t high);
+// The member's integer as get_int reads it (absent as 0) lies in low..high:
+// for members a request has always taken as 0 when missing. Values past
+// int32 arrive clamped to its ends, so they never pass as in range.
+bool int_or_zero_in(json_object *obj, const char *key, int32_t low, int32_t high);
 // Text members and elements; absent reads as absent_text.
 const char *get_text(json_object *obj, const char *key, const char *absent_text);
 const char *element_text(json_object *array, size_t i, const char *absent_text);

@@ -147,7 +147,9 @@ int on_set_alarm_out(const char *param)
 int on_switch_alarm_out(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body)
+    // Only the recorder's own outputs can be switched (absent reads as
+    // output 0); the log channel is one higher than the id.
+    if (!body || !int_or_zero_in(body.get(), "id", 0, ALARM_OUT_NUM - 1))
         return -1;
     AlarmOutSwitch sw{get_int(body.get(), "id"), get_int(body.get(), "enable")};
     notice(1409, &sw, sizeof sw);

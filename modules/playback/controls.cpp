@@ -33,6 +33,17 @@ int take_entries(json_object *array, int32_t num, int32_t *out, int room = SESSI
     return k;
 }
 
+// How many entries of two arrays taken in pairs a request may look at:
+// those below num that both arrays hold. A client's num alone could make
+// the loop run 2^31 times over absent elements.
+size_t paired_limit(int32_t num, json_object *a, json_object *b)
+{
+    size_t limit = num > 0 ? static_cast<size_t>(num) : 0;
+    for (size_t len : {array_length(a), array_length(b)})
+        limit = len < limit ? len : limit;
+    return limit;
+}
+
 void answer_ok()
 {
     cgi_stop_ipc();
@@ -133,9 +144,9 @@ int on_fastforward_playback(const char *param)
     memset(&rec, 0, sizeof rec);
     json_object *ids = array_member(o, "sessionId");
     json_object *speeds = array_member(o, "speed");
-    int32_t num = get_int(o, "num");
+    const size_t limit = paired_limit(get_int(o, "num"), ids, speeds);
     int k = 0;
-    for (size_t i = 0; num > 0 && i < static_cast<size_t>(num) && k < SESSION_SLOTS; ++i) {
+    for (size_t i = 0; i < limit && k < SESSION_SLOTS; ++i) {
         // A session and its speed go together; half an entry is no entry.
         if (!element(ids, i) || !element(speeds, i))
             continue;
@@ -194,8 +205,9 @@ int on_set_playback_seek(const char *param)
     const int32_t num = get_int(o, "num");
     json_object *channels = array_member(o, "chnid");
     json_object *sids = array_member(o, "sid");
+    const size_t limit = paired_limit(num, channels, sids);
     int k = 0;
-    for (size_t i = 0; num > 0 && i < static_cast<size_t>(num) && k < SESSION_SLOTS; ++i) {
+    for (size_t i = 0; i < limit && k < SESSION_SLOTS; ++i) {
         if (!element(channels, i) || !element(sids, i))
             continue;
         req.chnid[k] = element_int(channels, i);

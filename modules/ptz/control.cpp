@@ -47,6 +47,11 @@ int max_cameras()
 
 bool present_not_negative(json_object *body, const char *key) { return has(body, key) && get_int(body, key) >= 0; }
 
+// A camera channel these requests take unchecked otherwise (absent as 0):
+// one outside 0 to 63 names no camera, and its log channel (one higher)
+// would not fit an int32 at the top.
+bool any_channel(json_object *body, const char *key) { return int_or_zero_in(body, key, 0, MAX_CHANNELS - 1); }
+
 // "channelId" present and one of the recorder's channels.
 bool command_channel(json_object *body)
 {
@@ -141,7 +146,7 @@ namespace {
 int tour_control(const char *param, int code)
 {
     JsonPtr body = parse_object(param);
-    if (!body)
+    if (!body || !any_channel(body.get(), "chn"))
         return -1;
     json_object *b = body.get();
     TourControl ctl{};
@@ -166,7 +171,7 @@ int on_set_ptz_pattern(const char *param)
 {
     static const int32_t kPatternActions[] = {26, 21, 25, 27, 40};
     JsonPtr body = parse_object(param);
-    if (!body)
+    if (!body || !any_channel(body.get(), "chn"))
         return -1;
     json_object *b = body.get();
     int32_t action = get_int(b, "action");
@@ -257,7 +262,7 @@ int on_ptz_reply_info(int count, const void *payload, uint32_t length)
 int on_set_ptz_preset_call(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body)
+    if (!body || !any_channel(body.get(), "channelId"))
         return -1;
     ChannelAction req{get_int(body.get(), "channelId"), get_int(body.get(), "action")};
     notice(1266, &req, sizeof req);
@@ -270,7 +275,7 @@ int on_set_ptz_preset_call(const char *param)
 int on_set_ptz_zomm(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body)
+    if (!body || !any_channel(body.get(), "camId"))
         return -1;
     json_object *b = body.get();
     ZoomCommand req{get_int(b, "camId"), get_int(b, "Zoom"), get_int(b, "ZoomSpeed")};
@@ -284,7 +289,7 @@ int on_set_ptz_zomm(const char *param)
 int on_set_ipc_speed(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body)
+    if (!body || !any_channel(body.get(), "chn"))
         return -1;
     int32_t chn = get_int(body.get(), "chn");
     ParamRelay relay = relay_record(chn, "ptzspeed");

@@ -25,20 +25,12 @@ enum { SERIAL_CHANNELS = 16 };
 bool valid_channel(int32_t chn) { return chn >= 0 && chn < PTZ_CHANNEL_NUM; }
 bool valid_tour(int32_t tourid) { return tourid >= 1 && tourid <= PTZ_TOUR_NUM; }
 
-bool in_range(json_object *body, const char *key, int32_t low, int32_t high)
-{
-    if (!has(body, key))
-        return false;
-    int32_t v = get_int(body, key);
-    return v >= low && v <= high;
-}
-
 bool check_port_info(json_object *b)
 {
     const int32_t big = INT32_MAX;
-    return has(b, "cnt") && has(b, "chnid") && in_range(b, "connectType", 0, 1) && in_range(b, "baudRate", 0, big) &&
-           in_range(b, "dataBits", 5, 8) && in_range(b, "stopBits", 0, big) && in_range(b, "parityType", 0, 2) &&
-           in_range(b, "protocol", 0, 13) && in_range(b, "address", 0, big);
+    return has(b, "cnt") && has(b, "chnid") && int_in(b, "connectType", 0, 1) && int_in(b, "baudRate", 0, big) &&
+           int_in(b, "dataBits", 5, 8) && int_in(b, "stopBits", 0, big) && int_in(b, "parityType", 0, 2) &&
+           int_in(b, "protocol", 0, 13) && int_in(b, "address", 0, big);
 }
 
 // The rows of "path" a tour upload takes: the first rowsize elements, up to
@@ -232,7 +224,10 @@ int on_set_fish_ptz_tour_set(const char *param)
     json_object *b = body.get();
     int32_t tourid = get_int(b, "tourid");
     int32_t rowsize = get_int(b, "rowsize");
-    if (!valid_tour(tourid) || rowsize < 0 || rowsize > PTZ_TOUR_POINTS)
+    // The channel is only relayed, but one outside the cameras has no log
+    // channel (one higher) at the top of int32.
+    if (!valid_tour(tourid) || rowsize < 0 || rowsize > PTZ_TOUR_POINTS ||
+        !int_or_zero_in(b, "chn", 0, PTZ_CHANNEL_NUM - 1))
         return -1;
     json_object *path = array_member(b, "path");
     auto upload = std::make_unique<FishTourUpload>();

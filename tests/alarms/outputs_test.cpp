@@ -109,16 +109,30 @@ TEST_F(AlarmTest, BadOutputRequestsSendAndWriteNothing)
     EXPECT_STREQ(n.name, "");
 }
 
-TEST_F(AlarmTest, SwitchingOutputsRelaysUnchecked)
+TEST_F(AlarmTest, SwitchingOutputsRelaysRecorderOutputsAndCameraOutputsUnchecked)
 {
-    nvrtest::expect_text(post("/6023", R"({"id":7,"enable":1})"), "OK");
+    nvrtest::expect_text(post("/6023", R"({"id":3,"enable":1})"), "OK");
     nvrtest::expect_text(post("/6033", R"({"chnid":70,"alarmId":1,"state":1})"), "OK");
     ASSERT_EQ(daemon.codes(), (std::vector<int32_t>{1409, 3485, 3352}));
     auto msgs = daemon.messages();
-    EXPECT_EQ(msgs[0].payload, nvrtest::bytes_of(std::vector<int32_t>{7, 1}));
+    EXPECT_EQ(msgs[0].payload, nvrtest::bytes_of(std::vector<int32_t>{3, 1}));
     EXPECT_EQ(nvrtest::LogFields::of(FakeDaemon::log_record(msgs[1])),
-              (nvrtest::LogFields{204, 911, 8, "admin", "10.1.2.3"}));
+              (nvrtest::LogFields{204, 911, 4, "admin", "10.1.2.3"}));
     EXPECT_EQ(msgs[2].payload, nvrtest::bytes_of(std::vector<int32_t>{70, 1, 1}));
+}
+
+TEST_F(AlarmTest, SwitchingAnOutputTheRecorderHasNotSendsNothing)
+{
+    // The log channel is one higher than the id: at the top of int32 (where
+    // the JSON reader also puts 99999999999 and 1e300) it overflowed.
+    for (const char *id : {"2147483647", "99999999999", "1e300", "4", "-1"}) {
+        SCOPED_TRACE(id);
+        nvrtest::expect_no_answer(post("/6023", std::string(R"({"id":)") + id + R"(,"enable":1})"));
+    }
+    EXPECT_TRUE(daemon.codes().empty());
+    // An absent id is output 0, as it always was.
+    nvrtest::expect_text(post("/6023", R"({"enable":0})"), "OK");
+    EXPECT_EQ(daemon.messages(1409).at(0).payload, nvrtest::bytes_of(std::vector<int32_t>{0, 0}));
 }
 
 TEST_F(AlarmTest, CameraOutputsAnswerTwoEntriesFromReplyAndStore)

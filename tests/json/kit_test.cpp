@@ -55,6 +55,20 @@ TEST(JsonKitTest, RangeChecksNeedTheMember)
     EXPECT_FALSE(int_in(obj.get(), "missing", 0, 5));
 }
 
+TEST(JsonKitTest, IntOrZeroInTakesAbsentAsZeroAndRefusesClampedValues)
+{
+    JsonPtr obj = parse_object(R"({"high":5,"out":6,"z":null,"big":99999999999,"huge":1e300,"max":2147483647,)"
+                               R"("low":-1e300})");
+    ASSERT_TRUE(obj);
+    EXPECT_TRUE(int_or_zero_in(obj.get(), "high", 0, 5));
+    EXPECT_FALSE(int_or_zero_in(obj.get(), "out", 0, 5));
+    EXPECT_TRUE(int_or_zero_in(obj.get(), "z", 0, 5));
+    EXPECT_TRUE(int_or_zero_in(obj.get(), "missing", 0, 5));
+    EXPECT_FALSE(int_or_zero_in(obj.get(), "missing", 1, 5));
+    for (const char *key : {"big", "huge", "max", "low"})
+        EXPECT_FALSE(int_or_zero_in(obj.get(), key, 0, 63)) << key;
+}
+
 TEST(JsonKitTest, ParseObjectTakesOnlyObjects)
 {
     EXPECT_FALSE(parse_object(nullptr));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -349,6 +350,46 @@ TEST_F(PlaybackTest, SeekWaitsForTheDaemon)
     EXPECT_EQ(post("/4009", R"({"num":2,"sid":[null],"chnid":[1],"jumpTime":"t"})").body, JSON_ERROR);
     EXPECT_EQ(post("/4009", R"({"num":1,"sid":[3],"chnid":[1]})").output, "");
     EXPECT_TRUE(daemon.messages().empty());
+}
+
+TEST_F(PlaybackTest, HugeCountsStopAtTheArraysAndAnswerAtOnce)
+{
+    // A client's count alone once drove these loops 2^31 times over absent
+    // elements: seconds of CPU per request. Killed after 10 s, a bound only
+    // that loop reaches.
+    daemon.reply(1171, nvrtest::bytes_of(int32_t{0}));
+    struct Case {
+        const char *name, *body;
+        int32_t code;
+        size_t count_offset;
+        const char *answer;
+    };
+    const Case cases[] = {
+        {"/4007", R"({"chind":0,"num":2147483647,"sessionId":[5],"speed":[2]})", 1112, 772, "OK"},
+        {"/4007", R"({"chind":0,"num":1e300,"sessionId":[5,6],"speed":[2]})", 1112, 772, "OK"},
+        {"/4009", R"({"num":2147483647,"sid":[5],"chnid":[0],"jumpTime":"2026-12-01 08:30:00"})", 1171, 512,
+         R"({ "status": "OK" })"},
+        {"/4009", R"({"num":99999999999,"sid":[5,null],"chnid":[0,1,2],"jumpTime":"t"})", 1171, 512,
+         R"({ "status": "OK" })"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        daemon.clear();
+        nvrtest::CgiRequest req;
+        req.method = "POST";
+        req.path_info = c.name;
+        req.content_type = "application/json";
+        req.body = c.body;
+        req.env = {{"HTTP_COOKIE", "userName=admin"}, {"REMOTE_ADDR", "10.1.2.3"}};
+        req.timeout = std::chrono::seconds(10);
+        auto r = nvrtest::run_webcgi(dev, req);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 0) << r.stderr_text;
+        EXPECT_EQ(r.body, c.answer);
+        Bytes p = only(c.code);
+        EXPECT_EQ(i32_at(p, c.count_offset), 1); // the one whole pair
+        EXPECT_EQ(i32_at(p, 0), c.code == 1112 ? 5 : 0);
+    }
 }
 
 // ---- live view ----

@@ -183,6 +183,41 @@ TEST_F(PtzTest, PatternActionsMapToTheCameraCodes)
     }
 }
 
+TEST_F(PtzTest, ChannelsOutsideTheCamerasAreRefusedBeforeAnythingIsSent)
+{
+    // The log channel is one higher: at the top of int32 it overflowed (and
+    // the JSON reader clamps 99999999999 and 1e300 to that top).
+    const struct {
+        const char *path, *key, *rest;
+    } requests[] = {
+        {"/5002", "chn", R"("tourid":1)"},
+        {"/5003", "chn", R"("tourid":1)"},
+        {"/5004", "chn", R"("tourid":1,"action":1)"},
+        {"/5006", "channelId", R"("action":33)"},
+        {"/5007", "camId", R"("Zoom":250,"ZoomSpeed":3)"},
+        {"/5008", "chn", R"("Speed":6)"},
+        {"/6056", "chn", R"("tourid":1,"rowsize":1,"path":[{"preset":1}])"},
+    };
+    for (const auto &q : requests) {
+        for (const char *chn : {"2147483647", "99999999999", "1e300", "64", "-1", "-2147483648"}) {
+            const std::string body = std::string("{\"") + q.key + "\":" + chn + "," + q.rest + "}";
+            SCOPED_TRACE(std::string(q.path) + " " + body);
+            daemon.clear();
+            expect_no_answer(post(q.path, body));
+            EXPECT_TRUE(daemon.codes().empty());
+        }
+        // The last camera still is one, logged as channel 64.
+        const std::string body = std::string("{\"") + q.key + "\":63," + q.rest + "}";
+        SCOPED_TRACE(std::string(q.path) + " " + body);
+        daemon.clear();
+        daemon.reply(3226, bytes_of(int32_t{0}));
+        expect_text(post(q.path, body), "OK");
+        auto l = logs();
+        ASSERT_EQ(l.size(), 1u);
+        EXPECT_EQ(l[0].channel, 64);
+    }
+}
+
 namespace {
 
 Bytes ptz_state()
