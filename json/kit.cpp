@@ -45,6 +45,13 @@ bool int_or_zero_in(json_object *obj, const char *key, int32_t low, int32_t high
     return v >= low && v <= high;
 }
 
+bool has_scalar(json_object *obj, const char *key)
+{
+    json_object *v = member(obj, key);
+    return v && (json_object_is_type(v, json_type_int) || json_object_is_type(v, json_type_double) ||
+                 json_object_is_type(v, json_type_string));
+}
+
 json_object *array_member(json_object *obj, const char *key)
 {
     json_object *value = member(obj, key);

@@ -57,6 +57,12 @@ bool int_in(json_object *obj, const char *key, int32_t low, int32_t high);
 // for members a request has always taken as 0 when missing. Values past
 // int32 arrive clamped to its ends, so they never pass as in range.
 bool int_or_zero_in(json_object *obj, const char *key, int32_t low, int32_t high);
+// The member is present and not negative.
+inline bool int_not_negative(json_object *obj, const char *key) { return int_in(obj, key, 0, INT32_MAX); }
+// The member is present as a number or a text, the kinds get_int reads.
+bool has_scalar(json_object *obj, const char *key);
+// An index taken from a request names one of count entries.
+inline bool index_in(int64_t v, int64_t count) { return v >= 0 && v < count; }
 // Text members and elements; absent reads as absent_text.
 const char *get_text(json_object *obj, const char *key, const char *absent_text);
 const char *element_text(json_object *array, size_t i, const char *absent_text);

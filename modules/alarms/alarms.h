@@ -51,8 +51,6 @@ enum {
     LOG_PARAM_ALARM_OUT = 911,
 };
 
-inline bool in_range(int32_t v, int32_t count) { return v >= 0 && v < count; }
-
 inline void notice(int code, const void *payload, int length)
 {
     cgi_start_ipc(on_alarm_ipc_callback, code, length, payload, 1);

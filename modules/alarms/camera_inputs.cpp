@@ -157,7 +157,7 @@ int on_get_camera_alarm_input(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !has(o, "chnid") || !in_range(get_int(o, "chnid"), ALARM_CHANNEL_NUM))
+    if (!o || !has(o, "chnid") || !index_in(get_int(o, "chnid"), ALARM_CHANNEL_NUM))
         return cgi_error_to_webserver(CGI_JSON);
     CameraAlarmInQuery query;
     memset(&query, 0, sizeof query);
@@ -190,7 +190,7 @@ int on_set_camera_alarm_input(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !has(o, "chnid") || !in_range(get_int(o, "chnid"), ALARM_CHANNEL_NUM) || !has(o, "alarmCnt"))
+    if (!o || !has(o, "chnid") || !index_in(get_int(o, "chnid"), ALARM_CHANNEL_NUM) || !has(o, "alarmCnt"))
         return cgi_error_to_webserver(CGI_JSON);
     const int32_t chnid = get_int(o, "chnid");
     const int32_t alarm_count = get_int(o, "alarmCnt");
@@ -207,7 +207,7 @@ int on_set_camera_alarm_input(const char *param)
             if (!d || !has(d, "alarmId"))
                 continue;
             const int32_t alarmid = get_int(d, "alarmId");
-            if (in_range(alarmid, ALARM_CHN_IN_NUM))
+            if (index_in(alarmid, ALARM_CHN_IN_NUM))
                 store_dialog(d, chnid, alarmid, mask);
         }
         json_object *alarm = array_member(o, "alarm");

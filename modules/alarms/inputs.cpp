@@ -26,21 +26,12 @@ int answer_ok()
     return 0;
 }
 
-bool int_member_in(json_object *o, const char *key, int32_t low, int32_t high)
-{
-    if (!has(o, key))
-        return false;
-    int32_t v = get_int(o, key);
-    return v >= low && v <= high;
-}
-
 // The "alarm" object of "/6062" and "/6064", or null when it fails the checks.
 json_object *checked_alarm(json_object *body)
 {
     json_object *a = member(body, "alarm");
-    if (!a || !int_member_in(a, "id", 0, ALARM_IN_NUM - 1) || !int_member_in(a, "enable", 0, 2) ||
-        !int_member_in(a, "type", 0, 1) || !has(a, "triChannels") || !int_member_in(a, "triAlarms", 0, INT32_MAX) ||
-        !int_member_in(a, "interval", 0, INT32_MAX))
+    if (!a || !int_in(a, "id", 0, ALARM_IN_NUM - 1) || !int_in(a, "enable", 0, 2) || !int_in(a, "type", 0, 1) ||
+        !has(a, "triChannels") || !int_in(a, "triAlarms", 0, INT32_MAX) || !int_in(a, "interval", 0, INT32_MAX))
         return nullptr;
     return a;
 }
@@ -172,7 +163,7 @@ int on_set_alarm_in_name(const char *param)
         return -1;
     const int32_t id = get_int(a, "camId");
     // An input without a row would read as a cleared record and land on input 0.
-    if (!has(a, "camId") || !in_range(id, ALARM_IN_NUM))
+    if (!has(a, "camId") || !index_in(id, ALARM_IN_NUM))
         return -1;
     {
         StoreTransaction tx(QXDB_PATH);
@@ -212,7 +203,7 @@ int on_set_alarm_in_basic(const char *param)
 int on_get_nvr_alarm_input(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !has(body.get(), "alarmId") || !in_range(get_int(body.get(), "alarmId"), ALARM_IN_NUM))
+    if (!body || !has(body.get(), "alarmId") || !index_in(get_int(body.get(), "alarmId"), ALARM_IN_NUM))
         return cgi_error_to_webserver(CGI_JSON);
     const int32_t id = get_int(body.get(), "alarmId");
     alarm_in rec;
@@ -261,7 +252,7 @@ int on_set_nvr_alarm_input(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !has(o, "alarmId") || !in_range(get_int(o, "alarmId"), ALARM_IN_NUM))
+    if (!o || !has(o, "alarmId") || !index_in(get_int(o, "alarmId"), ALARM_IN_NUM))
         return cgi_error_to_webserver(CGI_JSON);
     const int32_t id = get_int(o, "alarmId");
     uint64_t mask = 0;
@@ -319,7 +310,7 @@ int on_set_nvr_alarm_input(const char *param)
                 if (!e)
                     continue; // a missing entry is no input 0
                 const int32_t t = json_object_get_int(e);
-                if (!in_range(t, ALARM_IN_NUM) || t == id)
+                if (!index_in(t, ALARM_IN_NUM) || t == id)
                     continue;
                 mask |= 1ull << t;
                 alarm_in &to = all[t];

@@ -39,7 +39,7 @@ int32_t request_channel(json_object *body)
     if (!has(body, "chnid"))
         return -1;
     int32_t chnid = get_int(body, "chnid");
-    return in_range(chnid, ALARM_CHANNEL_NUM) ? chnid : -1;
+    return index_in(chnid, ALARM_CHANNEL_NUM) ? chnid : -1;
 }
 
 // The channel "/6028" asked the daemon about, read on the delivery thread.
@@ -61,7 +61,7 @@ int on_get_alarm_outs(const char *)
 int on_get_alarm_out(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !has(body.get(), "alarmId") || !in_range(get_int(body.get(), "alarmId"), ALARM_OUT_NUM))
+    if (!body || !has(body.get(), "alarmId") || !index_in(get_int(body.get(), "alarmId"), ALARM_OUT_NUM))
         return cgi_error_to_webserver(CGI_JSON);
     const int32_t id = get_int(body.get(), "alarmId");
     alarm_out rec;
@@ -78,7 +78,7 @@ int on_set_alarm_out(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !has(o, "alarmId") || !in_range(get_int(o, "alarmId"), ALARM_OUT_NUM))
+    if (!o || !has(o, "alarmId") || !index_in(get_int(o, "alarmId"), ALARM_OUT_NUM))
         return cgi_error_to_webserver(CGI_TEXT);
     const int32_t id = get_int(o, "alarmId");
     uint64_t copy_mask = 0;
@@ -117,7 +117,7 @@ int on_set_alarm_out(const char *param)
                 if (!e)
                     continue; // a missing entry is no output 0
                 int32_t target = json_object_get_int(e);
-                if (!in_range(target, ALARM_OUT_NUM) || target == id)
+                if (!index_in(target, ALARM_OUT_NUM) || target == id)
                     continue;
                 all[target].enable = rec.enable;
                 all[target].type = rec.type;
@@ -244,7 +244,7 @@ int on_set_camera_alarm_output(const char *param)
             if (!d)
                 continue;
             const int32_t alarmid = get_int(d, "alarmId");
-            if (!in_range(alarmid, ALARM_CHN_OUT_NUM))
+            if (!index_in(alarmid, ALARM_CHN_OUT_NUM))
                 continue;
             week_schedule effective;
             if (get_schedule_by_json(d, "effective", &effective) != 0)

@@ -28,8 +28,6 @@ enum {
     MULTICAST_IP_LEN = 64,
 };
 
-bool not_negative(json_object *body, const char *key) { return has(body, key) && get_int(body, key) >= 0; }
-
 // A stored change: the settings group's notice, its log record and "OK".
 int answer_changed(const char *group, int32_t log_param)
 {
@@ -143,7 +141,7 @@ int on_get_ddns_info(const char *)
 int on_set_ddns_info(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !int_in(body.get(), "enable", 0, 1) || !not_negative(body.get(), "updateFreq"))
+    if (!body || !int_in(body.get(), "enable", 0, 1) || !int_not_negative(body.get(), "updateFreq"))
         return -1;
     json_object *o = body.get();
     ddns_info rec;
@@ -211,8 +209,8 @@ int on_set_email_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !not_negative(o, "smtpPort") || !int_in(o, "enableTls", 0, 2) || !int_in(o, "enableAttach", 0, 1) ||
-        !not_negative(o, "captureInterval"))
+    if (!o || !int_not_negative(o, "smtpPort") || !int_in(o, "enableTls", 0, 2) || !int_in(o, "enableAttach", 0, 1) ||
+        !int_not_negative(o, "captureInterval"))
         return -1;
     {
         StoreTransaction tx(QXDB_PATH);

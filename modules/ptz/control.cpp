@@ -45,8 +45,6 @@ int max_cameras()
     return n < 0 ? 0 : n > MAX_CHANNELS ? MAX_CHANNELS : n;
 }
 
-bool present_not_negative(json_object *body, const char *key) { return has(body, key) && get_int(body, key) >= 0; }
-
 // A camera channel these requests take unchecked otherwise (absent as 0):
 // one outside 0 to 63 names no camera, and its log channel (one higher)
 // would not fit an int32 at the top.
@@ -78,7 +76,7 @@ ParamRelay relay_record(int32_t chn, const char *key)
 int on_send_ptz_cmd(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !command_channel(body.get()) || !present_not_negative(body.get(), "action"))
+    if (!body || !command_channel(body.get()) || !int_not_negative(body.get(), "action"))
         return -1;
     json_object *b = body.get();
     PtzCommand cmd{};
@@ -112,7 +110,7 @@ int on_preset_op(const char *param)
     if (!has(b, "presetId") || preset < 0 || preset > MAX_PRESET_ID)
         return -1;
     for (const char *key : {"action", "panSpeed", "tiltSpeed", "zoomSpeed", "focusSpeed"})
-        if (!present_not_negative(b, key))
+        if (!int_not_negative(b, key))
             return -1;
     PtzCommand cmd{};
     cmd.chn = get_int(b, "channelId");

@@ -37,18 +37,9 @@ constexpr WireField kHoliday[] = {
 constexpr WireTable kHolidayTable = WIRE_TABLE(kHoliday, sizeof(holiday));
 static_assert(wire_fields_fit(kHolidayTable));
 
-bool int_member_in(json_object *o, const char *key, int32_t low, int32_t high)
-{
-    if (!has(o, key))
-        return false;
-    int32_t v = get_int(o, key);
-    return v >= low && v <= high;
-}
-
 bool check_holiday_info(json_object *o)
 {
-    return int_member_in(o, "id", 0, HOLIDAY_NUM - 1) && int_member_in(o, "enable", 0, 1) &&
-           int_member_in(o, "type", 0, INT32_MAX);
+    return int_in(o, "id", 0, HOLIDAY_NUM - 1) && int_in(o, "enable", 0, 1) && int_in(o, "type", 0, INT32_MAX);
 }
 
 } // namespace

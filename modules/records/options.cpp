@@ -28,20 +28,12 @@ constexpr WireField kAnrSupport[] = {
 constexpr WireTable kAnrSupportTable = WIRE_TABLE(kAnrSupport, sizeof(AnrSupportReply));
 static_assert(wire_fields_fit(kAnrSupportTable));
 
-bool int_member_in(json_object *o, const char *key, int32_t low, int32_t high)
-{
-    if (!has(o, key))
-        return false;
-    int32_t v = get_int(o, key);
-    return v >= low && v <= high;
-}
-
 bool check_record_options(json_object *o)
 {
-    return has(o, "cnt") && has(o, "chnid") && has(o, "camAnr") && int_member_in(o, "prevRecordOn", 0, 1) &&
-           int_member_in(o, "prevRecordDuration", 0, INT32_MAX) && int_member_in(o, "postRecordOn", 0, 1) &&
-           has(o, "postRecordDuration") && int_member_in(o, "audioEnable", 0, 1) &&
-           int_member_in(o, "recordStreamType", 0, MAX_STREAM_TYPE);
+    return has(o, "cnt") && has(o, "chnid") && has(o, "camAnr") && int_in(o, "prevRecordOn", 0, 1) &&
+           int_in(o, "prevRecordDuration", 0, INT32_MAX) && int_in(o, "postRecordOn", 0, 1) &&
+           has(o, "postRecordDuration") && int_in(o, "audioEnable", 0, 1) &&
+           int_in(o, "recordStreamType", 0, MAX_STREAM_TYPE);
 }
 
 } // namespace

@@ -71,13 +71,6 @@ void set_param_decimal(const char *key, int value)
     set_param_value(QXDB_PATH, key, text);
 }
 
-bool is_int_member(json_object *req, const char *key)
-{
-    json_object *v = member(req, key);
-    return v && (json_object_is_type(v, json_type_int) || json_object_is_type(v, json_type_double) ||
-                 json_object_is_type(v, json_type_string));
-}
-
 } // namespace
 
 // ---- system information ----
@@ -177,8 +170,8 @@ int on_set_general_settings(const char *param)
 {
     JsonPtr req = parse_object(param);
     json_object *r = req.get();
-    if (!r || !is_int_member(r, "mainResolution") || !int_in(r, "audioOutputOn", 0, 1) ||
-        !int_in(r, "hdmiAudioOn", 0, 1) || !is_int_member(r, "subResolution") || !int_in(r, "wizardEnable", 0, 1) ||
+    if (!r || !has_scalar(r, "mainResolution") || !int_in(r, "audioOutputOn", 0, 1) ||
+        !int_in(r, "hdmiAudioOn", 0, 1) || !has_scalar(r, "subResolution") || !int_in(r, "wizardEnable", 0, 1) ||
         !has(r, "hostname") || !int_in(r, "deviceId", 0, 256) || !int_in(r, "displayMode", 0, 1) ||
         !int_in(r, "subEnable", 0, 1))
         return 0;

@@ -53,6 +53,19 @@ TEST(JsonKitTest, RangeChecksNeedTheMember)
     // Absent reads 0 elsewhere, but 0 given is not 0 assumed.
     EXPECT_FALSE(int_in(obj.get(), "z", 0, 5));
     EXPECT_FALSE(int_in(obj.get(), "missing", 0, 5));
+    EXPECT_TRUE(int_not_negative(obj.get(), "low"));
+    EXPECT_FALSE(int_not_negative(obj.get(), "neg"));
+    EXPECT_FALSE(int_not_negative(obj.get(), "missing"));
+}
+
+TEST(JsonKitTest, ScalarMembersAreNumbersOrTexts)
+{
+    JsonPtr obj = parse_object(R"({"i":1,"d":1.5,"t":"x","n":null,"o":{},"a":[],"b":true})");
+    ASSERT_TRUE(obj);
+    for (const char *key : {"i", "d", "t"})
+        EXPECT_TRUE(has_scalar(obj.get(), key)) << key;
+    for (const char *key : {"n", "o", "a", "b", "missing"})
+        EXPECT_FALSE(has_scalar(obj.get(), key)) << key;
 }
 
 TEST(JsonKitTest, IntOrZeroInTakesAbsentAsZeroAndRefusesClampedValues)
