@@ -8,6 +8,7 @@
 #include "frontend/web_utils.h"
 #include "json/fields.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/storage/wire.h"
 #include "modules/storage/wire_fields.h"
 #include "platform/url.h"
@@ -228,7 +229,8 @@ int on_set_disk_info(const char *param)
         rec.property = notice.property;
         rec.group = notice.group;
         write_disk(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     cgi_start_ipc(on_storage_ipc_callback, 3435, sizeof notice, &notice, 1);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_DISK, notice.port, on_storage_ipc_callback);
@@ -498,7 +500,9 @@ int on_remove_disk(const char *param)
         rec.port = port;
         rec.property = 1;
         write_disk(QXDB_PATH, &rec);
-        tx.commit();
+        // The daemon has removed the disk and answered already; a row the
+        // store did not reset is only traced.
+        (void)change_stored(tx);
     }
     cgi_log_operation(LOG_SUB_REMOVE_DISK, LOG_PARAM_NONE, port);
     cgi_stop_ipc();

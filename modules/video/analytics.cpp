@@ -6,6 +6,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/video/wire.h"
 #include "modules/video/wire_fields.h"
 #include "store/codecs.h"
@@ -126,7 +127,8 @@ int set_area(const char *param, const WireTable &table, bool regions, int code_k
     if (regions)
         area_regions(o, b);
     int kind = kind_of(o);
-    save_smart_event_action(member(o, "dialog"), kind, get_channel_mask(b.copyChn));
+    if (!save_smart_event_action(member(o, "dialog"), kind, get_channel_mask(b.copyChn)))
+        return cgi_error_to_webserver(CGI_TEXT);
     exchange(code_kind0 && kind == 0 ? code_kind0 : code, &b, sizeof b, CGI_TEXT);
     return 0;
 }
@@ -187,7 +189,8 @@ int on_set_vca_leftremove(const char *param)
         b.regions[r].removeEnable = get_int(info, "removeEnable");
         region_polygons(info, b.regionType, b.regions[r].polygon);
     }
-    save_smart_event_action(member(o, "dialog"), OBJECT_LEFT, get_channel_mask(b.copyChn));
+    if (!save_smart_event_action(member(o, "dialog"), OBJECT_LEFT, get_channel_mask(b.copyChn)))
+        return -1;
     exchange(3269, &b, sizeof b, CGI_JSON);
     return 0;
 }
@@ -232,7 +235,8 @@ int on_set_vca_line(const char *param)
     LineBlock b;
     memset(&b, 0, sizeof b);
     fields_from_json(o, &b, kLineSetTable);
-    save_smart_event_action(member(o, "dialog"), LINE_CROSSING, get_channel_mask(b.copyChn));
+    if (!save_smart_event_action(member(o, "dialog"), LINE_CROSSING, get_channel_mask(b.copyChn)))
+        return cgi_error_to_webserver(CGI_TEXT);
     int32_t width = get_int(o, "width");
     int32_t height = get_int(o, "height");
     json_object *lines = array_member(o, "line");
@@ -305,7 +309,8 @@ int on_set_ipc_vca_line2(const char *param)
     Line2Block b;
     memset(&b, 0, sizeof b);
     fields_from_json(o, &b, kLine2SetTable);
-    save_smart_event_action(member(o, "dialog"), LINE_CROSSING, get_channel_mask(b.copyChn));
+    if (!save_smart_event_action(member(o, "dialog"), LINE_CROSSING, get_channel_mask(b.copyChn)))
+        return cgi_error_to_webserver(CGI_TEXT);
     int32_t width = get_int(o, "width");
     int32_t height = get_int(o, "height");
     json_object *lines = array_member(o, "line");
@@ -460,9 +465,11 @@ int on_set_vca_people(const char *param)
         read_smart_event(QXDB_PATH, &rec, ch, SMART_EVENT_PEOPLE_COUNTING);
         rec.enable = any_line ? 1 : 0;
         write_smart_event(QXDB_PATH, &rec, SMART_EVENT_PEOPLE_COUNTING);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_TEXT);
     }
-    save_smart_event_action(member(o, "dialog"), SMART_EVENT_PEOPLE_COUNTING, get_channel_mask(b->copyChn));
+    if (!save_smart_event_action(member(o, "dialog"), SMART_EVENT_PEOPLE_COUNTING, get_channel_mask(b->copyChn)))
+        return cgi_error_to_webserver(CGI_TEXT);
     exchange(3254, b.get(), sizeof *b, CGI_TEXT);
     return 0;
 }

@@ -115,8 +115,9 @@ int on_set_alarmin_effective_sche(const char *param); // /6170
 // ---- smart-event action sets (smart_actions.cpp) ----
 // Stores the dialog's action set of (dialog chnid, kind), copies it to the
 // channels of copy_mask and sends 1412; nothing for a kind outside 0..8, no
-// dialog or a dialog channel outside 0..63.
-void save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask);
+// dialog or a dialog channel outside 0..63. false when the store did not
+// keep the dialog: nothing was sent, and the caller answers its error.
+[[nodiscard]] bool save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask);
 int on_get_smart_event_schedule(const char *param); // /6148
 int on_set_smart_event_schedule(const char *param); // /6149
 int on_set_vca_allrtm_others(const char *param);    // /6150
