@@ -219,13 +219,16 @@ int on_set_disk_info(const char *param)
     DiskPropertyNotice notice;
     memset(&notice, 0, sizeof notice);
     fields_from_json(body.get(), &notice, kDiskPropertyTable);
-    // check_disk_info: the page numbers its disks from 0.
-    if (notice.port < 0 || notice.port >= DISK_SLOTS || (notice.property != 0 && notice.property != 1))
+    // The page sends the "portId" of the disk list, the daemon's port: the
+    // store row, the notice and the log record all name that one disk. There
+    // is no disk 0 (its row would be refused); the page's own check ends
+    // below 36.
+    if (notice.port < 1 || notice.port >= DISK_SLOTS || (notice.property != 0 && notice.property != 1))
         return -1;
     {
         StoreTransaction tx(QXDB_PATH);
         disk rec;
-        read_disk(QXDB_PATH, &rec, notice.port + 1);
+        read_disk(QXDB_PATH, &rec, notice.port);
         rec.property = notice.property;
         rec.group = notice.group;
         write_disk(QXDB_PATH, &rec);
