@@ -63,10 +63,12 @@ std::string position_text(const int32_t v[4])
 // A line's four numbers from the camera to the canvas.
 void line_to_canvas(const int32_t in[4], int32_t width, int32_t height, bool raise, int32_t out[4])
 {
-    out[0] = to_canvas(in[0], width, kCanvasWidth, raise);
-    out[1] = to_canvas(in[1], height, kCanvasHeight, raise);
-    out[2] = to_canvas(in[2], width, kCanvasWidth, raise);
-    out[3] = to_canvas(in[3], height, kCanvasHeight, raise);
+    const CanvasPoint start = to_canvas(in[0], in[1], width, height, raise);
+    const CanvasPoint stop = to_canvas(in[2], in[3], width, height, raise);
+    out[0] = start.x;
+    out[1] = start.y;
+    out[2] = stop.x;
+    out[3] = stop.y;
 }
 
 // A position text from the canvas to the camera, each result at least 1.
@@ -506,8 +508,9 @@ int on_get_vca_settings_cb(int count, const void *payload, uint32_t)
     fields_to_json(out.get(), &b, sizeof b, kSettingsGetTable);
     json_object *box = json_object_new_object();
     auto pair = [&](const char *kx, int32_t x, const char *ky, int32_t y) {
-        add_int(box, kx, to_canvas(x, b.width, kCanvasWidth, true));
-        add_int(box, ky, to_canvas(y, b.height, kCanvasHeight, true));
+        const CanvasPoint p = to_canvas(x, y, b.width, b.height, true);
+        add_int(box, kx, p.x);
+        add_int(box, ky, p.y);
     };
     pair("minStartX", b.minStartX, "minStartY", b.minStartY);
     pair("minWidth", b.minWidth, "minHeight", b.minHeight);
