@@ -199,7 +199,6 @@ int on_set_vca_allrtm_others(const char *param)
         smart_event rec;
         // Out of range is answered as a missing event, before anything is read.
         if (valid_channel(ch) && valid_kind(kind) && read_smart_event(QXDB_PATH, &rec, ch, kind) == 0) {
-            found = true;
             if (type == 0) {
                 rec.triAlarms = get_int(o, "triAlarms");
             } else if (type == 1) {

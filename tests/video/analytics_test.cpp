@@ -205,20 +205,17 @@ TEST_F(VideoTest, LineGetConvertsCameraToCanvas)
     put_i32(two, 24, 1080);
     put_i32(two, 36, 3);
     put_i32(two, 40, 5);
-    daemon.reply(1209, two);
-    expect_json(post("/6192", R"({"chnid":4})"), R"({"chnid":4,"width":1920,"height":1080,"sensitivity":2,"line":[)"
-                                                 R"({"enable":1,"objtype":5,"direction":3,"position":"460;260;0;0"},)"
-                                                 R"({"enable":0,"objtype":0,"direction":0,"position":"0;0;0;0"},)"
-                                                 R"({"enable":0,"objtype":0,"direction":0,"position":"0;0;0;0"},)"
-                                                 R"({"enable":0,"objtype":0,"direction":0,"position":"0;0;0;0"}]})");
-    // Without a height, nothing is placed there either.
-    put_i32(two, 12, 0);
-    daemon.reply(1209, two);
-    expect_json(post("/6192", R"({"chnid":4})"), R"({"chnid":4,"width":1920,"height":0,"sensitivity":2,"line":[)"
-                                                 R"({"enable":1,"objtype":5,"direction":3,"position":"0;0;0;0"},)"
-                                                 R"({"enable":0,"objtype":0,"direction":0,"position":"0;0;0;0"},)"
-                                                 R"({"enable":0,"objtype":0,"direction":0,"position":"0;0;0;0"},)"
-                                                 R"({"enable":0,"objtype":0,"direction":0,"position":"0;0;0;0"}]})");
+    // Without a height nothing is placed, there either.
+    for (const auto &[height, first] : {std::pair{1080, "460;260;0;0"}, std::pair{0, "0;0;0;0"}}) {
+        put_i32(two, 12, height);
+        daemon.reply(1209, two);
+        expect_json(post("/6192", R"({"chnid":4})"),
+                    R"({"chnid":4,"width":1920,"height":)" + std::to_string(height) +
+                        R"(,"sensitivity":2,"line":[{"enable":1,"objtype":5,"direction":3,"position":")" + first +
+                        R"("},{"enable":0,"objtype":0,"direction":0,"position":"0;0;0;0"},)"
+                        R"({"enable":0,"objtype":0,"direction":0,"position":"0;0;0;0"},)"
+                        R"({"enable":0,"objtype":0,"direction":0,"position":"0;0;0;0"}]})");
+    }
 }
 
 TEST_F(VideoTest, SecondLineFormWithSegments)
