@@ -451,7 +451,7 @@ struct StoreTransaction {
     // when the transaction is not open or already ended, or, outermost, when
     // it was doomed or the commit failed and nothing was kept. Calls after
     // it in the same scope run on their own.
-    int commit();
+    [[nodiscard]] int commit();
     // Ends the scope dropping its writes (nested: dooms the outer one).
     void rollback();
 

@@ -5,6 +5,7 @@
 #include "modules/alarms/alarms.h"
 
 #include "frontend/web_utils.h"
+#include "modules/change.h"
 #include "store/records/events.h"
 #include "store/store.h"
 
@@ -225,7 +226,8 @@ int on_set_camera_alarm_input(const char *param)
             copy_member_text(name.name, a, "alarmName", NULL_TEXT);
             write_alarm_chnIn_event_name(QXDB_PATH, &name);
         }
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_JSON);
     }
     mask |= 1ull << chnid;
     set.mask = {static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32)};

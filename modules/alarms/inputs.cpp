@@ -5,6 +5,7 @@
 #include "modules/alarms/alarms.h"
 
 #include "frontend/web_utils.h"
+#include "modules/change.h"
 #include "store/records/events.h"
 #include "store/store.h"
 
@@ -142,7 +143,8 @@ int on_set_alarm_in(const char *param)
         write_alarm_in(QXDB_PATH, &rec);
         if (days)
             write_alarm_in_schedule(QXDB_PATH, &schedule, rec.id);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     notice(1404, &rec.id, sizeof rec.id);
     // This record has always gone out bare: no user, address or channel.
@@ -173,7 +175,8 @@ int on_set_alarm_in_name(const char *param)
         rec.type = get_int(a, "type");
         rec.enable = get_int(a, "enable");
         write_alarm_in(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     notice(1404, &id, sizeof id);
     send_input_log(id + 1);
@@ -193,7 +196,8 @@ int on_set_alarm_in_basic(const char *param)
         read_alarm_in(QXDB_PATH, &rec, id);
         set_basic_fields(rec, a);
         write_alarm_in(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     notice(1404, &id, sizeof id);
     send_input_log(id + 1);
@@ -351,7 +355,8 @@ int on_set_nvr_alarm_input(const char *param)
                 copy_http_notification_params(QXDB_PATH, ALARMIN_HTTP_PARAMS, id, mask);
             }
         }
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_JSON);
     }
     mask_notice(1415, mask | 1ull << id);
     return answer_ok();

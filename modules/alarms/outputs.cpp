@@ -4,6 +4,7 @@
 #include "modules/alarms/alarms.h"
 
 #include "frontend/web_utils.h"
+#include "modules/change.h"
 #include "store/store.h"
 
 #include <algorithm>
@@ -132,7 +133,8 @@ int on_set_alarm_out(const char *param)
                 copy_alarm_out_schedules(QXDB_PATH, &source, copy_mask);
             }
         }
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_TEXT);
     }
     notice(1405, &id, sizeof id);
     for (int32_t k = 0; k < ALARM_OUT_NUM; ++k)
@@ -273,7 +275,8 @@ int on_set_camera_alarm_output(const char *param)
                 write_alarm_chnOut_event_names(QXDB_PATH, all, ALARM_CHANNEL_NUM, mask);
             }
         }
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_JSON);
     }
     mask |= 1ull << chnid;
     set.mask = {static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32)};

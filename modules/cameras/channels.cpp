@@ -6,6 +6,7 @@
 
 #include "daemon/ipc.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "frontend/web_utils.h"
 #include "modules/cameras/wire.h"
 #include "store/records/cameras.h"
@@ -108,7 +109,8 @@ int change_camera(int32_t channel, Change change)
         read_camera(QXDB_PATH, &rec, channel);
         change(rec);
         write_camera(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     return answer_camera_changed(channel, rec);
 }
@@ -197,7 +199,8 @@ int store_camera(const char *param, CameraChange change)
         }
         copy_member_text(rec.ddns, o, "ddns", NULL_TEXT);
         write_camera(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
 
     if (!add)
@@ -266,7 +269,8 @@ int on_delete_camera(const char *param)
         read_osd(QXDB_PATH, &name, channel);
         snprintf(name.camName, sizeof name.camName, "CAM%d", channel + 1);
         write_osd(QXDB_PATH, &name);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_JSON);
     }
     channel_notice(1202, channel);
     poe_notice(channel, 0);

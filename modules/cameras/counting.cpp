@@ -8,6 +8,7 @@
 #include "frontend/web_utils.h"
 #include "json/fields.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/cameras/wire_streams.h"
 #include "store/codecs.h"
 #include "store/records/events.h"
@@ -237,7 +238,8 @@ int on_set_chn_event_schedules(const char *param)
             if (get_schedule_by_json(body.get(), kEventScheduleKeys[kind], schedule.get()) == 0)
                 write_event_schedule(kind, channel, schedule.get());
         }
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_JSON);
     }
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
@@ -339,7 +341,8 @@ int on_cgi_set_peoplecnt_settings(const char *param)
             if (json_object *element_obj = element(list, i))
                 fields_from_present(element_obj, &groups[i], kGroupTable);
         write_peoplecnt_settings(QXDB_PATH, groups, PEOPLECNT_GROUP_NUM);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_JSON);
     }
     int32_t zero = 0;
     exchange(2290, &zero, sizeof zero, CGI_JSON);
@@ -408,7 +411,8 @@ int on_cgi_set_peoplecnt_action(const char *param)
             changed = true;
         if (changed)
             write_peoplecnt_event(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_JSON);
     }
     int32_t payload[2] = {group, -1};
     exchange(2293, payload, sizeof payload, CGI_JSON);
@@ -481,7 +485,8 @@ int on_cgi_set_report_auto_backup(const char *param)
             if (json_object *entry = element(list, i))
                 fields_from_present(entry, &rec.report[i], kReportTable);
         write_peoplecnt_auto_backup(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_JSON);
     }
     exchange(1423, nullptr, 0, CGI_JSON);
     return 0;

@@ -5,6 +5,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/cameras/event_actions.h"
 #include "modules/cameras/wire_devices.h"
 #include "store/records/face.h"
@@ -91,7 +92,8 @@ int on_cgi_set_face_config(const char *param)
             read_face_event(QXDB_PATH, &ev, channel);
             store_event_action(action, channel, ev, kFaceActions);
             write_face_event(QXDB_PATH, &ev);
-            tx.commit();
+            if (!change_stored(tx))
+                return cgi_error_to_webserver(CGI_JSON);
         }
         cgi_start_ipc(on_camera_ipc_callback, 3383, sizeof channel, &channel, 1);
     }

@@ -5,6 +5,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/cameras/event_actions.h"
 #include "store/codecs.h"
 #include "store/records/pos.h"
@@ -204,7 +205,8 @@ int on_cgi_set_pos_info(const char *param)
             write_pos_event(QXDB_PATH, &ev);
         }
         write_pos_setting(QXDB_PATH, &device);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_JSON);
     }
     exchange(1421, &id, sizeof id, CGI_JSON);
     return 0;

@@ -7,6 +7,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/network/wire.h"
 #include "platform/net.h"
 #include "platform/net_query.h"
@@ -206,7 +207,8 @@ int on_set_network_info(const char *param)
             take_ipv6(o, rec.ip6bond, rec.ip6bondType, "ip6networkType", "ip6Addr", "ip6netmask", "ip6gateway");
             write_network_bond(QXDB_PATH, &rec);
         }
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
 
     notice(3023, &slave_clear, sizeof slave_clear);
@@ -318,7 +320,8 @@ int on_cgi_set_default_route(const char *param)
         }
         rec.defaultRoute = port;
         write_network(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_JSON);
     }
     exchange(1724, &port, sizeof port, CGI_JSON);
     return 0;

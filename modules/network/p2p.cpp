@@ -7,6 +7,7 @@
 #include "frontend/web_utils.h"
 #include "json/fields.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/network/wire.h"
 #include "platform/net.h"
 #include "platform/p2p.h"
@@ -123,7 +124,8 @@ int on_set_p2p_info(const char *param)
         rec.enable = 0;
         rec.region = region;
         write_p2p_info(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_TEXT);
     }
     exchange(3701, &rec, sizeof rec, CGI_TEXT);
     return 0;

@@ -6,6 +6,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/network/wire.h"
 #include "platform/net_query.h"
 #include "store/records/network.h"
@@ -116,7 +117,18 @@ int on_set_port_info(const char *param)
     const int32_t need_reboot = get_int(o, "needReboot");
     const int channels = clamp_channels(get_int(o, "channel_num"));
 
-    // The push settings are applied before the ports are checked.
+    const bool ports_usable = unchanged_or_usable(rec.sshPort, stored.sshPort) &&
+                              unchanged_or_usable(rec.httpPort, stored.httpPort) &&
+                              unchanged_or_usable(rec.httpsPort, stored.httpsPort);
+    int32_t msg = get_int(o, "enableMsg");
+    if (msg != 0 && msg != 1)
+        msg = 0;
+    PushMsgEnable msg_text;
+    memset(&msg_text, 0, sizeof msg_text);
+    snprintf(msg_text.text, sizeof msg_text.text, "%d", msg);
+    // The push settings are kept even when the ports are refused; one
+    // transaction all the same, so a power cut keeps all of a request or
+    // nothing of it.
     {
         StoreTransaction tx(QXDB_PATH);
         set_param_int(QXDB_PATH, "push_type", get_int(o, "pushType"));
@@ -126,33 +138,23 @@ int on_set_port_info(const char *param)
             push_msg_event ev{chn, element_int(types, static_cast<size_t>(chn))};
             write_push_msg_event(QXDB_PATH, &ev);
         }
-        tx.commit();
+        if (ports_usable) {
+            write_port(QXDB_PATH, &rec);
+            add_param_value(QXDB_PATH, "enable_push_msg", msg_text.text);
+            char pos[PUSH_MSG_POS_LEN + 1];
+            copy_member_text(pos, o, "pushNvrPos", NULL_TEXT);
+            write_push_msg_nvr_event(QXDB_PATH, pos);
+            set_param_int(QXDB_PATH, "video_push_stream", get_int(o, "pushVideoStream"));
+        }
+        if (!change_stored(tx))
+            return -1;
     }
     if (access != get_param_int(QXDB_PATH, "ch_access", 0))
         notice(3618, &access, sizeof access);
-
-    if (!unchanged_or_usable(rec.sshPort, stored.sshPort) || !unchanged_or_usable(rec.httpPort, stored.httpPort) ||
-        !unchanged_or_usable(rec.httpsPort, stored.httpsPort)) {
+    if (!ports_usable) {
         cgi_stop_ipc();
         cgi_writeback_webserver(CGI_TEXT, "POE_Port_Error");
         return 0;
-    }
-
-    int32_t msg = get_int(o, "enableMsg");
-    if (msg != 0 && msg != 1)
-        msg = 0;
-    PushMsgEnable msg_text;
-    memset(&msg_text, 0, sizeof msg_text);
-    snprintf(msg_text.text, sizeof msg_text.text, "%d", msg);
-    {
-        StoreTransaction tx(QXDB_PATH);
-        write_port(QXDB_PATH, &rec);
-        add_param_value(QXDB_PATH, "enable_push_msg", msg_text.text);
-        char pos[PUSH_MSG_POS_LEN + 1];
-        copy_member_text(pos, o, "pushNvrPos", NULL_TEXT);
-        write_push_msg_nvr_event(QXDB_PATH, pos);
-        set_param_int(QXDB_PATH, "video_push_stream", get_int(o, "pushVideoStream"));
-        tx.commit();
     }
 
     notice(3617, &msg_text, sizeof msg_text);

@@ -7,6 +7,7 @@
 #include "frontend/web_utils.h"
 #include "json/fields.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/network/wire.h"
 #include "platform/net.h"
 #include "platform/net_query.h"
@@ -240,7 +241,8 @@ int on_set_email_info(const char *param)
         port.enableHostName = get_int(o, "enableHostName");
         copy_member_text(port.hostName, o, "hostName", NULL_TEXT);
         write_port(QXDB_PATH, &port);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     return answer_changed("mail", LOG_PARAM_EMAIL);
 }
@@ -290,7 +292,8 @@ int on_cgi_set_multicast(const char *param)
         if (has(o, "ip"))
             copy_member_text(rec.ip, MULTICAST_IP_LEN + 1, o, "ip", "");
         write_multicast(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_JSON);
     }
     exchange(1729, &rec, sizeof rec, CGI_JSON);
     return 0;
@@ -339,7 +342,8 @@ int on_set_snmp_info(const char *param)
         }
         fields_from_json(o, &rec, kSnmpTable);
         write_snmp(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     // This page has never sent a log record.
     return answer_changed("snmp", 0);

@@ -6,6 +6,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/ptz/wire.h"
 #include "store/records/ptz.h"
 
@@ -108,7 +109,8 @@ int on_set_ptzport_info(const char *param)
             write_ptz_port(QXDB_PATH, &rec);
             stored[nstored++] = chn;
         }
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     for (int i = 0; i < nstored; ++i) {
         notice(1252, &stored[i], sizeof stored[i]);
@@ -173,7 +175,8 @@ int on_set_ptz_speed(const char *param)
         rec.zoom_speed = get_int(b, "zoom_speed");
         rec.focus_speed = get_int(b, "foucs_speed");
         write_ptz_speed(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     cgi_writeback_webserver(CGI_TEXT, "OK");
     ptz_log(PTZ_LOG_SETTINGS, chn + 1);
@@ -207,7 +210,8 @@ int on_set_ptz_tour_set(const char *param)
             rec.tour[tourid - 1][r] = ptz_tour_point{row.preset, row.time, row.speed};
         }
         write_ptz_tour(QXDB_PATH, &rec, chn);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     notice(1264, &upload, sizeof upload);
     cgi_stop_ipc();
@@ -268,7 +272,8 @@ int on_set_ptz_tour_clear(const char *param)
         for (ptz_tour_point &p : rec.tour[tourid - 1])
             p.preset_id = 0;
         write_ptz_tour(QXDB_PATH, &rec, chn);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     TourControl ctl{};
     ctl.chn = chn;

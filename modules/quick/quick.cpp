@@ -6,6 +6,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "store/records/cameras.h"
 #include "store/records/network.h"
 #include "store/records/record_schedules.h"
@@ -38,7 +39,8 @@ int on_set_ssh_enable(const char *param)
         read_port(QXDB_PATH, &ports);
         ports.enableSsh = get_int(req.get(), "sshEnable");
         write_port(QXDB_PATH, &ports);
-        tx.commit();
+        if (!change_stored(tx))
+            return 0;
     }
     cgi_writeback_webserver(CGI_TEXT, "OK");
     cgi_send_settings_changed("more", on_aging_callback);
@@ -80,7 +82,8 @@ int on_set_record_mode_all(const char *param)
         for (record &rec : all)
             rec.mode = mode;
         write_records(QXDB_PATH, all, RECORD_CHANNEL_NUM, UINT32_MAX, UINT32_MAX);
-        tx.commit();
+        if (!change_stored(tx))
+            return 0;
     }
     cgi_writeback_webserver(CGI_TEXT, "OK");
     for (int32_t channel = 0; channel < RECORD_CHANNEL_NUM; ++channel)
@@ -124,7 +127,8 @@ int on_set_camera_quick(const char *param)
         copy_member_text(rec.password, r, "password", NULL_TEXT);
         rec.camProtocol = 0; // ONVIF
         write_camera(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return 0;
     }
     cgi_start_ipc(on_aging_callback, enable ? QUICK_CAMERA_ENABLED_CODE : QUICK_CAMERA_DISABLED_CODE, sizeof id, &id,
                   1);

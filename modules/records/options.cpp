@@ -6,6 +6,7 @@
 #include "frontend/web_utils.h"
 #include "json/fields.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/records/wire.h"
 #include "store/records/cameras.h"
 #include "store/records/record_schedules.h"
@@ -122,7 +123,8 @@ int on_set_record_options(const char *param)
                       static_cast<uint32_t>(channels >> 32));
         copy_table_column_int(QXDB_PATH, "camera", "anr", cam_anr, anr_mask, "id");
         copy_table_column_int(QXDB_PATH, "camera", "record_stream", stream, stream_mask, "id");
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     notice(1310, &changed, sizeof changed);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_RECORD_OPTIONS, 0, on_record_ipc_callback);

@@ -4,6 +4,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/records/wire.h"
 #include "store/records/record_schedules.h"
 #include "store/store.h"
@@ -142,7 +143,8 @@ int on_set_record_info(const char *param)
         }
         copy_record_schedules(QXDB_PATH, &schedule, channels);
         copy_table_column_int(QXDB_PATH, "record", "mode", mode, modes, "id");
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     ChannelMask m = mask_of(modes);
     notice(1413, &m, sizeof m);
@@ -198,7 +200,8 @@ int on_set_record_modes(const char *param)
             rec.mode = get_int(element(list, i), "mode");
             write_record(QXDB_PATH, &rec);
         }
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_writeback_webserver(CGI_TEXT, "ERROR");
     }
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_RECORD_MODES, 0, on_record_ipc_callback);
     cgi_writeback_webserver(CGI_TEXT, "OK");

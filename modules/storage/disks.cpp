@@ -8,6 +8,7 @@
 #include "frontend/web_utils.h"
 #include "json/fields.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/storage/wire.h"
 #include "modules/storage/wire_fields.h"
 #include "platform/url.h"
@@ -218,17 +219,21 @@ int on_set_disk_info(const char *param)
     DiskPropertyNotice notice;
     memset(&notice, 0, sizeof notice);
     fields_from_json(body.get(), &notice, kDiskPropertyTable);
-    // check_disk_info: the page numbers its disks from 0.
-    if (notice.port < 0 || notice.port >= DISK_SLOTS || (notice.property != 0 && notice.property != 1))
+    // The page sends the "portId" of the disk list, the daemon's port: the
+    // store row, the notice and the log record all name that one disk. There
+    // is no disk 0 (its row would be refused); the page's own check ends
+    // below 36.
+    if (notice.port < 1 || notice.port >= DISK_SLOTS || (notice.property != 0 && notice.property != 1))
         return -1;
     {
         StoreTransaction tx(QXDB_PATH);
         disk rec;
-        read_disk(QXDB_PATH, &rec, notice.port + 1);
+        read_disk(QXDB_PATH, &rec, notice.port);
         rec.property = notice.property;
         rec.group = notice.group;
         write_disk(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     cgi_start_ipc(on_storage_ipc_callback, 3435, sizeof notice, &notice, 1);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_DISK, notice.port, on_storage_ipc_callback);
@@ -498,7 +503,9 @@ int on_remove_disk(const char *param)
         rec.port = port;
         rec.property = 1;
         write_disk(QXDB_PATH, &rec);
-        tx.commit();
+        // The daemon has removed the disk and answered already; a row the
+        // store did not reset is only traced.
+        (void)change_stored(tx);
     }
     cgi_log_operation(LOG_SUB_REMOVE_DISK, LOG_PARAM_NONE, port);
     cgi_stop_ipc();

@@ -7,6 +7,7 @@
 #include "frontend/web_utils.h"
 #include "json/fields.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/storage/wire.h"
 #include "modules/storage/wire_fields.h"
 #include "store/records/storage.h"
@@ -176,7 +177,8 @@ int on_set_esata_auto_backup_info(const char *param)
         fields_from_json(body.get(), &rec, kEsataBackupTable);
         StoreTransaction tx(QXDB_PATH);
         write_esata_auto_backup(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     exchange(1316, nullptr, 0, CGI_JSON);
     return 0;

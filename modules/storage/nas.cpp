@@ -7,6 +7,7 @@
 #include "frontend/web_utils.h"
 #include "json/fields.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/storage/wire.h"
 #include "modules/storage/wire_fields.h"
 #include "platform/url.h"
@@ -115,7 +116,8 @@ int on_add_disk_nas(const char *param)
             memcpy(a.directory, rec.directory, sizeof a.directory);
             list.ports[list.count++] = port;
         });
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     if (exchange(3507, &list, sizeof list, CGI_TEXT) != IPC_ANSWERED)
         return 0;
@@ -150,7 +152,8 @@ int on_edit_disk_nas(const char *param)
     {
         StoreTransaction tx(QXDB_PATH);
         write_disk(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     if (exchange(3439, &rec.port, sizeof rec.port, CGI_TEXT) != IPC_ANSWERED)
         return 0;

@@ -4,6 +4,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/system/info_wire.h"
 #include "platform/client_files.h"
 #include "platform/paths.h"
@@ -105,7 +106,8 @@ int on_set_access_filter(const char *param)
         set_param_int(QXDB_PATH, "access_filter_enable", get_int(req.get(), "filterEnable"));
         set_param_int(QXDB_PATH, "access_filter_type", get_int(req.get(), "filterType"));
         write_access_filter(QXDB_PATH, entries, count);
-        tx.commit();
+        if (!change_stored(tx))
+            return 0;
     }
     cgi_start_ipc(on_system_ipc_callback, SYS_ACCESS_FILTER_CODE, 0, nullptr, 1);
     cgi_stop_ipc();

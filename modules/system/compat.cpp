@@ -6,6 +6,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "platform/client_files.h"
 #include "platform/paths.h"
 #include "platform/runner.h"
@@ -491,7 +492,8 @@ int on_set_ipc_addresses(const char *param)
                 write_camera(QXDB_PATH, &rec);
             }
         }
-        tx.commit();
+        if (!change_stored(tx))
+            return 0;
     }
     answer_text("OK");
     return 0;

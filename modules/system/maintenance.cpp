@@ -7,6 +7,7 @@
 #include "frontend/cgi.h"
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "platform/client_files.h"
 #include "platform/paths.h"
 #include "platform/runner.h"
@@ -86,8 +87,10 @@ int on_get_restart_state(const char *)
                 rec.interval = 20;
             if (rec.email_interval == 0)
                 rec.email_interval = 20;
+            // The answer is the daemon's state; a repair the store did not
+            // keep is made again at the next of these requests.
             if (write_motion(QXDB_PATH, &rec) == 0)
-                tx.commit();
+                (void)change_stored(tx);
         }
     }
     cgi_writeback_webserver(CGI_TEXT, access(dev_path("/tmp/qxcore").c_str(), R_OK) == 0 ? "OK" : "NO OK");

@@ -7,6 +7,7 @@
 #include "frontend/web_utils.h"
 #include "json/fields.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/system/info_wire.h"
 #include "platform/runner.h"
 #include "store/records/network.h"
@@ -128,7 +129,8 @@ int on_set_system_info(const char *param)
         StoreTransaction tx(QXDB_PATH);
         store_host_name(get_text(req.get(), "hostName", ""));
         set_param_decimal("deviceid", id);
-        tx.commit();
+        if (!change_stored(tx))
+            return 0;
     }
     notify(SYS_DEVICE_ID_CODE, &id, sizeof id);
     cgi_send_settings_changed("hostname", on_system_ipc_callback);
@@ -219,7 +221,8 @@ int on_set_general_settings(const char *param)
         set_param_decimal("display_mode", get_int(r, "displayMode"));
         set_param_decimal("hdmihotplug", get_int(r, "hdmihotplug"));
         set_param_decimal("stream_information", get_int(r, "streamInfo"));
-        tx.commit();
+        if (!change_stored(tx))
+            return 0;
     }
 
     if (send_sub_enable) {
@@ -283,7 +286,8 @@ int on_set_auto_maintenance(const char *param)
         rec.logRetention = get_int(req.get(), "logRetention");
         rec.photoRetention = get_int(req.get(), "photoRetention");
         write_disk_maintenance(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return 0;
     }
     notify(SYS_RETENTION_CODE, nullptr, 0);
     cgi_stop_ipc();
@@ -323,7 +327,8 @@ int on_set_auto_reboot(const char *param)
         rec.minutes = get_int(req.get(), "minutes");
         rec.seconds = get_int(req.get(), "seconds");
         write_auto_restart(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return 0;
     }
     notify(SYS_AUTO_RESTART_CODE, nullptr, 0);
     cgi_stop_ipc();

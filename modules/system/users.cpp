@@ -5,6 +5,7 @@
 
 #include "json/kit.h"
 #include "frontend/web_utils.h"
+#include "modules/change.h"
 
 #include <cstdio>
 #include <cstring>
@@ -204,10 +205,8 @@ int on_add_new_user(const char *param)
             CGI_LOG("user not added: %s", store_last_error());
             return cgi_error_to_webserver(CGI_TEXT);
         }
-        if (tx.commit() != 0) {
-            CGI_LOG("user not added: %s", store_last_error());
+        if (!change_stored(tx))
             return cgi_error_to_webserver(CGI_TEXT);
-        }
     }
 
     finish_user_change(-1, 921);

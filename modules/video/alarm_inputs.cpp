@@ -5,6 +5,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "store/records/alarms.h"
 #include "store/records/events.h"
 
@@ -66,7 +67,8 @@ int set_alarmin_action(const char *param, InputAction action)
         }
         if (changed)
             write_alarm_ins(QXDB_PATH, recs, ALARM_IN_NUM, changed);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     send_mask(1415, all);
     answer_ok();
@@ -127,7 +129,8 @@ int on_set_alarm_others(const char *param)
             copy_alarmin_effective_schedules(QXDB_PATH, &effective, mask);
         if (mask)
             write_alarm_ins(QXDB_PATH, recs, ALARM_IN_NUM, mask);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     send_mask(1415, mask);
     log_mask(909, mask);
@@ -166,7 +169,8 @@ int on_set_alarmin_ptz_sche(const char *param)
         week_schedule s;
         if (mask && schedule_from(o, "schedule", ScheduleForm::Plain, &s) == 0)
             copy_alarmin_ptz_schedules(QXDB_PATH, &s, mask);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_TEXT);
     }
     send_mask(1415, mask);
     answer_ok();
@@ -191,7 +195,8 @@ int on_set_alarmin_effective_sche(const char *param)
         week_schedule s;
         if (schedule_from(o, "schedule", ScheduleForm::Plain, &s) == 0)
             write_alarmin_effective_schedule(QXDB_PATH, &s, id);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_TEXT);
     }
     send_channel(1404, id);
     answer_ok();

@@ -6,6 +6,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/video/wire.h"
 #include "modules/video/wire_fields.h"
 #include "store/codecs.h"
@@ -62,10 +63,12 @@ std::string position_text(const int32_t v[4])
 // A line's four numbers from the camera to the canvas.
 void line_to_canvas(const int32_t in[4], int32_t width, int32_t height, bool raise, int32_t out[4])
 {
-    out[0] = to_canvas(in[0], width, kCanvasWidth, raise);
-    out[1] = to_canvas(in[1], height, kCanvasHeight, raise);
-    out[2] = to_canvas(in[2], width, kCanvasWidth, raise);
-    out[3] = to_canvas(in[3], height, kCanvasHeight, raise);
+    const CanvasPoint start = to_canvas(in[0], in[1], width, height, raise);
+    const CanvasPoint stop = to_canvas(in[2], in[3], width, height, raise);
+    out[0] = start.x;
+    out[1] = start.y;
+    out[2] = stop.x;
+    out[3] = stop.y;
 }
 
 // A position text from the canvas to the camera, each result at least 1.
@@ -126,7 +129,8 @@ int set_area(const char *param, const WireTable &table, bool regions, int code_k
     if (regions)
         area_regions(o, b);
     int kind = kind_of(o);
-    save_smart_event_action(member(o, "dialog"), kind, get_channel_mask(b.copyChn));
+    if (!save_smart_event_action(member(o, "dialog"), kind, get_channel_mask(b.copyChn)))
+        return cgi_error_to_webserver(CGI_TEXT);
     exchange(code_kind0 && kind == 0 ? code_kind0 : code, &b, sizeof b, CGI_TEXT);
     return 0;
 }
@@ -187,7 +191,8 @@ int on_set_vca_leftremove(const char *param)
         b.regions[r].removeEnable = get_int(info, "removeEnable");
         region_polygons(info, b.regionType, b.regions[r].polygon);
     }
-    save_smart_event_action(member(o, "dialog"), OBJECT_LEFT, get_channel_mask(b.copyChn));
+    if (!save_smart_event_action(member(o, "dialog"), OBJECT_LEFT, get_channel_mask(b.copyChn)))
+        return -1;
     exchange(3269, &b, sizeof b, CGI_JSON);
     return 0;
 }
@@ -232,7 +237,8 @@ int on_set_vca_line(const char *param)
     LineBlock b;
     memset(&b, 0, sizeof b);
     fields_from_json(o, &b, kLineSetTable);
-    save_smart_event_action(member(o, "dialog"), LINE_CROSSING, get_channel_mask(b.copyChn));
+    if (!save_smart_event_action(member(o, "dialog"), LINE_CROSSING, get_channel_mask(b.copyChn)))
+        return cgi_error_to_webserver(CGI_TEXT);
     int32_t width = get_int(o, "width");
     int32_t height = get_int(o, "height");
     json_object *lines = array_member(o, "line");
@@ -305,7 +311,8 @@ int on_set_ipc_vca_line2(const char *param)
     Line2Block b;
     memset(&b, 0, sizeof b);
     fields_from_json(o, &b, kLine2SetTable);
-    save_smart_event_action(member(o, "dialog"), LINE_CROSSING, get_channel_mask(b.copyChn));
+    if (!save_smart_event_action(member(o, "dialog"), LINE_CROSSING, get_channel_mask(b.copyChn)))
+        return cgi_error_to_webserver(CGI_TEXT);
     int32_t width = get_int(o, "width");
     int32_t height = get_int(o, "height");
     json_object *lines = array_member(o, "line");
@@ -460,9 +467,11 @@ int on_set_vca_people(const char *param)
         read_smart_event(QXDB_PATH, &rec, ch, SMART_EVENT_PEOPLE_COUNTING);
         rec.enable = any_line ? 1 : 0;
         write_smart_event(QXDB_PATH, &rec, SMART_EVENT_PEOPLE_COUNTING);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_TEXT);
     }
-    save_smart_event_action(member(o, "dialog"), SMART_EVENT_PEOPLE_COUNTING, get_channel_mask(b->copyChn));
+    if (!save_smart_event_action(member(o, "dialog"), SMART_EVENT_PEOPLE_COUNTING, get_channel_mask(b->copyChn)))
+        return cgi_error_to_webserver(CGI_TEXT);
     exchange(3254, b.get(), sizeof *b, CGI_TEXT);
     return 0;
 }
@@ -499,8 +508,9 @@ int on_get_vca_settings_cb(int count, const void *payload, uint32_t)
     fields_to_json(out.get(), &b, sizeof b, kSettingsGetTable);
     json_object *box = json_object_new_object();
     auto pair = [&](const char *kx, int32_t x, const char *ky, int32_t y) {
-        add_int(box, kx, to_canvas(x, b.width, kCanvasWidth, true));
-        add_int(box, ky, to_canvas(y, b.height, kCanvasHeight, true));
+        const CanvasPoint p = to_canvas(x, y, b.width, b.height, true);
+        add_int(box, kx, p.x);
+        add_int(box, ky, p.y);
     };
     pair("minStartX", b.minStartX, "minStartY", b.minStartY);
     pair("minWidth", b.minWidth, "minHeight", b.minHeight);

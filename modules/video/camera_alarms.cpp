@@ -6,6 +6,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/video/wire.h"
 #include "modules/video/wire_events.h"
 #include "store/codecs.h"
@@ -186,7 +187,8 @@ int on_delete_ptz_params_batch(const char *param)
             else
                 delete_ptz_params(QXDB_PATH, type, ch, ptz);
         }
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_TEXT);
     }
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
@@ -261,7 +263,8 @@ int on_set_cameraio_alarm(const char *param)
     {
         StoreTransaction tx(QXDB_PATH);
         write_cameraio(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     CameraIoSet set = {rec.camId, rec.enable, type};
     cgi_start_ipc(on_video_ipc_callback, 3214, sizeof set, &set, 1);
@@ -293,7 +296,8 @@ int on_set_volumedetect_alarm(const char *param)
     {
         StoreTransaction tx(QXDB_PATH);
         write_volumedetect(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     cgi_start_ipc(on_video_ipc_callback, 3216, sizeof set, &set, 1);
     log_channel(924, rec.camId + 1);
@@ -406,7 +410,8 @@ int on_set_movedetect_info(const char *param)
         rec.chn_mask = text_mask32(rec.triChannels, sizeof rec.triChannels);
         StoreTransaction tx(QXDB_PATH);
         write_motion(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     send_channel(1403, cam);
     MotionArea area;
@@ -432,7 +437,8 @@ int OnSetMotionSchedule(const char *param)
     if (schedule_from(body.get(), "schedule", ScheduleForm::Plain, &s) == 0) {
         StoreTransaction tx(QXDB_PATH);
         write_motion_schedule(QXDB_PATH, &s, cam);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     send_channel(1403, cam);
     answer_ok();
@@ -449,6 +455,8 @@ int on_set_motion_info_schedule(const char *param)
     if (!motion_record_exists(cam))
         return -1;
     int32_t enable_qx = get_int(o, "enableQX");
+    // The record and its schedule are one change: a power cut keeps both
+    // or neither. The daemon hears of each, as it always has.
     {
         StoreTransaction tx(QXDB_PATH);
         motion rec;
@@ -460,15 +468,13 @@ int on_set_motion_info_schedule(const char *param)
         rec.triAlarms = get_int(o, "triAlarms");
         rec.interval = get_int(o, "interval");
         write_motion(QXDB_PATH, &rec);
-        tx.commit();
+        week_schedule s;
+        if (schedule_from(o, "schedule", ScheduleForm::Plain, &s) == 0)
+            write_motion_schedule(QXDB_PATH, &s, cam);
+        if (!change_stored(tx))
+            return -1;
     }
     send_channel(1403, cam);
-    week_schedule s;
-    if (schedule_from(o, "schedule", ScheduleForm::Plain, &s) == 0) {
-        StoreTransaction tx(QXDB_PATH);
-        write_motion_schedule(QXDB_PATH, &s, cam);
-        tx.commit();
-    }
     send_channel(1403, cam);
     send_camera_motion_switch(cam, enable_qx);
     answer_ok();
@@ -496,7 +502,8 @@ int on_set_motion_basics(const char *param)
         rec.interval = get_int(o, "interval");
         rec.enableQX = get_int(o, "enableQX");
         write_motion(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     send_channel(1403, cam);
     log_channel(909, cam + 1);
@@ -552,7 +559,8 @@ int on_set_videolost_info(const char *param)
         rec.triAlarms = tri_alarms;
         rec.interval = interval;
         write_video_lost(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     send_channel(1402, cam);
     log_channel(908, cam + 1);
@@ -581,7 +589,8 @@ int on_set_videolost_schedule(const char *param)
         rec.chnid = cam;
         rec.enable = get_int(o, "enable");
         write_video_lost(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     send_channel(1402, cam);
     answer_ok();

@@ -157,12 +157,13 @@ int32_t clamp32(int64_t v, bool raise)
 
 } // namespace
 
-int32_t to_canvas(int64_t value, int64_t camera_size, int64_t canvas_size, bool raise)
+CanvasPoint to_canvas(int64_t x, int64_t y, int64_t width, int64_t height, bool raise)
 {
-    if (camera_size == 0)
-        return clamp32(0, raise);
+    if (width == 0 || height == 0)
+        return {clamp32(0, raise), clamp32(0, raise)};
     // |value| and |size| fit 32 bits, so the product fits 64.
-    return clamp32((canvas_size * value + camera_size / 2) / camera_size, raise);
+    return {clamp32((kCanvasWidth * x + width / 2) / width, raise),
+            clamp32((kCanvasHeight * y + height / 2) / height, raise)};
 }
 
 int32_t to_camera(int64_t value, int64_t camera_size, int64_t canvas_size, bool raise)

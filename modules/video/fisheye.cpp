@@ -6,6 +6,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/video/actions.h"
 #include "modules/video/wire_events.h"
 #include "store/codecs.h"
@@ -289,7 +290,8 @@ int on_cgi_set_ipc_regional_info(const char *param)
                 break;
             save_region_action(a, ch, static_cast<int>(j), copy);
         }
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_JSON);
     }
     return exchange(1221, block.get(), sizeof *block, CGI_JSON);
 }

@@ -5,6 +5,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/video/actions.h"
 #include "modules/video/wire.h"
 #include "store/codecs.h"
@@ -80,36 +81,61 @@ JsonPtr json_channel(const char *param, int32_t &chnid)
 
 json_object *sched(const week_schedule &s, ScheduleForm form) { return schedule_json(&s, form); }
 
-// The motion dialog of "/6112": its own channel, all schedules plain.
-void save_motion_dialog_data(json_object *d)
+// The motion dialog of "/6112": its own channel, all schedules plain. Runs
+// in the caller's transaction; the channel whose dialog was stored, which
+// the daemon is to hear of once it is committed, or -1.
+int32_t save_motion_dialog_data(json_object *d)
 {
     if (!d || !has(d, "chnid"))
-        return;
+        return -1;
     int32_t ch = get_int(d, "chnid");
     if (!valid_channel(ch))
-        return;
-    {
-        StoreTransaction tx(QXDB_PATH);
-        week_schedule s;
-        if (schedule_from(d, "effective", ScheduleForm::Plain, &s) == 0)
-            write_motion_effective_schedule(QXDB_PATH, &s, ch);
-        if (schedule_from(d, "audible", ScheduleForm::Plain, &s) == 0)
-            write_motion_audible_schedule(QXDB_PATH, &s, ch);
-        if (schedule_from(d, "email", ScheduleForm::Plain, &s) == 0)
-            write_motion_email_schedule(QXDB_PATH, &s, ch);
-        if (schedule_from(d, "ptz", ScheduleForm::Plain, &s) == 0)
-            write_motion_ptz_schedule(QXDB_PATH, &s, ch);
-        store_light_and_http(d, ch, kMotionNames);
-        motion rec;
-        read_motion(QXDB_PATH, &rec, ch);
-        bool any = set_motion_fields(d, rec, true);
-        bool ptz =
-            set_ptz_params_by_json(get_int(d, "ptzChnId"), get_int(d, "ptzType"), array_member(d, "ptzParams")) == 1;
-        if (any || ptz)
-            write_motion(QXDB_PATH, &rec);
-        tx.commit();
-    }
-    send_channel(1403, ch);
+        return -1;
+    week_schedule s;
+    if (schedule_from(d, "effective", ScheduleForm::Plain, &s) == 0)
+        write_motion_effective_schedule(QXDB_PATH, &s, ch);
+    if (schedule_from(d, "audible", ScheduleForm::Plain, &s) == 0)
+        write_motion_audible_schedule(QXDB_PATH, &s, ch);
+    if (schedule_from(d, "email", ScheduleForm::Plain, &s) == 0)
+        write_motion_email_schedule(QXDB_PATH, &s, ch);
+    if (schedule_from(d, "ptz", ScheduleForm::Plain, &s) == 0)
+        write_motion_ptz_schedule(QXDB_PATH, &s, ch);
+    store_light_and_http(d, ch, kMotionNames);
+    motion rec;
+    read_motion(QXDB_PATH, &rec, ch);
+    bool any = set_motion_fields(d, rec, true);
+    bool ptz = set_ptz_params_by_json(get_int(d, "ptzChnId"), get_int(d, "ptzType"), array_member(d, "ptzParams")) == 1;
+    if (any || ptz)
+        write_motion(QXDB_PATH, &rec);
+    return ch;
+}
+
+// The copy of "/6112": ch's motion record with the new sensitivity and
+// switch, its schedules, white-LED and HTTP settings and PTZ entries, to
+// every channel of targets. Runs in the caller's transaction.
+void copy_motion_settings(int32_t ch, int32_t sensitivity, int32_t enable_qx, uint64_t targets)
+{
+    motion rec;
+    read_motion(QXDB_PATH, &rec, ch);
+    rec.sensitivity = sensitivity;
+    rec.enableQX = enable_qx;
+    copy_motions(QXDB_PATH, &rec, targets);
+    week_schedule s;
+    if (read_motion_effective_schedule(QXDB_PATH, &s, ch) == 0)
+        copy_motion_effective_schedules(QXDB_PATH, &s, targets);
+    if (read_motion_audible_schedule(QXDB_PATH, &s, ch) == 0)
+        copy_motion_audible_schedules(QXDB_PATH, &s, targets);
+    if (read_motion_email_schedule(QXDB_PATH, &s, ch) == 0)
+        copy_motion_email_schedules(QXDB_PATH, &s, targets);
+    if (read_motion_ptz_schedule(QXDB_PATH, &s, ch) == 0)
+        copy_motion_ptz_schedules(QXDB_PATH, &s, targets);
+    if (read_whiteled_effective_schedule(QXDB_PATH, &s, MOTION_WHITELED_SCHEDULE, ch) == 0)
+        copy_whiteled_effective_schedules(QXDB_PATH, &s, MOTION_WHITELED_SCHEDULE, targets);
+    if (read_http_notification_schedule(QXDB_PATH, &s, MOTION_HTTP_SCHEDULE, ch) == 0)
+        copy_http_notification_schedules(QXDB_PATH, &s, MOTION_HTTP_SCHEDULE, targets);
+    copy_whiteled_params(QXDB_PATH, MOTION_WHITELED_PARAMS, ch, targets);
+    copy_http_notification_params(QXDB_PATH, MOTION_HTTP_PARAMS, ch, targets);
+    copy_ptz_params_all(QXDB_PATH, PTZ_EVENT_MOTION, ch, targets);
 }
 
 // Channels of mask in ascending order; their number.
@@ -272,7 +298,8 @@ int on_set_videoloss_info(const char *param)
                 copy_http_notification_schedules(QXDB_PATH, &s, VIDEOLOSS_HTTP_SCHEDULE, copy);
             copy_http_notification_params(QXDB_PATH, VIDEOLOSS_HTTP_PARAMS, ch, copy);
         }
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_JSON);
     }
     send_mask(1414, copy | (1ull << ch));
     answer_ok();
@@ -304,7 +331,8 @@ int on_set_move_action(const char *param)
         read_motion(QXDB_PATH, &rec, ch);
         if (set_motion_fields(o, rec, false))
             write_motion(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_JSON);
     }
     send_channel(1403, ch);
     answer_ok();
@@ -324,7 +352,6 @@ int on_set_motion_copy(const char *param)
     // nothing is done at all.
     if (!valid_channel(ch))
         return -1;
-    save_motion_dialog_data(member(o, "dialog"));
 
     uint64_t mask = get_copy_flag_by_json(o, "copyChn", "copyCnt");
     int32_t list[64] = {};
@@ -362,34 +389,21 @@ int on_set_motion_copy(const char *param)
     memcpy(allday_bytes + ALLDAY_CHANNELS_OFFSET, list, sizeof(int32_t) * static_cast<size_t>(n));
     memcpy(allday_bytes + ALLDAY_COUNT_OFFSET, &n, sizeof n);
 
-    // The own channel's record is not written here: only the copies get the
-    // new sensitivity and switch.
+    // The dialog and the copies are one change: a power cut keeps both or
+    // neither. The own channel's record is not written by the copy: only the
+    // copies get the new sensitivity and switch.
     uint64_t targets = mask & ~(1ull << ch);
-    if (targets) {
+    int32_t dialog_ch = -1;
+    {
         StoreTransaction tx(QXDB_PATH);
-        motion rec;
-        read_motion(QXDB_PATH, &rec, ch);
-        rec.sensitivity = sensitivity;
-        rec.enableQX = enable_qx;
-        copy_motions(QXDB_PATH, &rec, targets);
-        week_schedule s;
-        if (read_motion_effective_schedule(QXDB_PATH, &s, ch) == 0)
-            copy_motion_effective_schedules(QXDB_PATH, &s, targets);
-        if (read_motion_audible_schedule(QXDB_PATH, &s, ch) == 0)
-            copy_motion_audible_schedules(QXDB_PATH, &s, targets);
-        if (read_motion_email_schedule(QXDB_PATH, &s, ch) == 0)
-            copy_motion_email_schedules(QXDB_PATH, &s, targets);
-        if (read_motion_ptz_schedule(QXDB_PATH, &s, ch) == 0)
-            copy_motion_ptz_schedules(QXDB_PATH, &s, targets);
-        if (read_whiteled_effective_schedule(QXDB_PATH, &s, MOTION_WHITELED_SCHEDULE, ch) == 0)
-            copy_whiteled_effective_schedules(QXDB_PATH, &s, MOTION_WHITELED_SCHEDULE, targets);
-        if (read_http_notification_schedule(QXDB_PATH, &s, MOTION_HTTP_SCHEDULE, ch) == 0)
-            copy_http_notification_schedules(QXDB_PATH, &s, MOTION_HTTP_SCHEDULE, targets);
-        copy_whiteled_params(QXDB_PATH, MOTION_WHITELED_PARAMS, ch, targets);
-        copy_http_notification_params(QXDB_PATH, MOTION_HTTP_PARAMS, ch, targets);
-        copy_ptz_params_all(QXDB_PATH, PTZ_EVENT_MOTION, ch, targets);
-        tx.commit();
+        dialog_ch = save_motion_dialog_data(member(o, "dialog"));
+        if (targets)
+            copy_motion_settings(ch, sensitivity, enable_qx, targets);
+        if (!change_stored(tx))
+            return -1;
     }
+    if (dialog_ch >= 0)
+        send_channel(1403, dialog_ch);
 
     log_mask(909, mask);
     cgi_start_ipc(on_video_ipc_callback, 3251, sizeof settings, &settings, 1);
@@ -426,7 +440,8 @@ int on_set_move_others(const char *param)
             rec.triAlarms = get_int(o, "triAlarms");
         }
         write_motion(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_TEXT);
     }
     send_channel(1403, ch);
     log_channel(909, ch + 1);
@@ -472,7 +487,8 @@ int set_videolost_action(const char *param, LossAction action)
             else
                 copy_videoloss_email_schedules(QXDB_PATH, &s, all);
         }
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     send_mask(1414, all);
     answer_ok();
@@ -508,7 +524,8 @@ int on_set_videolost_others(const char *param)
         if (changed)
             copy_table_column_int(QXDB_PATH, VIDEO_LOSS_TABLE, VIDEO_LOSS_TRIGGER_COLUMN, value, changed,
                                   VIDEO_LOSS_KEY_COLUMN);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     send_mask(1414, changed);
     log_mask(909, all);
@@ -549,7 +566,8 @@ int on_set_videoloss_ptz_sche(const char *param)
         week_schedule s;
         if (mask && schedule_from(o, "schedule", ScheduleForm::Plain, &s) == 0)
             copy_videoloss_ptz_schedules(QXDB_PATH, &s, mask);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_TEXT);
     }
     send_mask(1414, mask);
     answer_ok();

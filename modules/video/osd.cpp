@@ -5,6 +5,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/video/wire_osd.h"
 #include "store/records/osd.h"
 
@@ -88,7 +89,8 @@ int on_set_osd_info(const char *param)
         rec.namePosY = pos[3];
         rec.alpha = get_int(o, "alpha");
         write_osd(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     int32_t notice[3] = {static_cast<int32_t>(ch), 1, 0};
     cgi_start_ipc(on_video_ipc_callback, 1007, sizeof notice, notice, 1);
@@ -116,7 +118,8 @@ int OnSetOSDName(const char *param)
         memset(rec.camName, 0, sizeof rec.camName);
         copy_text(rec.camName, 32, get_text(body.get(), "camName", NULL_TEXT));
         write_osd(QXDB_PATH, &rec);
-        tx.commit();
+        if (!change_stored(tx))
+            return -1;
     }
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;

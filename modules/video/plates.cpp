@@ -6,6 +6,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/video/actions.h"
 #include "modules/video/plates_db.h"
 #include "modules/video/wire_plates.h"
@@ -221,7 +222,8 @@ int on_set_anpr_mode_params(const char *param)
         }
         if (changed)
             write_anpr_event(QXDB_PATH, &rec, mode);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_JSON);
     }
     int32_t notice[2] = {ch, mode};
     cgi_start_ipc(on_video_ipc_callback, 1416, sizeof notice, notice, 1);
@@ -290,7 +292,8 @@ int on_set_anpr_settings(const char *param)
         rec.chnid = ch;
         if (save_anpr_dialog_data(member(o, "dialog"), rec, ch, ANPR_MODE_GENERAL))
             write_anpr_event(QXDB_PATH, &rec, ANPR_MODE_GENERAL);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_JSON);
     }
     json_object *format = member(o, "formatData");
     int32_t format_ch = get_int(format, "chnid");

@@ -4,6 +4,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "store/records/motion.h"
 
 #include <cerrno>
@@ -40,7 +41,8 @@ int set_motion_schedule(const char *param, ScheduleWriter write, void (*before)(
         // A request without "schedule" keeps the stored one.
         if (schedule_from(o, "schedule", ScheduleForm::Plain, &s) == 0)
             write(QXDB_PATH, &s, ch);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_TEXT);
     }
     send_channel(1403, ch);
     answer_ok();

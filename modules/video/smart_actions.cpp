@@ -5,6 +5,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/video/actions.h"
 #include "store/codecs.h"
 #include "store/records/events.h"
@@ -63,13 +64,13 @@ bool valid_kind(int64_t kind) { return kind >= 0 && kind < SMART_EVENT_KIND_NUM;
 
 } // namespace
 
-void save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask)
+bool save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask)
 {
     if (!valid_kind(kind) || !dialog)
-        return;
+        return true;
     int32_t ch = get_int(dialog, "chnid");
     if (!valid_channel(ch))
-        return;
+        return true;
     uint64_t changed = 0;
     {
         StoreTransaction tx(QXDB_PATH);
@@ -83,7 +84,8 @@ void save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask)
                                           array_member(dialog, "ptzParams")) == 1;
         if (any || ptz)
             write_smart_event(QXDB_PATH, &rec, kind);
-        tx.commit();
+        if (!change_stored(tx))
+            return false;
     }
     // The copy is a transaction of its own: a failed copy keeps what the
     // dialog stored and only leaves the copies out of the notice.
@@ -91,6 +93,7 @@ void save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask)
         changed = copy_mask;
     changed |= 1ull << ch;
     send_mask(1412, changed);
+    return true;
 }
 
 // ---- /6148: a smart event's stored action set ----
@@ -171,7 +174,8 @@ int on_set_smart_event_schedule(const char *param)
         any |= set_text_members(o, rec);
         if (any)
             write_smart_event(QXDB_PATH, &rec, kind);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_TEXT);
     }
     send_mask(1412, 1ull << ch);
     answer_ok();
@@ -195,7 +199,6 @@ int on_set_vca_allrtm_others(const char *param)
         smart_event rec;
         // Out of range is answered as a missing event, before anything is read.
         if (valid_channel(ch) && valid_kind(kind) && read_smart_event(QXDB_PATH, &rec, ch, kind) == 0) {
-            found = true;
             if (type == 0) {
                 rec.triAlarms = get_int(o, "triAlarms");
             } else if (type == 1) {
@@ -203,7 +206,8 @@ int on_set_vca_allrtm_others(const char *param)
                 rec.chn_mask = text_mask32(rec.triChannels, sizeof rec.triChannels);
             }
             write_smart_event(QXDB_PATH, &rec, kind);
-            tx.commit();
+            // A change the store did not keep is answered as a missing event.
+            found = change_stored(tx);
         }
     }
     if (!found) {

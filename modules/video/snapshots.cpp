@@ -5,6 +5,7 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "modules/video/wire_events.h"
 #include "store/codecs.h"
 #include "store/records/snapshots.h"
@@ -72,7 +73,8 @@ int on_set_snapshot_schedule(const char *param)
             memcpy(&table[list.channel[i]], &s, sizeof s);
         StoreTransaction tx(QXDB_PATH);
         write_snapshot_schedules(QXDB_PATH, table.get(), list.channel, list.count);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_TEXT);
     }
     cgi_start_ipc(on_video_ipc_callback, 1312, sizeof list, &list, 1);
     answer_ok();
@@ -115,7 +117,8 @@ int on_set_snapshot_setting_params(const char *param)
     if (mask) {
         StoreTransaction tx(QXDB_PATH);
         copy_snapshots(QXDB_PATH, &rec, mask);
-        tx.commit();
+        if (!change_stored(tx))
+            return cgi_error_to_webserver(CGI_TEXT);
     }
     cgi_start_ipc(on_video_ipc_callback, 1311, sizeof list, &list, 1);
     answer_ok();
@@ -199,17 +202,10 @@ int on_set_exception(const char *param)
     for (int i = 0; i < EXCEPTION_TRIGGER_NUM; ++i)
         triggers.exception[i] = element_int(list, i);
     triggers.recordFailedMailInterval = get_int(o, "recordFailedMailInterval");
-    {
-        StoreTransaction tx(QXDB_PATH);
-        write_trigger_alarm(QXDB_PATH, &triggers);
-        tx.commit();
-    }
-    cgi_start_ipc(on_video_ipc_callback, 2104, 0, nullptr, 1);
-
     json_object *params = member(o, "httpParams");
+    exception_http_params http[EXCEPTION_KIND_NUM];
+    memset(http, 0, sizeof http);
     if (params) {
-        exception_http_params http[EXCEPTION_KIND_NUM];
-        memset(http, 0, sizeof http);
         for (int k = 0; k < EXCEPTION_KIND_NUM; ++k) {
             http[k].kind = k;
             const char *name = get_exception_name(k);
@@ -224,13 +220,20 @@ int on_set_exception(const char *param)
             copy_member_text(http[k].username, e, "username", "");
             copy_member_text(http[k].password, e, "password", "");
         }
-        {
-            StoreTransaction tx(QXDB_PATH);
-            write_exception_http_params(QXDB_PATH, http);
-            tx.commit();
-        }
-        cgi_start_ipc(on_video_ipc_callback, 3394, 0, nullptr, 1);
     }
+    // The triggers and their HTTP targets are one change: a power cut keeps
+    // both or neither.
+    {
+        StoreTransaction tx(QXDB_PATH);
+        write_trigger_alarm(QXDB_PATH, &triggers);
+        if (params)
+            write_exception_http_params(QXDB_PATH, http);
+        if (!change_stored(tx))
+            return -1;
+    }
+    cgi_start_ipc(on_video_ipc_callback, 2104, 0, nullptr, 1);
+    if (params)
+        cgi_start_ipc(on_video_ipc_callback, 3394, 0, nullptr, 1);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_JSON, "{\"status\":\"CGI SUCCESS\"}");
     return 0;

@@ -70,10 +70,17 @@ void split_position(const char *text, int32_t out[4]);
 
 // Coordinates between the 460 x 260 canvas and the camera's picture, in 64
 // bits, clamped to the int32 range; raise lifts results below 1 to 1.
-int32_t to_canvas(int64_t value, int64_t camera_size, int64_t canvas_size, bool raise);
-int32_t to_camera(int64_t value, int64_t camera_size, int64_t canvas_size, bool raise);
 inline constexpr int kCanvasWidth = 460;
 inline constexpr int kCanvasHeight = 260;
+struct CanvasPoint {
+    int32_t x;
+    int32_t y;
+};
+// A camera point (x, y) of a width x height picture on the canvas. A
+// picture without a width or without a height places nothing: the point is
+// (0, 0) on both axes, then raised.
+CanvasPoint to_canvas(int64_t x, int64_t y, int64_t width, int64_t height, bool raise);
+int32_t to_camera(int64_t value, int64_t camera_size, int64_t canvas_size, bool raise);
 
 // "OK" / "FAILED" from a set reply's status word, the error of kind for a
 // reply without one.
@@ -115,8 +122,9 @@ int on_set_alarmin_effective_sche(const char *param); // /6170
 // ---- smart-event action sets (smart_actions.cpp) ----
 // Stores the dialog's action set of (dialog chnid, kind), copies it to the
 // channels of copy_mask and sends 1412; nothing for a kind outside 0..8, no
-// dialog or a dialog channel outside 0..63.
-void save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask);
+// dialog or a dialog channel outside 0..63. false when the store did not
+// keep the dialog: nothing was sent, and the caller answers its error.
+[[nodiscard]] bool save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask);
 int on_get_smart_event_schedule(const char *param); // /6148
 int on_set_smart_event_schedule(const char *param); // /6149
 int on_set_vca_allrtm_others(const char *param);    // /6150

@@ -129,33 +129,62 @@ TEST_F(StorageTest, DiskListWithoutRecordsSaysNoUnlessAShareIsStored)
                 R"("raid_sata_cnt":0,"raid_task":0,"userName":"","password":"","raid_sata_port":0}],"maxDiskNum":36})");
 }
 
-TEST_F(StorageTest, DiskPropertyIsStoredUnderItsPortNotifiedAndLogged)
+TEST_F(StorageTest, DiskPropertyChangesTheListedDiskItNotifiesAndLogs)
 {
-    // The page counts disks from 0; the row is the daemon's port.
-    disk before = disk_row(36);
-    auto r = post("/6101", R"({"portId":35,"property":1,"group":3,"private":1})");
-    expect_text(r, "OK");
-    disk after = disk_row(36);
-    EXPECT_EQ(after.port, 36);
-    EXPECT_EQ(after.property, 1);
+    // The page sends back the "portId" the list showed it: the store row,
+    // the notice and the log record name that one disk, and the list then
+    // shows the change on it.
+    put_disk(nas_row(7, 3, "h7", "/d7"));
+    put_disk(nas_row(8, 3, "h8", "/d8"));
+    const disk seven = disk_row(7);
+    const disk eight = disk_row(8);
+    daemon.reply(3433, Bytes(10)); // the daemon lists nothing: the store's disks are shown
+    auto listed = [](int group7, int property7) {
+        auto entry = [](int port, int group, int property) {
+            const std::string p = std::to_string(port);
+            return R"({"portId":)" + p + R"(,"vendorName":"NAS","address":"h)" + p + R"(","directory":"\/d)" + p +
+                   R"(","totalSize":0,"usedSize":0,"freeSize":0,"hddType":3,"state":2,"group":)" +
+                   std::to_string(group) + R"(,"property":)" + std::to_string(property) + R"(,"bUsable":0,"raid_id":)" +
+                   p +
+                   R"(,"raid_level":0,"raid_state":0,"raid_progress":0,"raid_sata_cnt":0,"raid_task":0,)"
+                   R"("userName":"","password":"","raid_sata_port":0})";
+        };
+        return R"({"resultString":"OK","esataType":0,"HDD":[)" + entry(7, group7, property7) + "," + entry(8, 0, 1) +
+               R"(],"maxDiskNum":36})";
+    };
+    expect_json(post("/6100", ""), listed(0, 1));
+    daemon.clear();
+
+    expect_text(post("/6101", R"({"portId":7,"property":0,"group":3})"), "OK");
+    disk after = disk_row(7);
+    EXPECT_EQ(after.property, 0);
     EXPECT_EQ(after.group, 3);
-    after.property = before.property;
-    after.group = before.group;
-    EXPECT_TRUE(after == before); // nothing else changed
-    EXPECT_EQ(disk_row_count(), 36);
+    after.property = seven.property;
+    after.group = seven.group;
+    EXPECT_TRUE(after == seven);       // nothing else of it changed
+    EXPECT_TRUE(disk_row(8) == eight); // nor the next disk
+    EXPECT_EQ(disk_row_count(), DISK_PORT_NUM);
 
     ASSERT_EQ(daemon.codes(), (std::vector<int32_t>{3435, 3485}));
-    EXPECT_EQ(daemon.messages(3435).at(0).payload, i32s({35, 1, 3, 1}));
+    EXPECT_EQ(daemon.messages(3435).at(0).payload, i32s({7, 0, 3, 0}));
     LogInfo log = FakeDaemon::log_record(daemon.messages(3485).at(0));
-    EXPECT_EQ(LogFields::of(log), (LogFields{204, 919, 35, kUser, kRemoteAddr}));
+    EXPECT_EQ(LogFields::of(log), (LogFields{204, 919, 7, kUser, kRemoteAddr}));
     EXPECT_EQ(log.detail_size, 0);
+
+    expect_json(post("/6100", ""), listed(3, 0));
+
+    // The highest port the page's check lets through is a disk of its own.
+    expect_text(post("/6101", R"({"portId":35,"property":1,"group":2,"private":1})"), "OK");
+    EXPECT_EQ(disk_row(35).group, 2);
+    EXPECT_EQ(disk_row(36).group, 0);
 }
 
 TEST_F(StorageTest, DiskPropertyRefusesPortsAndPropertiesOutOfRange)
 {
     const std::string before_store = store_snapshot();
+    // There is no disk 0.
     for (const char *body : {R"({"portId":-1,"property":0})", R"({"portId":36,"property":0})",
-                             R"({"portId":0,"property":2})", "portId=1", ""}) {
+                             R"({"portId":0,"property":0})", R"({"portId":1,"property":2})", "portId=1", ""}) {
         SCOPED_TRACE(body);
         expect_no_answer(post("/6101", body));
     }

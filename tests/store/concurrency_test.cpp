@@ -171,7 +171,7 @@ TEST(StoreConcurrency, ThreadsOfOneProcessTakeTurns)
         for (int i = 0; i < 200; ++i) {
             StoreTransaction t(d);
             set_param_int(d, "n", get_param_int(d, "n", -100000) + 1);
-            t.commit();
+            EXPECT_EQ(t.commit(), 0);
         }
     };
     std::thread a(bump), b(bump);

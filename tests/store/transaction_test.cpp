@@ -194,7 +194,7 @@ TEST(StoreTransactionTest, OpenCountFollowsNestingCommitRollbackAndScopeEnd)
         {
             StoreTransaction inner(d);
             EXPECT_EQ(store_transactions_open(), 2);
-            inner.commit();
+            EXPECT_EQ(inner.commit(), 0);
             EXPECT_EQ(store_transactions_open(), 1);
         }
         EXPECT_EQ(store_transactions_open(), 1); // a committed scope's end counts nothing
@@ -221,7 +221,7 @@ TEST(StoreTransactionTest, OpenCountFollowsNestingCommitRollbackAndScopeEnd)
     EXPECT_EQ(store_transactions_open(), 0);
     {
         StoreTransaction t(d);
-        t.commit();
+        EXPECT_EQ(t.commit(), 0);
         EXPECT_EQ(store_transactions_open(), 0);
     }
     {

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdexcept>
+#include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,6 +57,43 @@ std::string base_of(const std::string &root) { return root.substr(0, root.rfind(
 // Waits for the child to end until deadline; kills it and returns false
 // when it is still running then. Without process descriptors (old kernels)
 // it only waits.
+// Runs a child that stopped itself before its exec under trace until it
+// ends, counting the syncs it enters and killing it as it enters the
+// cut-th (0: none). The wait status; *syncs the count.
+int trace_syncs(pid_t pid, int cut, int *syncs)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFSTOPPED(status))
+        return status;
+    const intptr_t options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void *>(options));
+    int deliver = 0;
+    for (;;) {
+        ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<intptr_t>(deliver)));
+        deliver = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFSTOPPED(status))
+            return status;
+        const int sig = WSTOPSIG(status);
+        if (sig == (SIGTRAP | 0x80)) {
+            __ptrace_syscall_info info{};
+            if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof info), &info) > 0 &&
+                info.op == PTRACE_SYSCALL_INFO_ENTRY &&
+                (info.entry.nr == SYS_fsync || info.entry.nr == SYS_fdatasync) && ++*syncs == cut) {
+                kill(pid, SIGKILL);
+                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                return status;
+            }
+        } else if (sig != SIGTRAP && sig != SIGSTOP) {
+            deliver = sig; // the program's own signals go on to it
+        }
+    }
+}
+
 bool await_exit(pid_t pid, std::chrono::steady_clock::time_point deadline)
 {
     int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -201,10 +239,15 @@ CgiResult run_program(const DeviceRoot &dev, const std::string &program, const C
         env.push_back("REMOTE_ADDR=127.0.0.1");
     for (const auto &kv : req.env)
         env.push_back(kv.first + "=" + kv.second);
-    // Sanitizer settings of the test run reach the program under test.
+    // Sanitizer settings of the test run reach the program under test. A
+    // traced program cannot be traced again by the leak check at its exit.
+    const bool traced = req.count_syncs || req.cut_at_sync > 0;
     for (const char *keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TZ"}) {
-        if (const char *v = getenv(keep))
-            env.push_back(std::string(keep) + "=" + v);
+        std::string value = getenv(keep) ? getenv(keep) : "";
+        if (traced && strcmp(keep, "ASAN_OPTIONS") == 0)
+            value += (value.empty() ? "" : ":") + std::string("detect_leaks=0");
+        if (getenv(keep) || !value.empty())
+            env.push_back(std::string(keep) + "=" + value);
     }
     std::vector<char *> envp;
     for (auto &e : env)
@@ -232,13 +275,19 @@ CgiResult run_program(const DeviceRoot &dev, const std::string &program, const C
         dup2(err, 2);
         if (chdir(dev.root().c_str()) != 0)
             _exit(126);
+        if (traced && (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || raise(SIGSTOP) != 0))
+            _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    if (req.timeout.count() > 0)
-        res.timed_out = !await_exit(pid, start + req.timeout);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (traced) {
+        status = trace_syncs(pid, req.cut_at_sync, &res.syncs);
+    } else {
+        if (req.timeout.count() > 0)
+            res.timed_out = !await_exit(pid, start + req.timeout);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     res.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     res.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -51,6 +51,13 @@ struct CgiRequest {
     // request that waits out a long budget fails its test instead of
     // holding the run for minutes.
     std::chrono::milliseconds timeout{0};
+    // Sync points (fsync, fdatasync). With count_syncs the program runs
+    // traced and CgiResult::syncs tells how many it entered; cut_at_sync
+    // n > 0 also kills it as it enters the n-th, before that sync is made,
+    // so nothing of the program's own clean-up runs, as after a power cut
+    // there. Not with a timeout.
+    bool count_syncs = false;
+    int cut_at_sync = 0;
 };
 
 struct CgiResult {
@@ -61,6 +68,7 @@ struct CgiResult {
     std::string stderr_text;
     bool timed_out = false;               // killed at the request's timeout
     std::chrono::milliseconds elapsed{0}; // from start to exit
+    int syncs = 0;                        // sync points entered (count_syncs, cut_at_sync)
 };
 
 // Runs build/bin/webcgi in the device root with a CGI environment built from

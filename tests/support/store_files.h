@@ -44,4 +44,40 @@ inline int exec_whole_store(const std::string &db, const char *sql)
     return rc;
 }
 
+// A reader of the whole store in this process, as an export or any slow
+// reader in another process is: while it is held, it keeps a read lock on
+// the database file and on every group file, so no other process can
+// commit a change to them, however long it waits.
+class StoreReader {
+public:
+    explicit StoreReader(const std::string &db) : h_(open_whole_store(db))
+    {
+        if (!h_)
+            return;
+        std::string sql = "BEGIN; SELECT count(*) FROM main.sqlite_master;";
+        for (int i = 0; i < store_group_count(); ++i)
+            sql += std::string("SELECT count(*) FROM \"") + store_group_name(i) + "\".sqlite_master;";
+        held_ = sqlite3_exec(h_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~StoreReader() { release(); }
+    StoreReader(const StoreReader &) = delete;
+    StoreReader &operator=(const StoreReader &) = delete;
+
+    // Whether the locks are held.
+    bool held() const { return held_; }
+    void release()
+    {
+        if (h_) {
+            sqlite3_exec(h_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(h_);
+        }
+        h_ = nullptr;
+        held_ = false;
+    }
+
+private:
+    sqlite3 *h_;
+    bool held_ = false;
+};
+
 } // namespace nvrtest

@@ -180,13 +180,19 @@ TEST_F(VideoTest, LineGetConvertsCameraToCanvas)
                 R"("enable":1,"width":1920,"height":1080,"objtype":3})");
     EXPECT_EQ(sent(3241), bytes_of(int32_t{0}));
 
-    // A camera reporting no width: every x is 1, the heights still convert.
-    put_i32(reply, 8, 0);
-    daemon.reply(3241, reply);
-    expect_json(post("/6138", R"({"channel":0})"),
-                R"({"line":[{"direction":1,"position":"1;260;1;1"},{"direction":2,"position":"1;130;1;130"},)"
-                R"({"direction":0,"position":"1;1;1;1"},{"direction":0,"position":"1;1;1;1"}],)"
-                R"("enable":1,"width":0,"height":1080,"objtype":3})");
+    // A camera reporting no width or no height places no point at all:
+    // both axes are 0, raised to 1, whatever the other axis says.
+    for (const auto &[width, height] : {std::pair{0, 1080}, std::pair{1920, 0}, std::pair{0, 0}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        put_i32(reply, 8, width);
+        put_i32(reply, 12, height);
+        daemon.reply(3241, reply);
+        expect_json(post("/6138", R"({"channel":0})"),
+                    R"({"line":[{"direction":1,"position":"1;1;1;1"},{"direction":2,"position":"1;1;1;1"},)"
+                    R"({"direction":0,"position":"1;1;1;1"},{"direction":0,"position":"1;1;1;1"}],)"
+                    R"("enable":1,"width":)" +
+                        std::to_string(width) + R"(,"height":)" + std::to_string(height) + R"(,"objtype":3})");
+    }
 
     // The second form is not raised to 1.
     Bytes two(628, 0);
@@ -199,12 +205,17 @@ TEST_F(VideoTest, LineGetConvertsCameraToCanvas)
     put_i32(two, 24, 1080);
     put_i32(two, 36, 3);
     put_i32(two, 40, 5);
-    daemon.reply(1209, two);
-    expect_json(post("/6192", R"({"chnid":4})"), R"({"chnid":4,"width":1920,"height":1080,"sensitivity":2,"line":[)"
-                                                 R"({"enable":1,"objtype":5,"direction":3,"position":"460;260;0;0"},)"
-                                                 R"({"enable":0,"objtype":0,"direction":0,"position":"0;0;0;0"},)"
-                                                 R"({"enable":0,"objtype":0,"direction":0,"position":"0;0;0;0"},)"
-                                                 R"({"enable":0,"objtype":0,"direction":0,"position":"0;0;0;0"}]})");
+    // Without a height nothing is placed, there either.
+    for (const auto &[height, first] : {std::pair{1080, "460;260;0;0"}, std::pair{0, "0;0;0;0"}}) {
+        put_i32(two, 12, height);
+        daemon.reply(1209, two);
+        expect_json(post("/6192", R"({"chnid":4})"),
+                    R"({"chnid":4,"width":1920,"height":)" + std::to_string(height) +
+                        R"(,"sensitivity":2,"line":[{"enable":1,"objtype":5,"direction":3,"position":")" + first +
+                        R"("},{"enable":0,"objtype":0,"direction":0,"position":"0;0;0;0"},)"
+                        R"({"enable":0,"objtype":0,"direction":0,"position":"0;0;0;0"},)"
+                        R"({"enable":0,"objtype":0,"direction":0,"position":"0;0;0;0"}]})");
+    }
 }
 
 TEST_F(VideoTest, SecondLineFormWithSegments)
@@ -254,15 +265,28 @@ TEST_F(VideoTest, AnalysisSettingsBothWays)
         EXPECT_EQ(i32_at(p, 4 * k), want[k]) << k;
 
     Bytes reply(64, 0);
-    const int32_t got[16] = {2, 7, 25, 1, 2, 3, 0, 1080, 1920, 1080, 96, 54, 0, 0, 1920, 1080};
+    const int32_t got[16] = {2, 7, 25, 1, 2, 3, 1920, 1080, 1920, 1080, 96, 54, 0, 0, 1920, 1080};
     for (size_t k = 0; k < 16; ++k)
         put_i32(reply, 4 * k, got[k]);
     daemon.reply(3259, reply);
-    // Width 0: every x is 1; the heights convert.
     expect_json(post("/6146", R"({"channel":2})"),
-                R"({"fps":25,"mode":1,"installation":2,"analysis":3,"width":0,"height":1080,"vcaType":7,)"
-                R"("position":[{"minStartX":1,"minStartY":260,"minWidth":1,"minHeight":13,"maxStartX":1,)"
-                R"("maxStartY":1,"maxWidth":1,"maxHeight":260}]})");
+                R"({"fps":25,"mode":1,"installation":2,"analysis":3,"width":1920,"height":1080,"vcaType":7,)"
+                R"("position":[{"minStartX":460,"minStartY":260,"minWidth":23,"minHeight":13,"maxStartX":1,)"
+                R"("maxStartY":1,"maxWidth":460,"maxHeight":260}]})");
+
+    // Without a width or a height no point is placed: every value is 0,
+    // raised to 1.
+    for (const auto &[width, height] : {std::pair{0, 1080}, std::pair{1920, 0}, std::pair{0, 0}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        put_i32(reply, 24, width);
+        put_i32(reply, 28, height);
+        daemon.reply(3259, reply);
+        expect_json(post("/6146", R"({"channel":2})"),
+                    R"({"fps":25,"mode":1,"installation":2,"analysis":3,"width":)" + std::to_string(width) +
+                        R"(,"height":)" + std::to_string(height) +
+                        R"(,"vcaType":7,"position":[{"minStartX":1,"minStartY":1,"minWidth":1,"minHeight":1,)"
+                        R"("maxStartX":1,"maxStartY":1,"maxWidth":1,"maxHeight":1}]})");
+    }
 }
 
 TEST_F(VideoTest, SecondSettingsFormUnconverted)

@@ -7,6 +7,11 @@
 #include "modules/video/wire_events.h"
 #include "store/records/camera_alarms.h"
 
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <utility>
+
 using namespace videotest;
 using namespace video;
 
@@ -382,4 +387,81 @@ TEST_F(CameraAlarmsTest, OlderMotionRecordRequestsSetTheirFields)
     expect_no_answer(post("/6113", R"({"camId":64})"));
     expect_no_answer(post("/6114", R"({"camId":-1})"));
     EXPECT_TRUE(daemon.codes().empty());
+}
+
+// A request killed as it enters any of its sync points (a power cut there)
+// keeps all of its change or none of it: "/6113" stores the motion record
+// and its schedule, "/6112" the dialog of one channel and the copy to
+// another, and neither is ever found half stored.
+TEST_F(CameraAlarmsTest, ACutAtAnySyncPointKeepsAllOfTheMotionChangeOrNone)
+{
+    week_schedule old_schedule;
+    memset(&old_schedule, 0, sizeof old_schedule);
+    strcpy(old_schedule.day[0].slot[0].start_time, "07:00");
+    strcpy(old_schedule.day[0].slot[0].end_time, "08:00");
+    old_schedule.day[0].slot[0].action_type = 1;
+    auto set_motion = [&](int ch, auto change) {
+        motion m = motion_row(ch);
+        change(m);
+        ASSERT_EQ(write_motion(db().c_str(), &m), 0);
+    };
+
+    struct Case {
+        const char *path;
+        std::string body;
+        std::function<void()> reset;                  // both parts back to their old values
+        std::function<std::pair<bool, bool>()> parts; // which part is new
+    } cases[] = {
+        {"/6113",
+         R"({"camId":9,"sensitivity":5,"enableQX":0,"enable":1,"triAlarms":2,"interval":11,"schedule":)" +
+             schedule_input("01:00", "05:00", 1) + "}",
+         [&] {
+             set_motion(9, [](motion &m) { m.sensitivity = 2; });
+             ASSERT_EQ(write_motion_audible_schedule(db().c_str(), &old_schedule, 9), 0);
+         },
+         [&] {
+             return std::pair{motion_row(9).sensitivity == 5,
+                              slot0(schedule(read_motion_audible_schedule, 9)) == "01:00-05:00/1"};
+         }},
+        {"/6112",
+         R"({"chnid":2,"enableQX":0,"sensitivity":6,"copyCnt":1,"copyChn":[5],)"
+         R"("dialog":{"chnid":7,"enable":1,"triAlarms":2}})",
+         [&] {
+             set_motion(7, [](motion &m) { m.triAlarms = 0; });
+             set_motion(5, [](motion &m) { m.sensitivity = 1; });
+         },
+         [&] {
+             return std::pair{motion_row(7).triAlarms == 2, motion_row(5).sensitivity == 6};
+         }},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        CgiRequest req;
+        req.method = "POST";
+        req.path_info = c.path;
+        req.content_type = "application/json";
+        req.body = c.body;
+        req.env = {{"HTTP_COOKIE", kCookie}, {"REMOTE_ADDR", kRemoteAddr}};
+        req.count_syncs = true;
+        c.reset();
+        ASSERT_EQ(c.parts(), std::pair(false, false));
+        CgiResult whole = run(req);
+        expect_text(whole, "OK");
+        ASSERT_EQ(c.parts(), std::pair(true, true));
+        ASSERT_GT(whole.syncs, 0);
+
+        int none = 0;
+        for (int cut = 1; cut <= whole.syncs; ++cut) {
+            SCOPED_TRACE("cut at sync point " + std::to_string(cut) + " of " + std::to_string(whole.syncs));
+            c.reset();
+            req.cut_at_sync = cut;
+            CgiResult r = run_webcgi(dev, req);
+            EXPECT_EQ(r.status, 128 + SIGKILL);
+            const auto [first, second] = c.parts();
+            EXPECT_EQ(first, second) << "one part of the change was kept without the other";
+            none += !first && !second;
+        }
+        EXPECT_GT(none, 0); // the cuts fell inside the commit, not only after it
+        daemon.clear();
+    }
 }
