@@ -167,7 +167,12 @@ bool engine_file_in_wal_mode(const char *path)
     return wal;
 }
 
-void engine_set_write_wait(int ms) { g_write_wait_ms = ms > 0 ? ms : 1; }
+int engine_set_write_wait(int ms)
+{
+    int was = g_write_wait_ms;
+    g_write_wait_ms = ms > 0 ? ms : 1;
+    return was;
+}
 
 EngineConn *engine_get(const char *device_path, int flags, EngineSetup setup)
 {

@@ -87,8 +87,9 @@ int engine_begin(EngineConn *conn);
 int engine_commit(EngineConn *conn);
 void engine_rollback(EngineConn *conn);
 // How long a begin or commit waits for other processes (milliseconds); the
-// default suits the device. Tests shorten it.
-void engine_set_write_wait(int ms);
+// default suits the device. Tests shorten it; connections opened afterwards
+// wait the new time. Gives the previous one.
+int engine_set_write_wait(int ms);
 // Inside the outermost write transaction of a connection that has every
 // file a commit of its database can span attached (so every hot journal
 // has been rolled back and no other commit is in flight): removes the
