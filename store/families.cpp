@@ -22,6 +22,7 @@ int g_family_count;
 // quoted column names at once, each statement the first time it is used (a
 // request uses one or two of them).
 struct FamilySql {
+    std::string table; // quoted
     std::vector<std::string> cols;
     std::string list; // the columns, comma-separated
     std::string insert;
@@ -47,6 +48,7 @@ FamilySql &family_sql_locked(const StoreFamily *f)
     // sized up front and the names' lengths are taken once, which keeps a
     // wide family's list from costing more than its SELECT's parse.
     FamilySql s;
+    s.table = store_table(f);
     std::vector<size_t> lens(f->field_count);
     size_t total = 0;
     for (uint32_t k = 0; k < f->field_count; ++k)
@@ -101,7 +103,7 @@ const std::string &family_statement(const StoreFamily *f, SqlKind kind, int n)
 {
     std::lock_guard<std::mutex> g(sql_mu());
     FamilySql &s = family_sql_locked(f);
-    const std::string table = store_table(f);
+    const std::string &table = s.table;
     switch (kind) {
     case SQL_INSERT:
         if (s.insert.empty()) {

@@ -39,10 +39,7 @@ int attach(EngineConn *c, const char *group, bool create)
 
 const char *store_group_schema(StoreGroup group) { return kGroups[(int)group]; }
 
-std::string store_table(const StoreFamily *f)
-{
-    return std::string("\"") + store_group_schema(f->group) + "\".\"" + f->name + "\"";
-}
+std::string store_table(const StoreFamily *f) { return std::string("\"") + f->name + "\""; }
 
 int store_attach_every_group(EngineConn *c, bool create)
 {

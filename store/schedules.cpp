@@ -95,7 +95,7 @@ int read_schedule(const char *db, const char *table, int channel, week_schedule 
     if (!c)
         return -1;
     EngineLock lk(c);
-    sqlite3_stmt *st = engine_prepare(c, "SELECT data FROM \"settings\".\"schedule\" WHERE tbl=? AND chn=?");
+    sqlite3_stmt *st = engine_prepare(c, "SELECT data FROM schedule WHERE tbl=? AND chn=?");
     if (!st)
         return -1;
     StmtScope scope(st);
@@ -111,8 +111,7 @@ int read_schedule(const char *db, const char *table, int channel, week_schedule 
 
 static int put_schedule(EngineConn *c, const char *table, int channel, const std::string &data)
 {
-    sqlite3_stmt *st =
-        engine_prepare(c, "INSERT OR REPLACE INTO \"settings\".\"schedule\"(tbl,chn,data) VALUES(?,?,?)");
+    sqlite3_stmt *st = engine_prepare(c, "INSERT OR REPLACE INTO schedule(tbl,chn,data) VALUES(?,?,?)");
     if (!st)
         return -1;
     StmtScope scope(st);
@@ -166,7 +165,7 @@ int delete_schedule(const char *db, const char *table, int channel)
     EngineTxn t(c);
     if (!t.ok)
         return -1;
-    sqlite3_stmt *st = engine_prepare(c, "DELETE FROM \"settings\".\"schedule\" WHERE tbl=? AND chn=?");
+    sqlite3_stmt *st = engine_prepare(c, "DELETE FROM schedule WHERE tbl=? AND chn=?");
     if (!st)
         return -1;
     StmtScope scope(st);

@@ -275,7 +275,7 @@ int insert_default_params(EngineConn *c, json_object *params)
 {
     if (!params)
         return 0;
-    sqlite3_stmt *st = engine_prepare(c, "INSERT OR IGNORE INTO \"settings\".\"params\"(key,value) VALUES(?,?)");
+    sqlite3_stmt *st = engine_prepare(c, "INSERT OR IGNORE INTO params(key,value) VALUES(?,?)");
     if (!st)
         return -1;
     StmtScope scope(st);
@@ -297,7 +297,7 @@ int insert_default_schedules(EngineConn *c, json_object *list)
 {
     if (!list)
         return 0;
-    sqlite3_stmt *st = engine_prepare(c, "INSERT OR IGNORE INTO \"settings\".\"schedule\"(tbl,chn,data) VALUES(?,?,?)");
+    sqlite3_stmt *st = engine_prepare(c, "INSERT OR IGNORE INTO schedule(tbl,chn,data) VALUES(?,?,?)");
     if (!st)
         return -1;
     StmtScope scope(st);
@@ -347,7 +347,7 @@ int insert_default_schedules(EngineConn *c, json_object *list)
 
 std::string stored_defaults_hash(EngineConn *c, const char *family)
 {
-    sqlite3_stmt *st = engine_prepare(c, "SELECT hash FROM \"settings\".\"store_defaults\" WHERE family=?");
+    sqlite3_stmt *st = engine_prepare(c, "SELECT hash FROM store_defaults WHERE family=?");
     if (!st)
         return std::string();
     StmtScope scope(st);
@@ -359,8 +359,7 @@ std::string stored_defaults_hash(EngineConn *c, const char *family)
 
 int set_defaults_hash(EngineConn *c, const char *family, const std::string &hash)
 {
-    sqlite3_stmt *st =
-        engine_prepare(c, "INSERT OR REPLACE INTO \"settings\".\"store_defaults\"(family,hash) VALUES(?,?)");
+    sqlite3_stmt *st = engine_prepare(c, "INSERT OR REPLACE INTO store_defaults(family,hash) VALUES(?,?)");
     if (!st)
         return -1;
     StmtScope scope(st);

@@ -20,7 +20,11 @@ inline constexpr StoreGroup kStoreEveryGroup = StoreGroup(0xff);
 EngineConn *store_conn(const char *db, StoreGroup group);
 // The schema name of a group's file on the connection.
 const char *store_group_schema(StoreGroup group);
-// A family's table as SQL: "group"."name".
+// A family's table as SQL: its quoted name. A statement that reads or
+// writes rows names a table alone: every table's name is unique across the
+// store's files, SQLite finds it in whichever attached file holds it, and a
+// request parses less. Only statements that make or inspect a table name its
+// group file too.
 std::string store_table(const StoreFamily *f);
 
 // Run once when the connection opens (store/schema.cpp): checks the
