@@ -407,7 +407,8 @@ int check_group_tables(EngineConn *c)
             bool misplaced = f ? strcmp(store_group_schema(f->group), group) != 0
                                : settings_table(name) && strcmp(group, kSettings) != 0;
             if (misplaced) {
-                engine_set_error("table %s is in the %s group file, where this build does not keep it", name, group);
+                engine_set_error("a layout this build does not know: table %s in the %s group file; left as it is",
+                                 name, group);
                 rc = -1;
             }
         }

@@ -339,6 +339,7 @@ TEST(StoreSchema, UnknownLayoutsAreRefusedUntouchedAndNamed)
         std::function<void(const std::string &db)> change;
         int describe; // store_describe_layout's result
         const char *said;
+        const char *error; // part of store_last_error() after the open
     };
     auto sql = [](const char *text) {
         return [text](const std::string &db) { ASSERT_EQ(exec_sql(db, text), SQLITE_OK) << text; };
@@ -350,14 +351,14 @@ TEST(StoreSchema, UnknownLayoutsAreRefusedUntouchedAndNamed)
     };
     const Case cases[] = {
         {"a table in the database file", sql("CREATE TABLE main.t(v); PRAGMA main.user_version=1"), 1,
-         "unknown: a layout"},
+         "unknown: a layout", "1 tables in the database file); left as it is"},
         {"another application id", sql("PRAGMA main.application_id=77; PRAGMA main.user_version=1"), 1,
-         "application id 77"},
+         "application id 77", "(application id 77, user version 1, 0 tables"},
         {"a family in another group's file",
          sql("CREATE TABLE users.camera AS SELECT * FROM cameras.camera; DROP TABLE cameras.camera;"
              "PRAGMA main.user_version=1"),
-         0, "schema of another build"},
-        {"a group file missing", remove_group, 1, "missing"},
+         0, "schema of another build", "table camera in the users group file; left as it is"},
+        {"a group file missing", remove_group, 1, "missing", "-users.db: No such file"},
     };
     for (const Case &c : cases) {
         std::string db = fresh_db();
@@ -369,6 +370,7 @@ TEST(StoreSchema, UnknownLayoutsAreRefusedUntouchedAndNamed)
         EXPECT_EQ(store_describe_layout(db.c_str(), said, sizeof said), c.describe) << c.name << ": " << said;
         EXPECT_NE(strstr(said, c.said), nullptr) << c.name << ": " << said;
         EXPECT_EQ(store_init(db.c_str()), -1) << c.name;
+        EXPECT_NE(strstr(store_last_error(), c.error), nullptr) << c.name << ": " << store_last_error();
         user_info u{};
         EXPECT_EQ(read_user(db.c_str(), &u, 0), -1) << c.name;
         EXPECT_EQ(store_bytes(db), before) << c.name;
