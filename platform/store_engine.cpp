@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <mutex>
 #include <string>
 #include <fcntl.h>
@@ -24,7 +26,6 @@ struct EngineConn {
     int depth = 0;
     bool failed = false; // an inner scope rolled back: the outer one must too
     std::vector<std::string> attached;
-    EngineBeforeBegin before_begin = nullptr;
 };
 
 namespace {
@@ -39,13 +40,17 @@ std::vector<EngineConn *> &open_conns()
 }
 thread_local char g_error[512];
 
-// How long a writer waits for another process's write transaction. Long
-// enough for any request's read-modify-write; short enough that a stuck
-// process shows up as an error rather than a hung request.
+// How long one statement waits for another process's lock. Long enough
+// for any request's read-modify-write; short enough that a stuck process
+// shows up as an error rather than a hung request.
 constexpr int kBusyTimeoutMs = 5000;
 // BEGIN IMMEDIATE is retried beyond the busy timeout: many requests queueing
-// for the write lock at once is normal, failing one of them is not.
-constexpr int kBeginRetryMs = 30000;
+// for the write lock at once is normal, failing one of them is not. A
+// COMMIT waiting for readers (an export, a slow reader) waits as long: a
+// change given up is a request that fails.
+int g_write_wait_ms = 30000;
+
+int busy_timeout_ms() { return g_write_wait_ms < kBusyTimeoutMs ? g_write_wait_ms : kBusyTimeoutMs; }
 
 void sleep_ms(int ms)
 {
@@ -91,15 +96,13 @@ void close_conn(EngineConn *c)
 }
 
 // The store's journal (schema: "main" or an attached file's name): a
-// rollback journal, kept at zero length between
-// writes. Requests are short processes, and a process that opens a WAL store
-// alone must first rebuild the WAL's shared index (writing the "-shm" file),
-// so every request that only reads would write. With a rollback journal a
-// read takes a shared lock and reads pages, nothing more; writers still
-// queue on the write lock (BEGIN IMMEDIATE) and wait out readers with the
-// busy timeout. A store still in WAL mode from an older build is changed
-// over by the first process that finds it idle; until then it is used as
-// it is.
+// rollback journal, kept at zero length between writes. Requests are short
+// processes, and a process that opens a WAL database alone must first
+// rebuild the WAL's shared index (writing the "-shm" file), so every request
+// that only reads would write. With a rollback journal a read takes a
+// shared lock and reads pages, nothing more; writers queue on the write
+// lock (BEGIN IMMEDIATE) and wait out readers. A multi-file commit is atomic
+// with rollback journals only.
 int set_journal(sqlite3 *db, const char *schema = "main")
 {
     sqlite3_stmt *st = nullptr;
@@ -108,17 +111,17 @@ int set_journal(sqlite3 *db, const char *schema = "main")
     if (rc == SQLITE_OK)
         rc = sqlite3_step(st);
     sqlite3_finalize(st);
-    return rc == SQLITE_ROW || busy_code(rc) ? 0 : -1;
+    return rc == SQLITE_ROW ? 0 : -1;
 }
 
-// A store left in WAL mode folds the WAL back into the database after each
-// write, so that the next process's recovery reads little. Only when no
-// reader is busy: a writer never waits for this.
-void fold_wal(EngineConn *c)
+// Setting the journal mode would change a WAL file over: such a file comes
+// from elsewhere, and is left as it is.
+int refuse_wal(const char *device_path, const std::string &path)
 {
-    sqlite3_busy_timeout(c->db, 0);
-    sqlite3_wal_checkpoint_v2(c->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
+    if (!engine_file_in_wal_mode(path.c_str()))
+        return 0;
+    engine_set_error("%s: the file is in WAL mode, which this build does not use; left as it is", device_path);
+    return -1;
 }
 
 // Each request is a short process that opens the store once. SQLite's
@@ -150,6 +153,26 @@ void engine_set_error(const char *fmt, ...)
 }
 
 const char *engine_last_error() { return g_error; }
+
+bool engine_file_in_wal_mode(const char *path)
+{
+    // The header's read and write versions (bytes 18 and 19) are 2 in WAL
+    // mode, 1 with a rollback journal; a new file has no header yet.
+    unsigned char v[2] = {0, 0};
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool wal = pread(fd, v, 2, 18) == 2 && (v[0] == 2 || v[1] == 2);
+    close(fd);
+    return wal;
+}
+
+int engine_set_write_wait(int ms)
+{
+    int was = g_write_wait_ms;
+    g_write_wait_ms = ms > 0 ? ms : 1;
+    return was;
+}
 
 EngineConn *engine_get(const char *device_path, int flags, EngineSetup setup)
 {
@@ -191,15 +214,21 @@ EngineConn *engine_get(const char *device_path, int flags, EngineSetup setup)
         delete c;
         return nullptr;
     }
-    // A database made elsewhere keeps the journal mode it came with. Before
-    // the busy timeout: changing a WAL store over never waits for others.
-    if (!(flags & ENGINE_NO_CREATE) && set_journal(c->db) != 0) {
-        engine_set_error("%s: cannot set the journal mode: %s", device_path, sqlite3_errmsg(c->db));
+    sqlite3_busy_timeout(c->db, busy_timeout_ms());
+    // A database made elsewhere keeps the journal mode it came with.
+    bool failed = false;
+    if (!(flags & ENGINE_NO_CREATE)) {
+        failed = refuse_wal(device_path, path) != 0;
+        if (!failed && set_journal(c->db) != 0) {
+            engine_set_error("%s: cannot set the journal mode: %s", device_path, sqlite3_errmsg(c->db));
+            failed = true;
+        }
+    }
+    if (failed) {
         close_conn(c);
         delete c;
         return nullptr;
     }
-    sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
     if (setup) {
         std::lock_guard<std::recursive_mutex> lk(c->mu);
         if (setup(c, device_path) != 0) {
@@ -262,6 +291,8 @@ int engine_attach(EngineConn *conn, const char *schema, const char *device_path,
         engine_set_error("%s: %s", device_path, strerror(errno));
         return -1;
     }
+    if (refuse_wal(device_path, path) != 0)
+        return -1;
     std::string sql = std::string("ATTACH DATABASE ?1 AS \"") + schema + "\"";
     sqlite3_stmt *st = nullptr;
     int rc = sqlite3_prepare_v2(conn->db, sql.c_str(), -1, &st, nullptr);
@@ -275,13 +306,13 @@ int engine_attach(EngineConn *conn, const char *schema, const char *device_path,
         return -1;
     }
     conn->attached.push_back(schema);
-    // Never in WAL mode: a multi-file commit is atomic with rollback
-    // journals only.
-    set_journal(conn->db, schema);
+    if (set_journal(conn->db, schema) != 0) {
+        engine_set_error("%s: cannot set the journal mode of %s: %s", conn->device_path.c_str(), device_path,
+                         sqlite3_errmsg(conn->db));
+        return -1;
+    }
     return 0;
 }
-
-void engine_set_before_begin(EngineConn *conn, EngineBeforeBegin fn) { conn->before_begin = fn; }
 
 void engine_lock(EngineConn *conn) { conn->mu.lock(); }
 void engine_unlock(EngineConn *conn) { conn->mu.unlock(); }
@@ -316,10 +347,10 @@ int engine_step(sqlite3_stmt *stmt)
                 engine_set_error("%s", sqlite3_errmsg(sqlite3_db_handle(stmt)));
             return rc;
         }
-        // The busy timeout has already waited; a reader meeting a WAL
-        // checkpoint or recovery gets a few more tries.
+        // The busy timeout has already waited; a reader meeting another
+        // process's hot-journal rollback gets a few more tries.
         if (!deadline)
-            deadline = now_ms() + kBusyTimeoutMs;
+            deadline = now_ms() + busy_timeout_ms();
         if (now_ms() > deadline) {
             engine_set_error("%s", sqlite3_errmsg(sqlite3_db_handle(stmt)));
             return rc;
@@ -339,6 +370,26 @@ int engine_exec(EngineConn *conn, const char *sql)
     return rc;
 }
 
+namespace {
+
+// Runs a statement that takes locks (BEGIN IMMEDIATE, COMMIT), retrying
+// while other processes hold them, up to the write wait.
+int step_waiting(EngineConn *conn, const char *sql)
+{
+    long long deadline = now_ms() + g_write_wait_ms;
+    for (;;) {
+        sqlite3_stmt *st = engine_prepare(conn, sql);
+        int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
+        if (st)
+            sqlite3_reset(st);
+        if (!busy_code(rc) || now_ms() > deadline)
+            return rc;
+        sleep_ms(1 + (int)(now_ms() % 7));
+    }
+}
+
+} // namespace
+
 int engine_begin(EngineConn *conn)
 {
     if (!conn)
@@ -349,22 +400,10 @@ int engine_begin(EngineConn *conn)
         store_transaction_opened();
         return 0;
     }
-    if (conn->before_begin && conn->before_begin(conn) != 0) {
+    if (step_waiting(conn, "BEGIN IMMEDIATE") != SQLITE_DONE) {
+        engine_set_error("cannot start a store transaction: %s", sqlite3_errmsg(conn->db));
         conn->mu.unlock();
         return -1;
-    }
-    long long deadline = now_ms() + kBeginRetryMs;
-    for (;;) {
-        sqlite3_stmt *st = engine_prepare(conn, "BEGIN IMMEDIATE");
-        int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
-        if (rc == SQLITE_DONE)
-            break;
-        if (!busy_code(rc) || now_ms() > deadline) {
-            engine_set_error("cannot start a store transaction: %s", sqlite3_errmsg(conn->db));
-            conn->mu.unlock();
-            return -1;
-        }
-        sleep_ms(1 + (int)(now_ms() % 7));
     }
     conn->depth = 1;
     conn->failed = false;
@@ -383,14 +422,12 @@ int engine_commit(EngineConn *conn)
             engine_exec(conn, "ROLLBACK");
             result = -1;
         } else {
-            // COMMIT waits for readers to finish (rollback journal) or for a
-            // checkpoint (WAL); the retry in engine_step waits either out.
-            sqlite3_stmt *st = engine_prepare(conn, "COMMIT");
-            if (!st || engine_step(st) != SQLITE_DONE) {
+            // COMMIT waits for readers to finish; one that gives up leaves
+            // the transaction open, to be rolled back.
+            if (step_waiting(conn, "COMMIT") != SQLITE_DONE) {
+                engine_set_error("cannot commit a store transaction: %s", sqlite3_errmsg(conn->db));
                 engine_exec(conn, "ROLLBACK");
                 result = -1;
-            } else {
-                fold_wal(conn);
             }
         }
         conn->failed = false;
@@ -414,3 +451,32 @@ void engine_rollback(EngineConn *conn)
 }
 
 int engine_txn_depth(EngineConn *conn) { return conn ? conn->depth : 0; }
+
+void engine_remove_stale_super_journals(EngineConn *conn)
+{
+    if (!conn || conn->depth <= 0)
+        return;
+    // SQLite names a super-journal after the database file: "<file>-mj"
+    // and hex digits, in the file's folder.
+    const char *file = sqlite3_db_filename(conn->db, "main");
+    if (!file || !*file)
+        return;
+    std::string path = file;
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + "-mj";
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (struct dirent *e = readdir(d)) {
+        const char *name = e->d_name;
+        if (strncmp(name, prefix.c_str(), prefix.size()) != 0 || !name[prefix.size()])
+            continue;
+        bool hex = true;
+        for (const char *p = name + prefix.size(); *p && hex; ++p)
+            hex = isxdigit((unsigned char)*p) != 0;
+        if (hex)
+            unlinkat(dirfd(d), name, 0);
+    }
+    closedir(d);
+}

@@ -37,16 +37,18 @@ const char *engine_device_path(EngineConn *conn);
 // their own (an SQL identifier of the caller's, not client text). SQLite
 // reads the schema of every database on the connection before the first
 // statement, so a caller attaches a file only when it needs one of its
-// tables. Attaching is refused inside a transaction; engine_begin runs the
-// connection's before-begin call first, which attaches whatever a
-// transaction may need. A transaction over several files commits them
-// together or not at all.
+// tables. Attaching is refused inside a transaction: a transaction that may
+// use several files attaches them first, and then commits them together or
+// not at all (through a super-journal, "<database>-mj...").
 // create: make the file (and its folders) when missing, else a missing file
 // fails. 0, or -1 (see engine_last_error).
 int engine_attach(EngineConn *conn, const char *schema, const char *device_path, bool create);
 bool engine_attached(EngineConn *conn, const char *schema);
-typedef int (*EngineBeforeBegin)(EngineConn *conn);
-void engine_set_before_begin(EngineConn *conn, EngineBeforeBegin fn);
+
+// Every file is opened with a rollback journal; one in WAL mode (header says
+// so) is refused and left as it is. Whether the file at path (a real path)
+// is in WAL mode.
+bool engine_file_in_wal_mode(const char *path);
 
 void engine_lock(EngineConn *conn);
 void engine_unlock(EngineConn *conn);
@@ -76,12 +78,23 @@ int engine_exec(EngineConn *conn, const char *sql);
 
 // Write transactions. The outermost begin takes the write lock with BEGIN
 // IMMEDIATE (waiting out other writers); nested begins only count. 0 or -1.
+// The outermost commit waits for readers to let go as long as a begin
+// waits for writers; when they do not, it rolls back and gives -1.
 // A nested rollback marks the transaction failed: the outermost commit then
 // rolls back and gives -1. Every begin that succeeded is counted in
 // store_transactions_open() (platform/checks.h) until its commit or rollback.
 int engine_begin(EngineConn *conn);
 int engine_commit(EngineConn *conn);
 void engine_rollback(EngineConn *conn);
+// How long a begin or commit waits for other processes (milliseconds); the
+// default suits the device. Tests shorten it; connections opened afterwards
+// wait the new time. Gives the previous one.
+int engine_set_write_wait(int ms);
+// Inside the outermost write transaction of a connection that has every
+// file a commit of its database can span attached (so every hot journal
+// has been rolled back and no other commit is in flight): removes the
+// super-journals a cut left behind, which nothing else ever removes.
+void engine_remove_stale_super_journals(EngineConn *conn);
 // Nesting depth (0: no transaction open).
 int engine_txn_depth(EngineConn *conn);
 

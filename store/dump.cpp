@@ -7,14 +7,14 @@
 
 json_object *store_dump(const char *db)
 {
-    EngineConn *c = store_settings_conn(db);
+    EngineConn *c = store_conn(db, StoreGroup::settings);
     if (!c)
         return nullptr;
     EngineLock lk(c);
     json_object *out = json_object_new_object();
 
     json_object *params = json_object_new_object();
-    if (sqlite3_stmt *st = engine_prepare(c, "SELECT key,value FROM settings.params ORDER BY key")) {
+    if (sqlite3_stmt *st = engine_prepare(c, "SELECT key,value FROM params ORDER BY key")) {
         StmtScope scope(st);
         while (engine_step(st) == SQLITE_ROW)
             json_object_object_add(params, (const char *)sqlite3_column_text(st, 0),
@@ -43,7 +43,7 @@ json_object *store_dump(const char *db)
     json_object_object_add(out, "rows", families);
 
     json_object *scheds = json_object_new_array();
-    if (sqlite3_stmt *st = engine_prepare(c, "SELECT tbl,chn,data FROM settings.schedule ORDER BY tbl,chn")) {
+    if (sqlite3_stmt *st = engine_prepare(c, "SELECT tbl,chn,data FROM schedule ORDER BY tbl,chn")) {
         StmtScope scope(st);
         while (engine_step(st) == SQLITE_ROW) {
             json_object *e = json_object_new_object();

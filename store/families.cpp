@@ -22,6 +22,7 @@ int g_family_count;
 // quoted column names at once, each statement the first time it is used (a
 // request uses one or two of them).
 struct FamilySql {
+    std::string table; // quoted
     std::vector<std::string> cols;
     std::string list; // the columns, comma-separated
     std::string insert;
@@ -29,8 +30,6 @@ struct FamilySql {
     std::vector<std::string> del;
     std::vector<std::string> count;
 };
-
-std::string quoted(const char *name) { return std::string("\"") + name + "\""; }
 
 std::mutex &sql_mu()
 {
@@ -49,6 +48,7 @@ FamilySql &family_sql_locked(const StoreFamily *f)
     // sized up front and the names' lengths are taken once, which keeps a
     // wide family's list from costing more than its SELECT's parse.
     FamilySql s;
+    s.table = store_table(f);
     std::vector<size_t> lens(f->field_count);
     size_t total = 0;
     for (uint32_t k = 0; k < f->field_count; ++k)
@@ -103,7 +103,7 @@ const std::string &family_statement(const StoreFamily *f, SqlKind kind, int n)
 {
     std::lock_guard<std::mutex> g(sql_mu());
     FamilySql &s = family_sql_locked(f);
-    const std::string table = quoted(f->name);
+    const std::string &table = s.table;
     switch (kind) {
     case SQL_INSERT:
         if (s.insert.empty()) {
@@ -340,16 +340,7 @@ void store_column_to_field(sqlite3_stmt *st, int col, const StoreField &fd, void
         break;
     }
     case SF_F64: {
-        // Stores of earlier builds kept the double's bytes in a blob column;
-        // those rows stay as they are until written again.
-        double v = 0;
-        if (sqlite3_column_type(st, col) == SQLITE_BLOB) {
-            const void *b = sqlite3_column_blob(st, col);
-            if (b && sqlite3_column_bytes(st, col) == (int)sizeof v)
-                memcpy(&v, b, sizeof v);
-        } else {
-            v = sqlite3_column_double(st, col);
-        }
+        double v = sqlite3_column_double(st, col);
         memcpy(p, &v, 8);
         break;
     }
@@ -365,7 +356,7 @@ int store_read_row(const char *db, const StoreFamily *f, const void *key_rec, vo
     for (uint32_t i = 0; i < f->key_count; ++i)
         memcpy(keyed.data() + f->fields[i].offset, (const char *)key_rec + f->fields[i].offset, f->fields[i].size);
     memcpy(out, keyed.data(), f->record_size);
-    EngineConn *c = store_family_conn(db, f);
+    EngineConn *c = store_conn(db, f->group);
     if (!c)
         return -1;
     EngineLock lk(c);
@@ -386,7 +377,7 @@ int store_read_rows(const char *db, const StoreFamily *f, const void *key_rec, i
         *count = 0;
     if (!f || !out || max < 0 || (match_keys > 0 && !key_rec))
         return -1;
-    EngineConn *c = store_family_conn(db, f);
+    EngineConn *c = store_conn(db, f->group);
     if (!c)
         return -1;
     EngineLock lk(c);
@@ -407,7 +398,7 @@ int store_write_rows(const char *db, const StoreFamily *f, const void *recs, int
 {
     if (!f || (!recs && count > 0) || count < 0)
         return -1;
-    EngineConn *c = store_family_conn(db, f);
+    EngineConn *c = store_conn(db, f->group);
     if (!c)
         return -1;
     EngineTxn t(c);
@@ -424,7 +415,7 @@ int store_replace_rows(const char *db, const StoreFamily *f, const void *key_rec
 {
     if (!f || !key_rec || (!recs && count > 0) || count < 0)
         return -1;
-    EngineConn *c = store_family_conn(db, f);
+    EngineConn *c = store_conn(db, f->group);
     if (!c)
         return -1;
     EngineTxn t(c);
@@ -442,7 +433,7 @@ int store_delete_rows(const char *db, const StoreFamily *f, const void *key_rec,
 {
     if (!f || (match_keys > 0 && !key_rec))
         return -1;
-    EngineConn *c = store_family_conn(db, f);
+    EngineConn *c = store_conn(db, f->group);
     if (!c)
         return -1;
     EngineTxn t(c);
@@ -457,7 +448,7 @@ int store_count_rows(const char *db, const StoreFamily *f, const void *key_rec, 
 {
     if (!f || (match_keys > 0 && !key_rec))
         return -1;
-    EngineConn *c = store_family_conn(db, f);
+    EngineConn *c = store_conn(db, f->group);
     if (!c)
         return -1;
     EngineLock lk(c);
@@ -490,7 +481,7 @@ int store_copy_rows(const char *db, const StoreFamily *f, const void *key_rec, i
     int32_t src;
     memcpy(&src, (const char *)key_rec + cf.offset, 4);
 
-    EngineConn *c = store_family_conn(db, f);
+    EngineConn *c = store_conn(db, f->group);
     if (!c)
         return -1;
     EngineTxn t(c);
@@ -523,7 +514,7 @@ int store_copy_record(const char *db, const StoreFamily *f, const void *rec, con
     const StoreField *cf = store_find_field(f, chan_field);
     if (!f || !rec || !cf || cf->type != SF_I32 || (uint32_t)(cf - f->fields) >= f->key_count)
         return -1;
-    EngineConn *c = store_family_conn(db, f);
+    EngineConn *c = store_conn(db, f->group);
     if (!c)
         return -1;
     std::vector<unsigned char> copy((const unsigned char *)rec, (const unsigned char *)rec + f->record_size);
@@ -553,10 +544,10 @@ int copy_table_column_int(const char *db, const char *table, const char *column,
     }
     if (col->type != SF_I32 && col->type != SF_U32 && col->type != SF_I64 && col->type != SF_U64)
         return -1;
-    EngineConn *c = store_family_conn(db, f);
+    EngineConn *c = store_conn(db, f->group);
     if (!c)
         return -1;
-    std::string sql = "UPDATE " + quoted(f->name) + " SET " + store_column(f, (uint32_t)(col - f->fields)) +
+    std::string sql = "UPDATE " + store_table(f) + " SET " + store_column(f, (uint32_t)(col - f->fields)) +
                       "=? WHERE " + store_column(f, (uint32_t)(id - f->fields)) + "=?";
     EngineTxn t(c);
     if (!t.ok)

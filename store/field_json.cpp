@@ -45,23 +45,9 @@ int store_field_from_json(const StoreField &fd, json_object *v, void *rec)
         return 0;
     }
     case SF_F64: {
-        double x = 0;
-        if (json_object_is_type(v, json_type_int) || json_object_is_type(v, json_type_double)) {
-            x = json_object_get_double(v);
-        } else if (json_object_is_type(v, json_type_string) && json_object_get_string_len(v) == 16) {
-            // A dump of an earlier build gives the double's bytes in hex.
-            const char *h = json_object_get_string(v);
-            unsigned char b[8];
-            for (int i = 0; i < 8; ++i) {
-                unsigned byte;
-                if (sscanf(h + 2 * i, "%2x", &byte) != 1)
-                    return -1;
-                b[i] = (unsigned char)byte;
-            }
-            memcpy(&x, b, 8);
-        } else {
+        if (!json_object_is_type(v, json_type_int) && !json_object_is_type(v, json_type_double))
             return -1;
-        }
+        double x = json_object_get_double(v);
         memcpy(p, &x, 8);
         return 0;
     }

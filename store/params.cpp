@@ -16,11 +16,11 @@ int lookup(const char *db, const char *key, std::string *value)
 {
     if (!key)
         return -1;
-    EngineConn *c = store_settings_conn(db);
+    EngineConn *c = store_conn(db, StoreGroup::settings);
     if (!c)
         return -1;
     EngineLock lk(c);
-    sqlite3_stmt *st = engine_prepare(c, "SELECT value FROM settings.params WHERE key=?");
+    sqlite3_stmt *st = engine_prepare(c, "SELECT value FROM params WHERE key=?");
     if (!st)
         return -1;
     StmtScope scope(st);
@@ -41,14 +41,14 @@ int update(const char *db, const char *key, const char *value, bool create)
 {
     if (!key || !value)
         return -1;
-    EngineConn *c = store_settings_conn(db);
+    EngineConn *c = store_conn(db, StoreGroup::settings);
     if (!c)
         return -1;
     EngineTxn t(c);
     if (!t.ok)
         return -1;
-    sqlite3_stmt *st = engine_prepare(c, create ? "INSERT OR REPLACE INTO settings.params(key,value) VALUES(?1,?2)"
-                                                : "UPDATE settings.params SET value=?2 WHERE key=?1");
+    sqlite3_stmt *st = engine_prepare(c, create ? "INSERT OR REPLACE INTO params(key,value) VALUES(?1,?2)"
+                                                : "UPDATE params SET value=?2 WHERE key=?1");
     if (!st)
         return -1;
     StmtScope scope(st);

@@ -91,11 +91,11 @@ int read_schedule(const char *db, const char *table, int channel, week_schedule 
     memset(out, 0, sizeof *out);
     if (!table)
         return -1;
-    EngineConn *c = store_settings_conn(db);
+    EngineConn *c = store_conn(db, StoreGroup::settings);
     if (!c)
         return -1;
     EngineLock lk(c);
-    sqlite3_stmt *st = engine_prepare(c, "SELECT data FROM settings.schedule WHERE tbl=? AND chn=?");
+    sqlite3_stmt *st = engine_prepare(c, "SELECT data FROM schedule WHERE tbl=? AND chn=?");
     if (!st)
         return -1;
     StmtScope scope(st);
@@ -111,7 +111,7 @@ int read_schedule(const char *db, const char *table, int channel, week_schedule 
 
 static int put_schedule(EngineConn *c, const char *table, int channel, const std::string &data)
 {
-    sqlite3_stmt *st = engine_prepare(c, "INSERT OR REPLACE INTO settings.schedule(tbl,chn,data) VALUES(?,?,?)");
+    sqlite3_stmt *st = engine_prepare(c, "INSERT OR REPLACE INTO schedule(tbl,chn,data) VALUES(?,?,?)");
     if (!st)
         return -1;
     StmtScope scope(st);
@@ -126,7 +126,7 @@ int write_schedule(const char *db, const char *table, int channel, const week_sc
     // Any key is kept, not only channels 0..63: some kinds key by list id.
     if (!table || !in)
         return -1;
-    EngineConn *c = store_settings_conn(db);
+    EngineConn *c = store_conn(db, StoreGroup::settings);
     if (!c)
         return -1;
     std::string data = schedule_encode(in);
@@ -142,7 +142,7 @@ int copy_schedules(const char *db, const char *table, const week_schedule *in, u
         return -1;
     if (!mask)
         return 0;
-    EngineConn *c = store_settings_conn(db);
+    EngineConn *c = store_conn(db, StoreGroup::settings);
     if (!c)
         return -1;
     std::string data = schedule_encode(in);
@@ -159,13 +159,13 @@ int delete_schedule(const char *db, const char *table, int channel)
 {
     if (!table)
         return -1;
-    EngineConn *c = store_settings_conn(db);
+    EngineConn *c = store_conn(db, StoreGroup::settings);
     if (!c)
         return -1;
     EngineTxn t(c);
     if (!t.ok)
         return -1;
-    sqlite3_stmt *st = engine_prepare(c, "DELETE FROM settings.schedule WHERE tbl=? AND chn=?");
+    sqlite3_stmt *st = engine_prepare(c, "DELETE FROM schedule WHERE tbl=? AND chn=?");
     if (!st)
         return -1;
     StmtScope scope(st);

@@ -1,18 +1,18 @@
-// Opening a store: tables derived from the registered families, the factory
-// defaults for a new store, and the additions a newer build brings to an
-// older one. A stamp of the schema and defaults in the file's user_version
-// makes the normal open one cheap check.
+// Opening a store: its layout checked, tables derived from the registered
+// families, the factory defaults for a new store, and the tables, columns
+// and default rows a newer build adds. The database file's application_id
+// names the layout; its user_version holds a stamp of the schema and
+// defaults, so that the normal open is one cheap check.
 //
 // The family tables live in group files beside the database file, each
 // attached when first needed; the parameters, the schedules and the
 // defaults' hashes live in the "settings" group file. The database file
-// itself keeps only the stamp: SQLite reads the schema of every file on a
+// itself keeps only the stamps: SQLite reads the schema of every file on a
 // connection before its first statement, so a request that reads one
-// family reads two small schemas and nothing else. A store of an earlier
-// build (or an imported profile) has these tables in the database file:
-// bringing it up to date moves them into their group files, in the same
-// transaction.
+// family reads two small schemas and nothing else. A file of a layout this
+// build does not know is reported and left as it is.
 
+#include "platform/paths.h"
 #include "store/schedule_codec.h"
 #include "store/store_internal.h"
 
@@ -21,32 +21,14 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-const auto &kGroups = kStoreGroups;
-constexpr const char *kSettings = kStoreGroups[kStoreSettingsGroup];
-constexpr int kMaxAttached = 10; // SQLite's limit on attached files
-static_assert(sizeof kGroups / sizeof kGroups[0] < kMaxAttached);
-
-std::string group_path(const char *db, const char *group)
-{
-    std::string p = db;
-    if (p.size() > 3 && p.compare(p.size() - 3, 3, ".db") == 0)
-        p.resize(p.size() - 3);
-    return p + "-" + group + ".db";
-}
-
-// Before a transaction: every group file, made when missing (a fresh store
-// is made inside a transaction, and a transaction may use any family).
-int attach_all(EngineConn *c)
-{
-    for (const char *g : kGroups)
-        if (engine_attach(c, g, group_path(engine_device_path(c), g).c_str(), true) != 0)
-            return -1;
-    return 0;
-}
+constexpr const char *kSettings = "settings";
+// "NVRG": group files beside the database file, rollback journals.
+constexpr int kLayout = 0x4e565247;
 
 uint32_t fnv(uint32_t h, const void *p, size_t n)
 {
@@ -69,7 +51,7 @@ int schema_stamp()
         h = fnv(h, &group, sizeof group);
         sum += h;
     }
-    uint32_t h = fnv_str(2166136261u, "nvr-store-3");
+    uint32_t h = fnv(2166136261u, &kLayout, sizeof kLayout);
     h = fnv(h, &sum, 4);
     h = fnv_str(h, nvr_factory_defaults_hash);
     return (int)(h & 0x7fffffff) | 1; // never 0, the stamp of a new file
@@ -111,9 +93,6 @@ const char *sql_type(StoreFieldType t, bool added, bool key)
 
 std::string quoted(const char *name) { return std::string("\"") + name + "\""; }
 
-// schema.table
-std::string qualified(const char *schema, const char *name) { return quoted(schema) + "." + quoted(name); }
-
 bool table_exists(EngineConn *c, const char *schema, const char *name)
 {
     std::string sql = "SELECT 1 FROM " + quoted(schema) + ".sqlite_master WHERE type='table' AND name=?";
@@ -127,7 +106,7 @@ bool table_exists(EngineConn *c, const char *schema, const char *name)
 
 int create_family_table(EngineConn *c, const char *schema, const StoreFamily *f)
 {
-    std::string sql = "CREATE TABLE " + qualified(schema, f->name) + "(";
+    std::string sql = "CREATE TABLE " + (quoted(schema) + "." + quoted(f->name)) + "(";
     for (uint32_t i = 0; i < f->field_count; ++i)
         sql += store_column(f, i) + sql_type(f->fields[i].type, false, i < f->key_count) + ",";
     sql += "PRIMARY KEY(";
@@ -168,7 +147,7 @@ int add_missing_columns(EngineConn *c, const char *schema, const StoreFamily *f)
         const std::string &col = store_column(f, i);
         if (has_column(have, col))
             continue;
-        std::string sql = "ALTER TABLE " + qualified(schema, f->name) + " ADD COLUMN " + col +
+        std::string sql = "ALTER TABLE " + (quoted(schema) + "." + quoted(f->name)) + " ADD COLUMN " + col +
                           sql_type(f->fields[i].type, true, false);
         if (engine_exec(c, sql.c_str()) != SQLITE_OK)
             return -1;
@@ -260,7 +239,7 @@ int insert_default_rows(EngineConn *c, const StoreFamily *f, json_object *rows)
         return -1;
     }
     std::vector<unsigned char> rec(f->record_size);
-    std::string sql = "INSERT OR IGNORE INTO " + qualified(store_family_group(f), f->name) + "(";
+    std::string sql = "INSERT OR IGNORE INTO " + store_table(f) + "(";
     std::string marks;
     for (uint32_t i = 0; i < f->field_count; ++i) {
         sql += (i ? "," : "") + store_column(f, i);
@@ -296,7 +275,7 @@ int insert_default_params(EngineConn *c, json_object *params)
 {
     if (!params)
         return 0;
-    sqlite3_stmt *st = engine_prepare(c, "INSERT OR IGNORE INTO settings.params(key,value) VALUES(?,?)");
+    sqlite3_stmt *st = engine_prepare(c, "INSERT OR IGNORE INTO params(key,value) VALUES(?,?)");
     if (!st)
         return -1;
     StmtScope scope(st);
@@ -318,7 +297,7 @@ int insert_default_schedules(EngineConn *c, json_object *list)
 {
     if (!list)
         return 0;
-    sqlite3_stmt *st = engine_prepare(c, "INSERT OR IGNORE INTO settings.schedule(tbl,chn,data) VALUES(?,?,?)");
+    sqlite3_stmt *st = engine_prepare(c, "INSERT OR IGNORE INTO schedule(tbl,chn,data) VALUES(?,?,?)");
     if (!st)
         return -1;
     StmtScope scope(st);
@@ -368,7 +347,7 @@ int insert_default_schedules(EngineConn *c, json_object *list)
 
 std::string stored_defaults_hash(EngineConn *c, const char *family)
 {
-    sqlite3_stmt *st = engine_prepare(c, "SELECT hash FROM settings.store_defaults WHERE family=?");
+    sqlite3_stmt *st = engine_prepare(c, "SELECT hash FROM store_defaults WHERE family=?");
     if (!st)
         return std::string();
     StmtScope scope(st);
@@ -380,7 +359,7 @@ std::string stored_defaults_hash(EngineConn *c, const char *family)
 
 int set_defaults_hash(EngineConn *c, const char *family, const std::string &hash)
 {
-    sqlite3_stmt *st = engine_prepare(c, "INSERT OR REPLACE INTO settings.store_defaults(family,hash) VALUES(?,?)");
+    sqlite3_stmt *st = engine_prepare(c, "INSERT OR REPLACE INTO store_defaults(family,hash) VALUES(?,?)");
     if (!st)
         return -1;
     StmtScope scope(st);
@@ -389,79 +368,55 @@ int set_defaults_hash(EngineConn *c, const char *family, const std::string &hash
     return engine_step(st) == SQLITE_DONE ? 0 : -1;
 }
 
-// Moves a family's rows from the table in schema from to a new table in its
-// group file, the columns the family still has, and drops the old table.
-// The last step of a move: the columns cols of schema from's table name
-// into the fresh table of the same name in schema to, then from's dropped.
-int move_rows(EngineConn *c, const char *from, const char *to, const char *name, const std::string &cols)
-{
-    if (!cols.empty() && engine_exec(c, ("INSERT INTO " + qualified(to, name) + "(" + cols + ") SELECT " + cols +
-                                         " FROM " + qualified(from, name))
-                                            .c_str()) != SQLITE_OK)
-        return -1;
-    return engine_exec(c, ("DROP TABLE " + qualified(from, name)).c_str()) == SQLITE_OK ? 0 : -1;
-}
-
-int move_family_table(EngineConn *c, const char *from, const StoreFamily *f)
-{
-    const char *to = store_family_group(f);
-    std::vector<std::string> have;
-    if (table_columns(c, from, f->name, &have) != 0)
-        return -1;
-    if (table_exists(c, to, f->name) && engine_exec(c, ("DROP TABLE " + qualified(to, f->name)).c_str()) != SQLITE_OK)
-        return -1;
-    if (create_family_table(c, to, f) != 0)
-        return -1;
-    std::string cols;
-    for (uint32_t i = 0; i < f->field_count; ++i)
-        if (has_column(have, store_column(f, i)))
-            cols += (cols.empty() ? "" : ",") + store_column(f, i);
-    return move_rows(c, from, to, f->name, cols);
-}
-
-// Puts a family's table in its group file. A table in the database file
-// itself (an earlier build's store, or an imported profile) replaces the
-// group file's; one in another group file (a family that changed group)
-// moves.
+// Puts a family's table in its group file, or adds the columns a newer
+// build gave the family.
 int place_family_table(EngineConn *c, const StoreFamily *f)
 {
-    const char *to = store_family_group(f);
-    if (table_exists(c, "main", f->name))
-        return move_family_table(c, "main", f);
-    if (table_exists(c, to, f->name))
-        return add_missing_columns(c, to, f);
-    for (const char *g : kGroups)
-        if (strcmp(g, to) != 0 && table_exists(c, g, f->name))
-            return move_family_table(c, g, f);
-    return create_family_table(c, to, f);
+    const char *group = store_group_schema(f->group);
+    if (table_exists(c, group, f->name))
+        return add_missing_columns(c, group, f);
+    return create_family_table(c, group, f);
 }
 
-// The settings group's tables, with the columns an earlier build's
-// database file held them with.
-struct SettingsTable {
-    const char *name;
-    const char *columns;
-    const char *definition;
-};
-constexpr SettingsTable kSettingsTables[] = {
-    {"params", "key,value", "(key TEXT PRIMARY KEY, value TEXT NOT NULL DEFAULT '')"},
-    {"schedule", "tbl,chn,data",
-     "(tbl TEXT NOT NULL, chn INTEGER NOT NULL, data TEXT NOT NULL, PRIMARY KEY(tbl, chn))"},
-    {"store_defaults", "family,hash", "(family TEXT PRIMARY KEY, hash TEXT NOT NULL)"},
+// The settings group's tables.
+constexpr const char *kSettingsTables[] = {
+    "\"settings\".\"params\"(key TEXT PRIMARY KEY, value TEXT NOT NULL DEFAULT '')",
+    "\"settings\".\"schedule\"(tbl TEXT NOT NULL, chn INTEGER NOT NULL, data TEXT NOT NULL, PRIMARY KEY(tbl, chn))",
+    "\"settings\".\"store_defaults\"(family TEXT PRIMARY KEY, hash TEXT NOT NULL)",
 };
 
-// Puts a settings table in the settings file. One in the database file
-// itself (an earlier build's store, or an imported profile) replaces the
-// settings file's, as a family table does.
-int place_settings_table(EngineConn *c, const SettingsTable &t)
+bool settings_table(const char *name)
 {
-    const std::string to = qualified(kSettings, t.name);
-    if (!table_exists(c, "main", t.name))
-        return engine_exec(c, ("CREATE TABLE IF NOT EXISTS " + to + t.definition).c_str()) == SQLITE_OK ? 0 : -1;
-    if (engine_exec(c, ("DROP TABLE IF EXISTS " + to).c_str()) != SQLITE_OK ||
-        engine_exec(c, ("CREATE TABLE " + to + t.definition).c_str()) != SQLITE_OK)
-        return -1;
-    return move_rows(c, "main", kSettings, t.name, t.columns);
+    return !strcmp(name, "params") || !strcmp(name, "schedule") || !strcmp(name, "store_defaults");
+}
+
+// A table in another group than the one this build gives it belongs to a
+// layout this build does not know: reported, never moved.
+int check_group_tables(EngineConn *c)
+{
+    for (int g = 0; g < store_group_count(); ++g) {
+        const char *group = store_group_name(g);
+        std::string sql = "SELECT name FROM " + quoted(group) + ".sqlite_master WHERE type='table'";
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(engine_sqlite(c), sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            return -1;
+        int rc = 0;
+        while (rc == 0 && sqlite3_step(st) == SQLITE_ROW) {
+            const char *name = (const char *)sqlite3_column_text(st, 0);
+            const StoreFamily *f = store_find_family(name);
+            bool misplaced = f ? strcmp(store_group_schema(f->group), group) != 0
+                               : settings_table(name) && strcmp(group, kSettings) != 0;
+            if (misplaced) {
+                engine_set_error("a layout this build does not know: table %s in the %s group file; left as it is",
+                                 name, group);
+                rc = -1;
+            }
+        }
+        sqlite3_finalize(st);
+        if (rc != 0)
+            return -1;
+    }
+    return 0;
 }
 
 int bring_up_to_date(EngineConn *c, int stamp)
@@ -476,10 +431,10 @@ int bring_up_to_date(EngineConn *c, int stamp)
     json_object_object_get_ex(defaults, "params", &params);
     json_object_object_get_ex(defaults, "schedules", &schedules);
 
-    int rc = 0;
-    for (const SettingsTable &t : kSettingsTables)
+    int rc = check_group_tables(c);
+    for (const char *t : kSettingsTables)
         if (rc == 0)
-            rc = place_settings_table(c, t);
+            rc = engine_exec(c, (std::string("CREATE TABLE IF NOT EXISTS ") + t).c_str()) == SQLITE_OK ? 0 : -1;
     if (rc == 0 && rows) {
         // A typo in the defaults file would otherwise drop its rows silently.
         json_object_object_foreach(rows, name, val)
@@ -515,26 +470,99 @@ int bring_up_to_date(EngineConn *c, int stamp)
     if (rc == 0)
         rc = insert_default_schedules(c, schedules);
     if (rc == 0) {
-        std::string sql = "PRAGMA user_version=" + std::to_string(stamp);
+        std::string sql =
+            "PRAGMA application_id=" + std::to_string(kLayout) + ";PRAGMA user_version=" + std::to_string(stamp);
         rc = engine_exec(c, sql.c_str()) == SQLITE_OK ? 0 : -1;
     }
     json_object_put(defaults);
     return rc;
 }
 
-int ensure_schema(EngineConn *c, const char *device_path)
+// What the database file says of itself, read without changing it.
+struct Stamps {
+    int layout = 0; // application_id
+    int stamp = 0;  // user_version
+    int tables = 0; // in the database file itself
+};
+
+int read_int(sqlite3 *h, const char *sql, int *out)
 {
-    engine_set_before_begin(c, attach_all);
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        *out = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW)
+        engine_set_error("%s", sqlite3_errmsg(h));
+    return rc == SQLITE_ROW ? 0 : -1;
+}
+
+int read_stamps(sqlite3 *h, Stamps *s)
+{
+    if (read_int(h, "PRAGMA main.application_id", &s->layout) != 0 ||
+        read_int(h, "PRAGMA main.user_version", &s->stamp) != 0 ||
+        read_int(h, "SELECT count(*) FROM main.sqlite_master", &s->tables) != 0)
+        return -1;
+    return 0;
+}
+
+enum Layout { LAYOUT_NEW, LAYOUT_GROUPS, LAYOUT_UNKNOWN };
+
+Layout layout_of(const Stamps &s)
+{
+    if (s.layout == kLayout && s.tables == 0)
+        return LAYOUT_GROUPS;
+    if (s.layout == 0 && s.stamp == 0 && s.tables == 0)
+        return LAYOUT_NEW;
+    return LAYOUT_UNKNOWN;
+}
+
+std::string unknown_layout(const Stamps &s)
+{
+    return "a layout this build does not know (application id " + std::to_string(s.layout) + ", user version " +
+           std::to_string(s.stamp) + ", " + std::to_string(s.tables) + " tables in the database file)";
+}
+
+int check_layout(EngineConn *c, const char *device_path, Layout *layout)
+{
+    Stamps s;
+    if (read_stamps(engine_sqlite(c), &s) != 0)
+        return -1;
+    *layout = layout_of(s);
+    if (*layout != LAYOUT_UNKNOWN)
+        return 0;
+    engine_set_error("%s: %s; left as it is", device_path, unknown_layout(s).c_str());
+    return -1;
+}
+
+} // namespace
+
+int store_open_schema(EngineConn *c, const char *device_path)
+{
     int stamp = schema_stamp();
     if (read_user_version(c) == stamp)
         return 0;
-    // Two first requests may race here: the write lock makes one of them do
-    // the work, the other sees the stamp afterwards.
+    Layout layout;
+    if (check_layout(c, device_path, &layout) != 0)
+        return -1;
+    // Only a new store gets its group files made: one missing from a store
+    // that has them is an error, not a fresh start.
+    if (store_attach_every_group(c, layout == LAYOUT_NEW) != 0)
+        return -1;
     EngineTxn t(c);
     if (!t.ok)
         return -1;
+    // Every file's lock is held: no commit in flight can still need a
+    // super-journal left behind.
+    engine_remove_stale_super_journals(c);
+    // Two first opens may race to here: the write lock makes one of them do
+    // the work, the other checks what it left.
     if (read_user_version(c) == stamp)
         return t.commit();
+    if (check_layout(c, device_path, &layout) != 0)
+        return -1;
     if (bring_up_to_date(c, stamp) != 0) {
         std::string why = engine_last_error();
         engine_set_error("%s: cannot set up the store: %s", device_path, why.c_str());
@@ -543,40 +571,43 @@ int ensure_schema(EngineConn *c, const char *device_path)
     return t.commit();
 }
 
-} // namespace
-
-EngineConn *store_conn(const char *db) { return engine_get(db, 0, ensure_schema); }
-
-const char *store_family_group(const StoreFamily *f) { return kGroups[(int)f->group]; }
-
-namespace {
-// The store's connection with group file g attached.
-EngineConn *conn_with_group(const char *db, const char *g)
+int store_describe_layout(const char *db, char *out, size_t size)
 {
-    EngineConn *c = store_conn(db);
-    if (!c || engine_attached(c, g))
-        return c;
-    return engine_attach(c, g, group_path(db, g).c_str(), false) == 0 ? c : nullptr;
-}
-} // namespace
-
-EngineConn *store_settings_conn(const char *db) { return conn_with_group(db, kSettings); }
-
-EngineConn *store_family_conn(const char *db, const StoreFamily *f)
-{
-    return conn_with_group(db, store_family_group(f));
-}
-
-int store_group_count() { return (int)(sizeof kGroups / sizeof kGroups[0]); }
-
-const char *store_group_name(int index) { return index >= 0 && index < store_group_count() ? kGroups[index] : nullptr; }
-
-void store_group_path(const char *db, const char *group, char *out, size_t size)
-{
+    std::string text;
+    int rc = -1;
+    const std::string path = dev_path(db);
+    sqlite3 *h = nullptr;
+    Stamps s;
+    if (access(path.c_str(), F_OK) != 0) {
+        text = std::string("none: no store at ") + db;
+    } else if (engine_file_in_wal_mode(path.c_str())) {
+        text = "unknown: a database file in WAL mode, which this build does not use";
+        rc = 1;
+    } else if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+               read_stamps(h, &s) != 0) {
+        text = std::string("unreadable: ") + (h ? sqlite3_errmsg(h) : db);
+    } else if (layout_of(s) == LAYOUT_UNKNOWN) {
+        text = "unknown: " + unknown_layout(s);
+        rc = 1;
+    } else if (layout_of(s) == LAYOUT_NEW) {
+        text = "new: an empty database file, made into this build's layout when first opened";
+        rc = 0;
+    } else {
+        text = "groups: the database file and its group files";
+        rc = 0;
+        for (int i = 0; i < store_group_count(); ++i) {
+            char group[512];
+            store_group_path(db, store_group_name(i), group, sizeof group);
+            if (access(dev_path(group).c_str(), F_OK) != 0) {
+                text += std::string(", missing ") + group;
+                rc = 1;
+            }
+        }
+        text += s.stamp == schema_stamp() ? "; schema of this build"
+                                          : "; schema of another build, brought up to date when first opened";
+    }
+    sqlite3_close(h);
     if (size > 0)
-        snprintf(out, size, "%s", group_path(db, group).c_str());
+        snprintf(out, size, "%s", text.c_str());
+    return rc;
 }
-
-int store_init(const char *db) { return store_conn(db) ? 0 : -1; }
-void store_close(const char *db) { engine_close(db); }
-const char *store_last_error() { return engine_last_error(); }

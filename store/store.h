@@ -23,15 +23,16 @@
 //         STORE_FIELD(camera, chn),        // key fields first
 //         STORE_FIELD(camera, name), ...
 //     };
-//     STORE_FAMILY(camera_family, "camera", camera, camera_fields, 1, 64);
+//     STORE_FAMILY(camera_family, "camera", camera, camera_fields, 1, 64, cameras);
+//
+// The last argument is the family's group (StoreGroup below): the file that
+// holds its table. A declaration without one does not compile.
 //
 // The store derives the SQL table, row reads and writes, copies and the
 // store tool's dump from that. A family keyed by channel or id gets its
 // typed calls (read_camera, write_camera, read_cameras, ...) from one line,
 // STORE_RECORD_OPS below; other typed calls are thin wrappers over the
 // generic row calls.
-
-#include "store/groups.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +52,7 @@ enum StoreFieldType : uint8_t {
     SF_TEXT,  // char[N]: at most N-1 characters, always terminated on read
     SF_I32S,  // int32_t[N]: kept as a blob, dumped as an array
     SF_BYTES, // any other fixed-size member, kept as raw bytes
-    SF_F64,   // double: a REAL column; an 8-byte blob of an older store reads as its bytes
+    SF_F64,   // double: a REAL column
 };
 
 struct StoreField {
@@ -95,6 +96,15 @@ constexpr StoreFieldType store_field_type_of()
             (uint32_t)sizeof(STORE_MEMBER_TYPE(T, member))                                                             \
     }
 
+// A store is its database file, which keeps only the layout and schema
+// stamps, plus one file per group ("qxdb-users.db" beside "qxdb.db"). A
+// request attaches only the files whose tables it uses, so the schema SQLite
+// reads before its first statement stays small however many families the
+// store holds. Families read together by one request share a group. The
+// settings group holds the parameters, schedules and defaults' hashes and no
+// family. Moving a family to another group changes the store's layout.
+enum class StoreGroup : uint8_t { users, network, system, cameras, alarms, events, other, settings };
+
 struct StoreFamily {
     const char *name;         // SQL table name, also the name in dumps and defaults
     uint32_t record_size;     // sizeof the struct
@@ -103,7 +113,7 @@ struct StoreFamily {
     uint32_t key_count; // the first key_count fields form the row key
     uint32_t max_rows;  // rows the family holds at most (0: no fixed limit)
     uint32_t hash;      // of name, fields and key: the store's schema stamp sums them
-    uint32_t group;     // index of the group file that holds the table (store/groups.h)
+    StoreGroup group;   // the file that holds the table
 };
 
 // FNV-1a over a text and its terminator.
@@ -140,8 +150,9 @@ int store_family_count();
 const StoreFamily *store_family_at(int index);
 const StoreFamily *store_find_family(const char *name);
 
-// The field table must be constexpr.
-#define STORE_FAMILY(var, table, T, fields, key_count, max_rows)                                                       \
+// The field table must be constexpr; group is one of StoreGroup's names.
+#define STORE_FAMILY(var, table, T, fields, key_count, max_rows, group)                                                \
+    static_assert(StoreGroup::group != StoreGroup::settings, "the settings group holds no family");                    \
     constinit const StoreFamily var = {table,                                                                          \
                                        (uint32_t)sizeof(T),                                                            \
                                        fields,                                                                         \
@@ -150,7 +161,7 @@ const StoreFamily *store_find_family(const char *name);
                                        max_rows,                                                                       \
                                        store_family_hash(table, fields,                                                \
                                                          (uint32_t)(sizeof(fields) / sizeof(fields[0])), key_count),   \
-                                       (uint32_t)store_group_of(table)};                                               \
+                                       StoreGroup::group};                                                             \
     [[gnu::used, gnu::section("nvr_store_families")]] static const StoreFamily *const var##_entry_ = &var
 
 // Generic row calls. A "key record" is a record whose first match_keys key
@@ -467,14 +478,16 @@ private:
 // Opens db, creating it with the factory defaults when new and adding the
 // tables, columns and default keys a newer build brings: 0 or -1.
 int store_init(const char *db);
-// A store is its database file plus one file per group of record families
-// ("qxdb-users.db" beside "qxdb.db"): a request opens only the files whose
-// tables it uses, so the schema it reads stays small however many families
-// the store holds. The groups, and a group's file (device path) for a
-// store's path, cut to size.
+// The groups (the order of StoreGroup), and a group's file (device path)
+// for a store's path, cut to size.
 int store_group_count();
 const char *store_group_name(int index);
 void store_group_path(const char *db, const char *group, char *out, size_t size);
+// Names the layout of db's files, reading them without a change (the store
+// tool): 0 this build's layout or a new empty file, 1 a layout this build
+// does not know or a group file missing, -1 no file or unreadable; out gets
+// a line that says which.
+int store_describe_layout(const char *db, char *out, size_t size);
 // Closes the process's connection to db (next call reopens it).
 void store_close(const char *db);
 // Text of the last failure of this process, for tools and logs.

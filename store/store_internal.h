@@ -9,15 +9,29 @@
 #include <cstdint>
 #include <string>
 
-// The connection of db with its schema up to date; nullptr on failure.
-EngineConn *store_conn(const char *db);
-// The same, with the file that holds family f's table attached (under the
-// name store_family_group(f)).
-EngineConn *store_family_conn(const char *db, const StoreFamily *f);
-const char *store_family_group(const StoreFamily *f);
-// The store's connection with the settings file (parameters, schedules)
-// attached as "settings".
-EngineConn *store_settings_conn(const char *db);
+// What a transaction opens: every group file, since a scope may use any
+// family, and SQLite attaches no file inside a transaction.
+inline constexpr StoreGroup kStoreEveryGroup = StoreGroup(0xff);
+
+// The one way to the store: the process's connection to db, its layout
+// checked and its schema up to date, with group's file attached under the
+// group's name (store_group_name); kStoreEveryGroup before a transaction.
+// nullptr on failure (logged, see store_last_error).
+EngineConn *store_conn(const char *db, StoreGroup group);
+// The schema name of a group's file on the connection.
+const char *store_group_schema(StoreGroup group);
+// A family's table as SQL: its quoted name. A statement that reads or
+// writes rows names a table alone: every table's name is unique across the
+// store's files, SQLite finds it in whichever attached file holds it, and a
+// request parses less. Only statements that make or inspect a table name its
+// group file too.
+std::string store_table(const StoreFamily *f);
+
+// Run once when the connection opens (store/schema.cpp): checks the
+// layout and brings the schema up to date. 0, or -1 (error set).
+int store_open_schema(EngineConn *c, const char *device_path);
+// Attaches every group file (made when create, for a new store).
+int store_attach_every_group(EngineConn *c, bool create);
 
 // Reads column col of the current row of st into the record's field.
 void store_column_to_field(sqlite3_stmt *st, int col, const StoreField &fd, void *rec);

@@ -3,9 +3,14 @@
 
 #include "store/store_internal.h"
 
-StoreTransaction::StoreTransaction(const char *db) : conn_(store_conn(db)), ok_(false), done_(false)
+StoreTransaction::StoreTransaction(const char *db) : conn_(store_conn(db, kStoreEveryGroup)), ok_(false), done_(false)
 {
-    ok_ = conn_ && engine_begin((EngineConn *)conn_) == 0;
+    EngineConn *c = (EngineConn *)conn_;
+    ok_ = c && engine_begin(c) == 0;
+    // Every file of the store is locked: a cut's leftover super-journals go
+    // before they pile up on the flash.
+    if (ok_ && engine_txn_depth(c) == 1)
+        engine_remove_stale_super_journals(c);
 }
 
 // A scope left without commit() (an early return on refused input, a

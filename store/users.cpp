@@ -43,7 +43,7 @@ static constexpr StoreField user_fields[] = {
     STORE_FIELD(user_info, remoteliveview_mask),
     STORE_FIELD(user_info, remoteplayback_mask),
 };
-STORE_FAMILY(user_family, "user", user_info, user_fields, 1, MAX_USER_NUM);
+STORE_FAMILY(user_family, "user", user_info, user_fields, 1, MAX_USER_NUM, users);
 
 int read_user(const char *db, user_info *out, int id)
 {
@@ -85,11 +85,12 @@ int read_user_by_name(const char *db, user_info *out, const char *name)
 
 int read_user_count(const char *db)
 {
-    EngineConn *c = store_family_conn(db, &user_family);
+    EngineConn *c = store_conn(db, user_family.group);
     if (!c)
         return -1;
     EngineLock lk(c);
-    sqlite3_stmt *st = engine_prepare(c, "SELECT count(*) FROM \"user\" WHERE enable<>0");
+    const std::string sql = "SELECT count(*) FROM " + store_table(&user_family) + " WHERE enable<>0";
+    sqlite3_stmt *st = engine_prepare(c, sql.c_str());
     if (!st)
         return -1;
     StmtScope scope(st);

@@ -137,14 +137,14 @@ int write_masked(const char *db, const StoreFamily *f, const T *recs, int count,
 
 } // namespace
 
-STORE_FAMILY(alarm_out_family, "alarm_out", alarm_out, alarm_out_fields, 1, ALARM_OUT_NUM);
-STORE_FAMILY(alarm_in_family, "alarm_in", alarm_in, alarm_in_fields, 1, ALARM_IN_NUM);
+STORE_FAMILY(alarm_out_family, "alarm_out", alarm_out, alarm_out_fields, 1, ALARM_OUT_NUM, alarms);
+STORE_FAMILY(alarm_in_family, "alarm_in", alarm_in, alarm_in_fields, 1, ALARM_IN_NUM, alarms);
 STORE_FAMILY(alarm_chnIn_event_family, "alarm_chnIn_event", alarm_chnIn_event, alarm_chnIn_event_fields, 2,
-             ALARM_CHANNEL_NUM *ALARM_CHN_IN_NUM);
+             ALARM_CHANNEL_NUM *ALARM_CHN_IN_NUM, alarms);
 STORE_FAMILY(alarm_chnIn_event_name_family, "alarm_chnIn_event_name", alarm_chnIn_event_name,
-             alarm_chnIn_event_name_fields, 2, ALARM_CHANNEL_NUM *ALARM_CHN_IN_NUM);
+             alarm_chnIn_event_name_fields, 2, ALARM_CHANNEL_NUM *ALARM_CHN_IN_NUM, alarms);
 STORE_FAMILY(alarm_chnOut_event_name_family, "alarm_chnOut_event_name", alarm_chnOut_event_name,
-             alarm_chnOut_event_name_fields, 2, ALARM_CHANNEL_NUM *ALARM_CHN_OUT_NUM);
+             alarm_chnOut_event_name_fields, 2, ALARM_CHANNEL_NUM *ALARM_CHN_OUT_NUM, alarms);
 
 // ---------------------------------------------------------------------------
 

@@ -104,8 +104,9 @@ int delete_entry(const char *db, int event_type, int channel, int ptz_channel, i
 
 } // namespace
 
-STORE_FAMILY(cameraio_family, "cameraio", camera_alarm, camera_alarm_fields, 1, CAMERA_ALARM_CHANNEL_NUM);
-STORE_FAMILY(volumedetect_family, "volumedetect", camera_alarm, camera_alarm_fields, 1, CAMERA_ALARM_CHANNEL_NUM);
+STORE_FAMILY(cameraio_family, "cameraio", camera_alarm, camera_alarm_fields, 1, CAMERA_ALARM_CHANNEL_NUM, alarms);
+STORE_FAMILY(volumedetect_family, "volumedetect", camera_alarm, camera_alarm_fields, 1, CAMERA_ALARM_CHANNEL_NUM,
+             alarms);
 
 STORE_RECORD_OPS(cameraio, cameraio_family, camera_alarm, camId, CAMERA_ALARM_CHANNEL_NUM)
 STORE_RECORD_OPS(volumedetect, volumedetect_family, camera_alarm, camId, CAMERA_ALARM_CHANNEL_NUM)

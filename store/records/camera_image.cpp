@@ -13,7 +13,8 @@ bool valid_channel(int channel) { return channel >= 0 && channel < EXPOSURE_CHAN
 
 } // namespace
 
-STORE_FAMILY(exposure_family, "exposure", exposure_row, exposure_fields, 2, EXPOSURE_CHANNEL_NUM *EXPOSURE_PRESET_NUM);
+STORE_FAMILY(exposure_family, "exposure", exposure_row, exposure_fields, 2, EXPOSURE_CHANNEL_NUM *EXPOSURE_PRESET_NUM,
+             cameras);
 
 int read_exposure(const char *db, exposure_param *list, int channel, int *count)
 {

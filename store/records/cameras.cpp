@@ -53,9 +53,9 @@ enum { MAX_PROTOCOLS = 64, MAX_MODELS = 1024 };
 
 } // namespace
 
-STORE_FAMILY(camera_family, "camera", camera, camera_fields, 1, CAMERA_CHANNEL_NUM);
-STORE_FAMILY(ipc_protocol_family, "ipc_protocol", ipc_protocol, ipc_protocol_fields, 1, MAX_PROTOCOLS);
-STORE_FAMILY(ipc_model_family, "ipc_model", ipc_model, ipc_model_fields, 1, MAX_MODELS);
+STORE_FAMILY(camera_family, "camera", camera, camera_fields, 1, CAMERA_CHANNEL_NUM, cameras);
+STORE_FAMILY(ipc_protocol_family, "ipc_protocol", ipc_protocol, ipc_protocol_fields, 1, MAX_PROTOCOLS, cameras);
+STORE_FAMILY(ipc_model_family, "ipc_model", ipc_model, ipc_model_fields, 1, MAX_MODELS, cameras);
 
 STORE_RECORD_OPS(camera, camera_family, camera, id, CAMERA_CHANNEL_NUM)
 

@@ -11,7 +11,7 @@ constexpr StoreField device_fields[] = {
 
 } // namespace
 
-STORE_FAMILY(device_family, "device", device, device_fields, 1, 1);
+STORE_FAMILY(device_family, "device", device, device_fields, 1, 1, system);
 
 int db_get_device(const char *db, device *rec)
 {

@@ -76,10 +76,11 @@ int write_wled(const char *db, const char *table, int channel, const whiteled_pa
 
 } // namespace
 
-STORE_FAMILY(whiteled_params_family, "whiteled_params", whiteled_row, whiteled_fields, 3, 0);
-STORE_FAMILY(http_notification_params_family, "http_notification_params", http_row, http_fields, 2, 0);
-STORE_FAMILY(ptz_params_family, "ptz_params", ptz_row, ptz_fields, 3, 0);
-STORE_FAMILY(alarm_audio_file_family, "alarm_audio_file", alarm_audio_file, audio_fields, 1, ALARM_AUDIO_FILE_NUM);
+STORE_FAMILY(whiteled_params_family, "whiteled_params", whiteled_row, whiteled_fields, 3, 0, alarms);
+STORE_FAMILY(http_notification_params_family, "http_notification_params", http_row, http_fields, 2, 0, alarms);
+STORE_FAMILY(ptz_params_family, "ptz_params", ptz_row, ptz_fields, 3, 0, alarms);
+STORE_FAMILY(alarm_audio_file_family, "alarm_audio_file", alarm_audio_file, audio_fields, 1, ALARM_AUDIO_FILE_NUM,
+             alarms);
 
 namespace {
 

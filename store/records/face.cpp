@@ -23,7 +23,7 @@ constexpr StoreField face_event_fields[] = {
 
 } // namespace
 
-STORE_FAMILY(face_event_family, "face_event", face_event, face_event_fields, 1, FACE_CHANNEL_NUM);
+STORE_FAMILY(face_event_family, "face_event", face_event, face_event_fields, 1, FACE_CHANNEL_NUM, events);
 STORE_RECORD_OPS(face_event, face_event_family, face_event, id, FACE_CHANNEL_NUM)
 
 STORE_SCHEDULE_OPS(face_effective, "face_effective_schedule")

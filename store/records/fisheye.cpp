@@ -56,7 +56,7 @@ const char *schedule_table(int kind, int region)
 } // namespace
 
 STORE_FAMILY(regional_pcnt_event_family, "regional_pcnt_event", regional_row, regional_fields, 2,
-             SMART_EVENT_CHANNEL_NUM *REGIONAL_PCNT_REGION_NUM);
+             SMART_EVENT_CHANNEL_NUM *REGIONAL_PCNT_REGION_NUM, events);
 
 int read_regional_pcnt_event(const char *db, smart_event *rec, int channel, int region)
 {

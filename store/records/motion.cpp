@@ -43,8 +43,8 @@ constexpr StoreField video_lost_fields[] = {
 
 } // namespace
 
-STORE_FAMILY(motion_family, "motion", motion, motion_fields, 1, MOTION_CHANNEL_NUM);
-STORE_FAMILY(video_lost_family, VIDEO_LOSS_TABLE, video_lost, video_lost_fields, 1, VIDEO_LOST_CHANNEL_NUM);
+STORE_FAMILY(motion_family, "motion", motion, motion_fields, 1, MOTION_CHANNEL_NUM, events);
+STORE_FAMILY(video_lost_family, VIDEO_LOSS_TABLE, video_lost, video_lost_fields, 1, VIDEO_LOST_CHANNEL_NUM, events);
 
 STORE_RECORD_OPS(motion, motion_family, motion, chnid, MOTION_CHANNEL_NUM)
 STORE_RECORD_OPS(video_lost, video_lost_family, video_lost, chnid, VIDEO_LOST_CHANNEL_NUM)

@@ -152,18 +152,18 @@ constexpr StoreField ssl_fields[] = {
 
 } // namespace
 
-STORE_FAMILY(time_family, "time", time_info, time_fields, 1, 1);
-STORE_FAMILY(network_family, "network", network_info, network_fields, 1, 1);
-STORE_FAMILY(port_family, "port", port_info, port_fields, 1, 1);
-STORE_FAMILY(push_msg_event_family, "push_msg_event", push_msg_event, push_event_fields, 1, PUSH_MSG_CHANNELS);
-STORE_FAMILY(push_msg_nvr_event_family, "push_msg_nvr_event", push_pos_row, push_pos_fields, 1, 1);
-STORE_FAMILY(pppoe_family, "pppoe", pppoe_info, pppoe_fields, 1, 1);
-STORE_FAMILY(ddns_family, "ddns", ddns_info, ddns_fields, 1, 1);
-STORE_FAMILY(email_family, "email", email_info, email_fields, 1, 1);
-STORE_FAMILY(snmp_family, "snmp", snmp_info, snmp_fields, 1, 1);
-STORE_FAMILY(multicast_family, "multicast", multicast_row, multicast_fields, 1, 1);
-STORE_FAMILY(p2p_info_family, "p2p_info", p2p_row, p2p_fields, 1, 1);
-STORE_FAMILY(ssl_params_family, "ssl_params", ssl_params, ssl_fields, 1, 4);
+STORE_FAMILY(time_family, "time", time_info, time_fields, 1, 1, network);
+STORE_FAMILY(network_family, "network", network_info, network_fields, 1, 1, network);
+STORE_FAMILY(port_family, "port", port_info, port_fields, 1, 1, network);
+STORE_FAMILY(push_msg_event_family, "push_msg_event", push_msg_event, push_event_fields, 1, PUSH_MSG_CHANNELS, network);
+STORE_FAMILY(push_msg_nvr_event_family, "push_msg_nvr_event", push_pos_row, push_pos_fields, 1, 1, network);
+STORE_FAMILY(pppoe_family, "pppoe", pppoe_info, pppoe_fields, 1, 1, network);
+STORE_FAMILY(ddns_family, "ddns", ddns_info, ddns_fields, 1, 1, network);
+STORE_FAMILY(email_family, "email", email_info, email_fields, 1, 1, network);
+STORE_FAMILY(snmp_family, "snmp", snmp_info, snmp_fields, 1, 1, network);
+STORE_FAMILY(multicast_family, "multicast", multicast_row, multicast_fields, 1, 1, network);
+STORE_FAMILY(p2p_info_family, "p2p_info", p2p_row, p2p_fields, 1, 1, network);
+STORE_FAMILY(ssl_params_family, "ssl_params", ssl_params, ssl_fields, 1, 4, network);
 
 namespace {
 

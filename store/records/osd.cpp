@@ -17,8 +17,8 @@ constexpr StoreField privacy_mask_fields[] = {
 
 } // namespace
 
-STORE_FAMILY(osd_family, "osd", osd, osd_fields, 1, OSD_CHANNEL_NUM);
-STORE_FAMILY(privacy_mask_family, "privacy_mask", privacy_mask, privacy_mask_fields, 1, OSD_CHANNEL_NUM);
+STORE_FAMILY(osd_family, "osd", osd, osd_fields, 1, OSD_CHANNEL_NUM, cameras);
+STORE_FAMILY(privacy_mask_family, "privacy_mask", privacy_mask, privacy_mask_fields, 1, OSD_CHANNEL_NUM, cameras);
 
 STORE_RECORD_OPS(osd, osd_family, osd, camId, OSD_CHANNEL_NUM)
 STORE_RECORD_OPS(privacy_mask, privacy_mask_family, privacy_mask, id, OSD_CHANNEL_NUM)

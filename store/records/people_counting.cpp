@@ -53,11 +53,11 @@ constexpr StoreField peoplecnt_report_fields[] = {
 } // namespace
 
 STORE_FAMILY(peoplecnt_settings_family, "peoplecnt_settings", peoplecnt_settings, peoplecnt_settings_fields, 1,
-             PEOPLECNT_GROUP_NUM);
-STORE_FAMILY(peoplecnt_event_family, "peoplecnt_event", peoplecnt_event, peoplecnt_event_fields, 1,
-             PEOPLECNT_GROUP_NUM);
+             PEOPLECNT_GROUP_NUM, events);
+STORE_FAMILY(peoplecnt_event_family, "peoplecnt_event", peoplecnt_event, peoplecnt_event_fields, 1, PEOPLECNT_GROUP_NUM,
+             events);
 STORE_FAMILY(peoplecnt_report_family, "peoplecnt_report", peoplecnt_report, peoplecnt_report_fields, 1,
-             PEOPLECNT_REPORT_NUM);
+             PEOPLECNT_REPORT_NUM, events);
 
 STORE_RECORD_OPS(peoplecnt_setting, peoplecnt_settings_family, peoplecnt_settings, groupid, PEOPLECNT_GROUP_NUM)
 STORE_RECORD_OPS(peoplecnt_event, peoplecnt_event_family, peoplecnt_event, groupid, PEOPLECNT_GROUP_NUM)

@@ -82,7 +82,7 @@ int name_row(int mode) { return mode == 0 ? 0 : mode == 1 ? 1 : 2; }
 
 } // namespace
 
-STORE_FAMILY(anpr_event_family, "anpr_event", anpr_event_row, anpr_event_fields, 2, ANPR_CHANNEL_NUM * 4);
+STORE_FAMILY(anpr_event_family, "anpr_event", anpr_event_row, anpr_event_fields, 2, ANPR_CHANNEL_NUM * 4, events);
 
 int read_anpr_event(const char *db, anpr_event *rec, int channel, int mode)
 {

@@ -69,10 +69,10 @@ bool valid_id(int id) { return id >= 0 && id < POS_DEVICE_NUM; }
 
 } // namespace
 
-STORE_FAMILY(pos_setting_family, "pos_setting", pos_setting, pos_setting_fields, 1, POS_DEVICE_NUM);
+STORE_FAMILY(pos_setting_family, "pos_setting", pos_setting, pos_setting_fields, 1, POS_DEVICE_NUM, events);
 STORE_RECORD_OPS(pos_setting, pos_setting_family, pos_setting, id, POS_DEVICE_NUM)
 
-STORE_FAMILY(pos_event_family, "pos_event", pos_event, pos_event_fields, 1, POS_DEVICE_NUM);
+STORE_FAMILY(pos_event_family, "pos_event", pos_event, pos_event_fields, 1, POS_DEVICE_NUM, events);
 STORE_RECORD_OPS(pos_event, pos_event_family, pos_event, id, POS_DEVICE_NUM)
 
 int read_pos_schedule(const char *db, int kind, week_schedule *out, int id)

@@ -20,9 +20,9 @@ constexpr StoreField ptz_tour_fields[] = {
 
 } // namespace
 
-STORE_FAMILY(ptz_port_family, "ptz_port", ptz_port, ptz_port_fields, 1, PTZ_CHANNEL_NUM);
-STORE_FAMILY(ptz_speed_family, "ptz_speed", ptz_speed, ptz_speed_fields, 1, PTZ_CHANNEL_NUM);
-STORE_FAMILY(ptz_tour_family, "ptz_tour", ptz_tour, ptz_tour_fields, 1, PTZ_CHANNEL_NUM);
+STORE_FAMILY(ptz_port_family, "ptz_port", ptz_port, ptz_port_fields, 1, PTZ_CHANNEL_NUM, cameras);
+STORE_FAMILY(ptz_speed_family, "ptz_speed", ptz_speed, ptz_speed_fields, 1, PTZ_CHANNEL_NUM, cameras);
+STORE_FAMILY(ptz_tour_family, "ptz_tour", ptz_tour, ptz_tour_fields, 1, PTZ_CHANNEL_NUM, cameras);
 
 STORE_RECORD_OPS(ptz_port, ptz_port_family, ptz_port, camId, PTZ_CHANNEL_NUM)
 STORE_RECORD_OPS(ptz_speed, ptz_speed_family, ptz_speed, chn, PTZ_CHANNEL_NUM)

@@ -28,8 +28,8 @@ constexpr StoreField record_fields[] = {
 
 } // namespace
 
-STORE_FAMILY(holiday_family, "holiday", holiday, holiday_fields, 1, HOLIDAY_NUM);
-STORE_FAMILY(record_family, "record", record, record_fields, 1, RECORD_CHANNEL_NUM);
+STORE_FAMILY(holiday_family, "holiday", holiday, holiday_fields, 1, HOLIDAY_NUM, system);
+STORE_FAMILY(record_family, "record", record, record_fields, 1, RECORD_CHANNEL_NUM, system);
 
 int read_holidays(const char *db, holiday list[HOLIDAY_NUM], int *count)
 {

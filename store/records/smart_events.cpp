@@ -99,7 +99,7 @@ int write_sched(const char *db, const week_schedule *in, int channel, int kind, 
 } // namespace
 
 STORE_FAMILY(smart_event_family, "smart_event", smart_event_row, smart_event_fields, 2,
-             SMART_EVENT_CHANNEL_NUM *SMART_EVENT_KIND_NUM);
+             SMART_EVENT_CHANNEL_NUM *SMART_EVENT_KIND_NUM, events);
 
 int read_smart_event(const char *db, smart_event *rec, int channel, int kind)
 {

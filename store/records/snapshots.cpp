@@ -35,10 +35,10 @@ const char *const kExceptionNames[EXCEPTION_KIND_NUM] = {
 
 } // namespace
 
-STORE_FAMILY(snapshot_family, "snapshot", snapshot_params, snapshot_fields, 1, SNAPSHOT_CHANNEL_NUM);
-STORE_FAMILY(trigger_alarm_family, "trigger_alarm", trigger_alarm, trigger_alarm_fields, 1, 1);
+STORE_FAMILY(snapshot_family, "snapshot", snapshot_params, snapshot_fields, 1, SNAPSHOT_CHANNEL_NUM, alarms);
+STORE_FAMILY(trigger_alarm_family, "trigger_alarm", trigger_alarm, trigger_alarm_fields, 1, 1, alarms);
 STORE_FAMILY(exception_http_family, "except_http_notification_params", exception_http_params, exception_http_fields, 1,
-             EXCEPTION_KIND_NUM);
+             EXCEPTION_KIND_NUM, alarms);
 
 STORE_RECORD_OPS(snapshot, snapshot_family, snapshot_params, id, SNAPSHOT_CHANNEL_NUM)
 STORE_RECORD_OPS(trigger_alarm, trigger_alarm_family, trigger_alarm, id, 1)

@@ -40,9 +40,9 @@ bool valid_port(int port) { return port >= 1 && port <= DISK_PORT_NUM; }
 
 } // namespace
 
-STORE_FAMILY(disk_family, "disk", disk, disk_fields, 1, DISK_PORT_NUM);
-STORE_FAMILY(disk_group_family, "disk_group", disk_group, disk_group_fields, 1, DISK_GROUP_NUM);
-STORE_FAMILY(esata_auto_backup_family, "esata_auto_backup", esata_row, esata_fields, 1, 1);
+STORE_FAMILY(disk_family, "disk", disk, disk_fields, 1, DISK_PORT_NUM, system);
+STORE_FAMILY(disk_group_family, "disk_group", disk_group, disk_group_fields, 1, DISK_GROUP_NUM, system);
+STORE_FAMILY(esata_auto_backup_family, "esata_auto_backup", esata_row, esata_fields, 1, 1, system);
 
 int read_disk(const char *db, disk *rec, int port)
 {

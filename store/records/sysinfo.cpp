@@ -58,11 +58,12 @@ constexpr StoreField access_filter_fields[] = {
 
 } // namespace
 
-STORE_FAMILY(display_family, "display", display_info, display_fields, 1, 1);
-STORE_FAMILY(disk_maintenance_family, "disk_maintenance", disk_maintenance, disk_maintenance_fields, 1, 1);
-STORE_FAMILY(auto_restart_family, "auto_restart", auto_restart, auto_restart_fields, 1, 1);
-STORE_FAMILY(upnp_family, "upnp", upnp_row, upnp_fields, 1, 1);
-STORE_FAMILY(access_filter_family, "access_filter", access_filter_row, access_filter_fields, 1, ACCESS_FILTER_MAX);
+STORE_FAMILY(display_family, "display", display_info, display_fields, 1, 1, system);
+STORE_FAMILY(disk_maintenance_family, "disk_maintenance", disk_maintenance, disk_maintenance_fields, 1, 1, system);
+STORE_FAMILY(auto_restart_family, "auto_restart", auto_restart, auto_restart_fields, 1, 1, system);
+STORE_FAMILY(upnp_family, "upnp", upnp_row, upnp_fields, 1, 1, network);
+STORE_FAMILY(access_filter_family, "access_filter", access_filter_row, access_filter_fields, 1, ACCESS_FILTER_MAX,
+             network);
 
 namespace {
 

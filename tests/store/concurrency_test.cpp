@@ -32,7 +32,7 @@ constexpr StoreField tally_fields[] = {
 
 } // namespace
 
-STORE_FAMILY(tally_family, "test_tally", tally, tally_fields, 1, 0);
+STORE_FAMILY(tally_family, "test_tally", tally, tally_fields, 1, 0, other);
 
 namespace {
 

@@ -17,9 +17,11 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -40,7 +42,7 @@ constexpr StoreField probe_fields[] = {
 
 } // namespace
 
-STORE_FAMILY(probe_family, "test_probe", probe_rec, probe_fields, 2, 0);
+STORE_FAMILY(probe_family, "test_probe", probe_rec, probe_fields, 2, 0, other);
 
 namespace {
 
@@ -251,9 +253,9 @@ TEST(StoreSchema, OlderStoreGetsMissingTablesColumnsAndKeysButKeepsItsData)
     // What an older build left: no probe table, a family without one of its
     // columns, a default key missing, a deleted default row, an old stamp.
     ASSERT_EQ(exec_sql(db, "DROP TABLE test_probe;"
-                           "CREATE TABLE tmp AS SELECT id,enable FROM alarm_audio_file;"
+                           "CREATE TEMP TABLE tmp AS SELECT id,enable FROM alarm_audio_file;"
                            "DROP TABLE alarm_audio_file;"
-                           "CREATE TABLE alarm_audio_file(id INTEGER PRIMARY KEY, enable INTEGER);"
+                           "CREATE TABLE alarms.alarm_audio_file(id INTEGER PRIMARY KEY, enable INTEGER);"
                            "INSERT INTO alarm_audio_file SELECT * FROM tmp WHERE id<>4; DROP TABLE tmp;"
                            "DELETE FROM params WHERE key='permission_update';"
                            "INSERT INTO params VALUES('kept','yes');"
@@ -284,134 +286,103 @@ TEST(StoreSchema, OlderStoreGetsMissingTablesColumnsAndKeysButKeepsItsData)
     EXPECT_STREQ(files[2].name, "mine");
 }
 
-// The first column of the first row, as text ("" without one).
-std::string query_text(const std::string &db, const char *sql)
-{
-    sqlite3 *h = nvrtest::open_whole_store(db);
-    std::string out;
-    sqlite3_stmt *st = nullptr;
-    if (h && sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
-        sqlite3_column_text(st, 0))
-        out = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return out;
-}
-
-TEST(StoreSchema, PositionsOfAnEarlierBlobLayoutReadTheSameAndNewWritesAreReal)
+// A request that reads one family opens only that family's group file.
+TEST(StoreSchema, ReadsOpenOnlyTheGroupFileTheyUse)
 {
     std::string db = fresh_db();
     ASSERT_EQ(store_init(db.c_str()), 0) << store_last_error();
     store_close(db.c_str());
-
-    // An earlier build declared the positions BLOB and kept the doubles'
-    // bytes there: rebuild channel 2's table that way.
-    const double x = 0.125, y = 17.75;
-    auto hex = [](double v) {
-        unsigned char b[8];
-        memcpy(b, &v, 8);
-        char out[17];
-        for (int i = 0; i < 8; ++i)
-            snprintf(out + 2 * i, 3, "%02X", b[i]);
-        return std::string(out);
-    };
-    std::string sql = "DROP TABLE osd;"
-                      "CREATE TABLE osd(camId INTEGER NOT NULL DEFAULT 0, camName TEXT NOT NULL DEFAULT '',"
-                      "showName INTEGER, showDate INTEGER, showWeek INTEGER, dateFormat INTEGER, timeFormat INTEGER,"
-                      "datePosX BLOB, datePosY BLOB, namePosX BLOB, namePosY BLOB, alpha INTEGER, PRIMARY KEY(camId));"
-                      "INSERT INTO osd VALUES(2,'Gate',1,1,0,2,1,X'" +
-                      hex(x) + "',X'" + hex(y) + "',X'" + hex(-3.5) + "',X'" + hex(1e300) +
-                      "',7);"
-                      "PRAGMA user_version=1;";
-    ASSERT_EQ(exec_sql(db, sql.c_str()), SQLITE_OK);
-
-    osd rec;
-    ASSERT_EQ(read_osd(db.c_str(), &rec, 2), 0) << store_last_error();
-    EXPECT_STREQ(rec.camName, "Gate");
-    EXPECT_EQ(rec.datePosX, x);
-    EXPECT_EQ(rec.datePosY, y);
-    EXPECT_EQ(rec.namePosX, -3.5);
-    EXPECT_EQ(rec.namePosY, 1e300);
-    EXPECT_EQ(rec.alpha, 7);
-
-    // Written again, the row holds real numbers that read back the same.
-    rec.datePosX = 0.3;
-    ASSERT_EQ(write_osd(db.c_str(), &rec), 0);
-    osd again;
-    ASSERT_EQ(read_osd(db.c_str(), &again, 2), 0);
-    EXPECT_EQ(again.datePosX, 0.3);
-    EXPECT_EQ(again.datePosY, y);
-    store_close(db.c_str());
-    EXPECT_EQ(query_text(db, "SELECT typeof(datePosX) || typeof(datePosY) FROM osd WHERE camId=2"), "realreal");
-
-    // A new store keeps the positions as real numbers too.
-    std::string fresh = fresh_db();
-    ASSERT_EQ(write_osd(fresh.c_str(), &rec), 0);
-    store_close(fresh.c_str());
-    EXPECT_EQ(query_text(fresh, "SELECT typeof(datePosX) || typeof(namePosY) FROM osd WHERE camId=2"), "realreal");
-}
-
-// An earlier build kept every table in the database file itself: the first
-// open moves each family's table into its group file, rows and all, and a
-// request that reads one family opens only that family's group file.
-TEST(StoreSchema, SingleFileStoreMovesIntoGroupFilesAndReadsOpenOnlyTheirGroup)
-{
-    std::string db = fresh_db();
-    ASSERT_EQ(set_param_value(db.c_str(), "permission_update", "7"), 0);
-    week_schedule s{};
-    strcpy(s.day[2].slot[0].start_time, "09:30");
-    ASSERT_EQ(write_schedule(db.c_str(), "sched", 3, &s), 0);
     user_info u{};
-    u.id = 2;
-    snprintf(u.name, sizeof u.name, "%s", "kept");
-    ASSERT_EQ(write_user(db.c_str(), &u), 0);
-    camera cam{};
-    ASSERT_EQ(read_camera(db.c_str(), &cam, 7), 0);
-    snprintf(cam.ipAddr, sizeof cam.ipAddr, "%s", "10.1.2.3");
-    ASSERT_EQ(write_camera(db.c_str(), &cam), 0);
-    store_close(db.c_str());
-
-    std::string sql;
-    for (int i = 0; i < store_family_count(); ++i) {
-        const StoreFamily *f = store_family_at(i);
-        std::string create = query_text(db, ("SELECT sql FROM \"" + std::string(store_family_group(f)) +
-                                             "\".sqlite_master WHERE type='table' AND name='" + f->name + "'")
-                                                .c_str());
-        ASSERT_FALSE(create.empty()) << f->name;
-        sql += create + ";INSERT INTO main.\"" + f->name + "\" SELECT * FROM \"" + store_family_group(f) + "\".\"" +
-               f->name + "\";DROP TABLE \"" + store_family_group(f) + "\".\"" + f->name + "\";";
-    }
-    // The settings too, as the earliest layout kept them.
-    for (const char *t : {"params", "schedule", "store_defaults"})
-        sql += query_text(db, (std::string("SELECT sql FROM settings.sqlite_master WHERE name='") + t + "'").c_str()) +
-               ";INSERT INTO main." + t + " SELECT * FROM settings." + t + ";DROP TABLE settings." + t + ";";
-    ASSERT_EQ(exec_sql(db, (sql + "PRAGMA user_version=1;").c_str()), SQLITE_OK);
-    ASSERT_EQ(query_text(db, "SELECT count(*) FROM main.sqlite_master WHERE name IN ('user','params')"), "2");
-
-    ASSERT_EQ(store_init(db.c_str()), 0) << store_last_error();
-    // The database file keeps nothing but its stamp.
-    EXPECT_EQ(query_text(db, "SELECT count(*) FROM main.sqlite_master"), "0");
-    EXPECT_EQ(query_text(db, "SELECT name FROM users.user WHERE id=2"), "kept");
-    store_close(db.c_str());
-
-    char value[16] = {};
-    ASSERT_EQ(get_param_value(db.c_str(), "permission_update", value, sizeof value, ""), 0);
-    EXPECT_STREQ(value, "7");
-    week_schedule back{};
-    ASSERT_EQ(read_schedule(db.c_str(), "sched", 3, &back), 0);
-    EXPECT_STREQ(back.day[2].slot[0].start_time, "09:30");
-    store_close(db.c_str());
-
-    ASSERT_EQ(read_user(db.c_str(), &u, 2), 0);
-    EXPECT_STREQ(u.name, "kept");
-    EngineConn *c = store_conn(db.c_str());
+    ASSERT_EQ(read_user(db.c_str(), &u, 0), 0);
+    EngineConn *c = store_conn(db.c_str(), StoreGroup::users);
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(engine_attached(c, "users"));
     EXPECT_FALSE(engine_attached(c, "cameras"));
+    camera cam{};
     ASSERT_EQ(read_camera(db.c_str(), &cam, 7), 0);
-    EXPECT_STREQ(cam.ipAddr, "10.1.2.3");
     EXPECT_TRUE(engine_attached(c, "cameras"));
     EXPECT_FALSE(engine_attached(c, "events"));
+}
+
+// Every file of a store, with its bytes.
+std::vector<std::string> store_bytes(const std::string &db)
+{
+    std::vector<std::string> out;
+    std::vector<std::string> paths = {dev_path(db.c_str())};
+    for (int i = 0; i < store_group_count(); ++i) {
+        char path[512];
+        store_group_path(db.c_str(), store_group_name(i), path, sizeof path);
+        paths.push_back(dev_path(path));
+    }
+    for (const std::string &p : paths) {
+        std::string bytes = "(none)";
+        if (FILE *f = fopen(p.c_str(), "rb")) {
+            bytes.clear();
+            char buf[4096];
+            size_t n;
+            while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+                bytes.append(buf, n);
+            fclose(f);
+        }
+        out.push_back(bytes);
+    }
+    return out;
+}
+
+// Layouts this build does not know are refused and left as they are, and
+// the store tool names them; this build's layout, even of another build's
+// schema, opens.
+TEST(StoreSchema, UnknownLayoutsAreRefusedUntouchedAndNamed)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const std::string &db)> change;
+        int describe; // store_describe_layout's result
+        const char *said;
+        const char *error; // part of store_last_error() after the open
+    };
+    auto sql = [](const char *text) {
+        return [text](const std::string &db) { ASSERT_EQ(exec_sql(db, text), SQLITE_OK) << text; };
+    };
+    auto remove_group = [](const std::string &db) {
+        char path[512];
+        store_group_path(db.c_str(), "users", path, sizeof path);
+        ASSERT_EQ(unlink(dev_path(path).c_str()), 0);
+    };
+    const Case cases[] = {
+        {"a table in the database file", sql("CREATE TABLE main.t(v); PRAGMA main.user_version=1"), 1,
+         "unknown: a layout", "1 tables in the database file); left as it is"},
+        {"another application id", sql("PRAGMA main.application_id=77; PRAGMA main.user_version=1"), 1,
+         "application id 77", "(application id 77, user version 1, 0 tables"},
+        {"a family in another group's file",
+         sql("CREATE TABLE users.camera AS SELECT * FROM cameras.camera; DROP TABLE cameras.camera;"
+             "PRAGMA main.user_version=1"),
+         0, "schema of another build", "table camera in the users group file; left as it is"},
+        {"a group file missing", remove_group, 1, "missing", "-users.db: No such file"},
+    };
+    for (const Case &c : cases) {
+        std::string db = fresh_db();
+        ASSERT_EQ(store_init(db.c_str()), 0) << store_last_error();
+        store_close(db.c_str());
+        c.change(db);
+        const auto before = store_bytes(db);
+        char said[512];
+        EXPECT_EQ(store_describe_layout(db.c_str(), said, sizeof said), c.describe) << c.name << ": " << said;
+        EXPECT_NE(strstr(said, c.said), nullptr) << c.name << ": " << said;
+        EXPECT_EQ(store_init(db.c_str()), -1) << c.name;
+        EXPECT_NE(strstr(store_last_error(), c.error), nullptr) << c.name << ": " << store_last_error();
+        user_info u{};
+        EXPECT_EQ(read_user(db.c_str(), &u, 0), -1) << c.name;
+        EXPECT_EQ(store_bytes(db), before) << c.name;
+    }
+
+    std::string db = fresh_db();
+    char said[512];
+    EXPECT_EQ(store_describe_layout(db.c_str(), said, sizeof said), -1);
+    ASSERT_EQ(store_init(db.c_str()), 0) << store_last_error();
+    EXPECT_EQ(store_describe_layout(db.c_str(), said, sizeof said), 0);
+    EXPECT_NE(strstr(said, "groups: "), nullptr) << said;
+    EXPECT_NE(strstr(said, "schema of this build"), nullptr) << said;
 }
 
 TEST(StoreSchema, DumpHoldsParamsRowsAndSchedules)
@@ -460,7 +431,7 @@ struct keyed_rec {
 constexpr StoreField keyed_fields[] = {STORE_FIELD(keyed_rec, chn), STORE_FIELD(keyed_rec, level),
                                        STORE_FIELD(keyed_rec, label)};
 } // namespace
-STORE_FAMILY(keyed_family, "test_keyed", keyed_rec, keyed_fields, 1, 4);
+STORE_FAMILY(keyed_family, "test_keyed", keyed_rec, keyed_fields, 1, 4, other);
 STORE_RECORD_DECL(keyed, keyed_rec);
 STORE_RECORD_OPS(keyed, keyed_family, keyed_rec, chn, 4)
 

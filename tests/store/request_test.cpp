@@ -57,40 +57,39 @@ TEST(StoreInWebcgi, ReadingRequestWritesNothing)
     EXPECT_EQ(format_byte(dev), 1);
 }
 
-// A store that an older build left in WAL mode, with a change still in the
-// WAL: the next request changes it over to the rollback journal, keeping
-// the change.
-TEST(StoreInWebcgi, StoreLeftInWalModeIsChangedOver)
+// Stores this build does not know: it answers the request's error, logs
+// why, and changes no byte of them.
+TEST(StoreInWebcgi, StoreOfUnknownLayoutIsReportedAndLeftAsItIs)
 {
-    nvrtest::DeviceRoot dev;
-    ASSERT_EQ(nvrtest::cgi_get(dev, "/6070").status, 0);
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(dev.path(kStore).c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    // The database file itself holds only the stamp: a table of its own
-    // stands for what an older build kept there.
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE walkeeper(v); INSERT INTO walkeeper VALUES('kept')", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(format_byte(dev), 2);
-    // Closed without a checkpoint, as a request process of that build ends.
-    ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-    ASSERT_TRUE(dev.exists("/mnt/nand/app/qxdb.db-wal"));
+    struct Case {
+        const char *name;
+        const char *sql; // run on the database file alone
+        const char *logged;
+    };
+    const Case cases[] = {
+        {"WAL mode", "PRAGMA journal_mode=WAL; CREATE TABLE kept(v); INSERT INTO kept VALUES(1)", "WAL mode"},
+        {"tables in the database file", "CREATE TABLE user(id INTEGER PRIMARY KEY, name TEXT); PRAGMA user_version=5",
+         "does not know (application id"},
+        {"another application's file", "PRAGMA application_id=1234; PRAGMA user_version=5", "application id 1234"},
+    };
+    for (const Case &c : cases) {
+        nvrtest::DeviceRoot dev;
+        ASSERT_EQ(nvrtest::cgi_get(dev, "/6070").status, 0) << c.name;
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(dev.path(kStore).c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << c.name;
+        ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const auto before = folder_state(dev);
 
-    nvrtest::CgiResult r = nvrtest::cgi_get(dev, "/6070");
-    ASSERT_EQ(r.status, 0) << r.stderr_text;
-    EXPECT_NE(r.body.find("\"admin\""), std::string::npos) << r.body;
-    EXPECT_EQ(format_byte(dev), 1);
-    EXPECT_FALSE(dev.exists("/mnt/nand/app/qxdb.db-wal"));
-    ASSERT_EQ(sqlite3_open(dev.path(kStore).c_str(), &db), SQLITE_OK);
-    sqlite3_stmt *st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT v FROM walkeeper", -1, &st, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "kept");
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+        nvrtest::CgiResult r = nvrtest::cgi_get(dev, "/6070");
+        ASSERT_EQ(r.status, 0) << r.stderr_text;
+        EXPECT_EQ(r.body, "{status:\"CGI ERROR\"}") << c.name;
+        EXPECT_EQ(folder_state(dev), before) << c.name;
+        std::string log = dev.read_file("/mnt/nand/cgi_log.txt");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << ": " << log;
+        EXPECT_NE(log.find("left as it is"), std::string::npos) << c.name << ": " << log;
+    }
 }
 
 } // namespace

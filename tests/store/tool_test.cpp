@@ -1,6 +1,7 @@
 // The store tool as engineers run it: under NVR_ROOT, on the device path.
 
 #include "store_root.h"
+#include "platform/paths.h"
 #include "store/records/cameras.h"
 #include "store/store.h"
 #include "tests/support/emulator.h"
@@ -144,6 +145,32 @@ TEST(ProfileTool, ExportHoldsTheWholeStoreAndImportBringsItBack)
     EXPECT_STREQ(cam.ipAddr, "10.0.0.5");
     EXPECT_EQ(get_param_int(QXDB_PATH, "permission_update", -1), 3);
     store_close(QXDB_PATH);
+}
+
+// The layout is named without a change to the files: a store of this
+// build, one of a layout it does not know, and none at all.
+TEST(StoreTool, LayoutNamesTheStoresLayout)
+{
+    std::string db = fresh_db();
+    std::string opt = "--db " + db + " ";
+    ToolRun r = nvrstore(opt + "layout");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("none: ", 0), 0u) << r.out;
+    ASSERT_EQ(nvrstore(opt + "init").status, 0);
+    r = nvrstore(opt + "layout");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "groups: the database file and its group files; schema of this build\n");
+
+    sqlite3 *h = nullptr;
+    ASSERT_EQ(sqlite3_open(dev_path(db.c_str()).c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+    r = nvrstore(opt + "layout");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "unknown: a database file in WAL mode, which this build does not use\n");
+    EXPECT_EQ(nvrstore(opt + "get permission_update").status, 1);
+    r = nvrstore(opt + "layout");
+    EXPECT_EQ(r.out, "unknown: a database file in WAL mode, which this build does not use\n");
 }
 
 TEST(StoreTool, UsageOnBadCommand)

@@ -9,10 +9,13 @@
 
 #include "platform/checks.h"
 #include "platform/paths.h"
+#include "platform/store_engine.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -180,6 +183,50 @@ TEST(StoreTransactionTest, ChangesInTwoGroupFilesAreKeptTogetherOrNotAtAll)
     ASSERT_EQ(read_camera(d, &cam, 1), 0);
     EXPECT_STREQ(u.name, "first");
     EXPECT_STREQ(cam.ipAddr, "first");
+}
+
+// A reader that holds a group file past the commit's wait (an export, a
+// slow reader): the commit gives up after waiting, says so, and the store
+// is as it was.
+TEST(StoreTransactionTest, CommitBlockedByAReaderPastTheWaitFailsAndKeepsNothing)
+{
+    std::string db = fresh_db();
+    const char *d = db.c_str();
+    ASSERT_EQ(add_param_value(d, "t", "0"), 0);
+    store_close(d);
+    constexpr int kWaitMs = 300;
+    const int wait_was = engine_set_write_wait(kWaitMs);
+
+    char users[512];
+    store_group_path(d, "users", users, sizeof users);
+    sqlite3 *reader = nullptr;
+    ASSERT_EQ(sqlite3_open(dev_path(users).c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM user", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    {
+        StoreTransaction t(d);
+        ASSERT_EQ(t.status(), 0) << store_last_error();
+        ASSERT_EQ(set_t(d), 0);
+        user_info u{};
+        u.id = 1;
+        snprintf(u.name, sizeof u.name, "%s", "blocked");
+        ASSERT_EQ(write_user(d, &u), 0);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(t.commit(), -1);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(kWaitMs));
+        EXPECT_LT(waited, std::chrono::milliseconds(10 * kWaitMs));
+        EXPECT_NE(strstr(store_last_error(), "cannot commit"), nullptr) << store_last_error();
+    }
+    EXPECT_EQ(store_transactions_open(), 0);
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    store_close(d);
+    engine_set_write_wait(wait_was);
+
+    EXPECT_EQ(get_param_int(d, "t", -1), 0);
+    user_info u{};
+    EXPECT_EQ(read_user(d, &u, 1), 1); // no row, as before
 }
 
 TEST(StoreTransactionTest, OpenCountFollowsNestingCommitRollbackAndScopeEnd)

@@ -5,6 +5,7 @@
 //   nvrstore [--db PATH] set KEY VALUE change an existing parameter
 //   nvrstore [--db PATH] add KEY VALUE create (or change) a parameter
 //   nvrstore [--db PATH] init         create the store with factory defaults
+//   nvrstore [--db PATH] layout       say what layout the store's files have
 //
 // PATH is a device path (default /mnt/nand/app/qxdb.db); NVR_ROOT roots it as
 // it does for webcgi.
@@ -26,6 +27,7 @@ int usage(FILE *out)
                  "  set KEY VALUE  change an existing parameter\n"
                  "  add KEY VALUE  create a parameter (or change it)\n"
                  "  init           create the store with the factory defaults (no change if it exists)\n"
+                 "  layout         say what layout the store's files have, changing nothing\n"
                  "PATH is a device path, default " QXDB_PATH "; NVR_ROOT roots it as for webcgi.\n");
     return out == stdout ? 0 : 2;
 }
@@ -60,6 +62,12 @@ int main(int argc, char **argv)
         printf("%s\n", json_object_to_json_string_ext(d, JSON_C_TO_STRING_PRETTY | JSON_C_TO_STRING_NOSLASHESCAPE));
         json_object_put(d);
         return 0;
+    }
+    if (strcmp(cmd, "layout") == 0 && rest == 0) {
+        char said[1024];
+        int rc = store_describe_layout(db, said, sizeof said);
+        printf("%s\n", said);
+        return rc == 0 ? 0 : 1;
     }
     if (strcmp(cmd, "init") == 0 && rest == 0)
         return store_init(db) == 0 ? 0 : fail("init");

@@ -8,8 +8,8 @@
 // DIR and FILE are paths on the command line, rooted as every command-line
 // path is (NVR_ROOT); the store is "/mnt/nand/app/qxdb.db" under the root,
 // with its group files beside it. A profile is one database file holding
-// every table of the store, as an earlier build's store was: the store
-// moves the family tables into their group files when it next opens.
+// every table of the store; an import puts each table's rows back into the
+// group file that holds the table.
 // Exit status 0 on success, 1 on failure, 2 on misuse.
 
 #include "platform/paths.h"
@@ -41,20 +41,6 @@ std::string device_path(const std::string &path)
     if (!root.empty() && path.compare(0, root.size(), root) == 0)
         return path.substr(root.size());
     return path;
-}
-
-// Copies every page of one database into another, consistently even while
-// the source is in use.
-int copy_database(sqlite3 *from, sqlite3 *to)
-{
-    sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
-    if (!b)
-        return SQLITE_ERROR;
-    int rc;
-    while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        sqlite3_sleep(50);
-    sqlite3_backup_finish(b);
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 // Text for a single-quoted SQL literal.
@@ -182,34 +168,117 @@ int export_profile(const std::string &dir)
     return 0;
 }
 
+// The schema name of the group file that holds table name ("" when this
+// build has no such table: a family of another build is left out).
+std::string group_of(const char *name)
+{
+    if (const StoreFamily *f = store_find_family(name))
+        return store_group_name((int)f->group);
+    for (const char *t : {"params", "schedule", "store_defaults"})
+        if (strcmp(name, t) == 0)
+            return "settings";
+    return "";
+}
+
+// The columns table name has in schema, as a quoted list.
+std::string columns_of(sqlite3 *db, const std::string &schema, const std::string &quoted_name)
+{
+    std::string list;
+    sqlite3_stmt *st = nullptr;
+    std::string sql = "PRAGMA \"" + schema + "\".table_info(" + quoted_name + ")";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            list += std::string(list.empty() ? "" : ",") + "\"" +
+                    reinterpret_cast<const char *>(sqlite3_column_text(st, 1)) + "\"";
+    sqlite3_finalize(st);
+    return list;
+}
+
+// Replaces the rows of every table the profile holds, in one transaction
+// over the store's files. The columns both have are copied; the store
+// brings the rest up to date (default rows and keys of the profile's
+// missing families and parameters) when it next opens, as it does a store
+// of another build.
+int copy_profile_into_store(const std::string &file)
+{
+    sqlite3 *to = open_db(dev_path(QXDB_PATH), SQLITE_OPEN_READWRITE);
+    if (!to)
+        return SQLITE_CANTOPEN;
+    int rc = sqlite3_exec(to, "PRAGMA journal_mode=TRUNCATE", nullptr, nullptr, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < store_group_count(); ++i) {
+        char path[512];
+        store_group_path(QXDB_PATH, store_group_name(i), path, sizeof path);
+        rc = sqlite3_exec(to,
+                          ("ATTACH DATABASE '" + sql_text(dev_path(path)) + "' AS \"" + store_group_name(i) +
+                           "\"; PRAGMA \"" + store_group_name(i) + "\".journal_mode=TRUNCATE")
+                              .c_str(),
+                          nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(to, ("ATTACH DATABASE '" + sql_text(file) + "' AS profile").c_str(), nullptr, nullptr,
+                          nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(to, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    std::vector<std::string> tables;
+    sqlite3_stmt *st = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(to, "SELECT name FROM profile.sqlite_master WHERE type='table'", -1, &st, nullptr);
+    while (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        tables.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (size_t i = 0; rc == SQLITE_OK && i < tables.size(); ++i) {
+        const std::string group = group_of(tables[i].c_str());
+        if (group.empty())
+            continue;
+        std::string quoted;
+        for (char ch : tables[i])
+            quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        quoted = "\"" + quoted + "\"";
+        const std::string have = columns_of(to, group, quoted);
+        // The profile's columns the store's table has too.
+        std::string both;
+        sqlite3_stmt *cols = nullptr;
+        std::string sql = "PRAGMA profile.table_info(" + quoted + ")";
+        if (sqlite3_prepare_v2(to, sql.c_str(), -1, &cols, nullptr) == SQLITE_OK)
+            while (sqlite3_step(cols) == SQLITE_ROW) {
+                std::string col =
+                    std::string("\"") + reinterpret_cast<const char *>(sqlite3_column_text(cols, 1)) + "\"";
+                if (("," + have + ",").find("," + col + ",") != std::string::npos)
+                    both += (both.empty() ? "" : ",") + col;
+            }
+        sqlite3_finalize(cols);
+        const std::string target = "\"" + group + "\"." + quoted;
+        rc = sqlite3_exec(to, ("DELETE FROM " + target).c_str(), nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && !both.empty())
+            rc = sqlite3_exec(
+                to, ("INSERT INTO " + target + "(" + both + ") SELECT " + both + " FROM profile." + quoted).c_str(),
+                nullptr, nullptr, nullptr);
+    }
+    // Another build's stamp: the next open adds what the profile lacks.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(to, "PRAGMA main.user_version=1; COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fprintf(stderr, "qxprofile: %s\n", sqlite3_errmsg(to));
+    sqlite3_close(to);
+    return rc;
+}
+
 int import_profile(const std::string &file)
 {
     sqlite3 *from = open_db(file, SQLITE_OPEN_READONLY);
     if (!from)
         return fail("cannot open", file.c_str());
-    if (!is_profile(from)) {
-        sqlite3_close(from);
-        return fail("not a configuration profile", file.c_str());
-    }
-    sqlite3 *to = open_db(dev_path(QXDB_PATH), SQLITE_OPEN_READWRITE);
-    int rc = to ? copy_database(from, to) : SQLITE_CANTOPEN;
-    // A profile of an older tool may carry a stamp of its own.
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(to, "PRAGMA user_version=0", nullptr, nullptr, nullptr);
+    bool ok = is_profile(from);
     sqlite3_close(from);
-    sqlite3_close(to);
-    if (rc != SQLITE_OK)
+    if (!ok)
+        return fail("not a configuration profile", file.c_str());
+    // The store exists in this build's layout first (made when new); one of
+    // a layout this build does not know is left alone.
+    if (store_init(QXDB_PATH) != 0)
+        return fail("cannot open the store", store_last_error());
+    store_close(QXDB_PATH);
+    if (copy_profile_into_store(file) != SQLITE_OK)
         return fail("cannot replace the store", QXDB_PATH);
-    // The group files held the tables the profile now brings: without them
-    // the store takes every family from the profile, and gives a family the
-    // profile lacks its factory defaults, as it did when one file held all.
-    for (int i = 0; i < store_group_count(); ++i) {
-        char path[512];
-        store_group_path(QXDB_PATH, store_group_name(i), path, sizeof path);
-        for (const char *suffix : {"", "-journal"})
-            if (unlink((dev_path(path) + suffix).c_str()) != 0 && errno != ENOENT)
-                return fail("cannot remove", path);
-    }
     return 0;
 }
 
