@@ -8,6 +8,7 @@ import http.client
 import io
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -16,6 +17,7 @@ import struct
 import sys
 import tarfile
 import tempfile
+import threading
 import time
 import unittest
 
@@ -104,6 +106,14 @@ class Device:
         raise AssertionError("processes of the demo were left running")
 
 
+def p2p_server():
+    """The registration server's name and port, as the program has them."""
+    with open(os.path.join(ARGS.source, "platform", "p2p.h")) as f:
+        text = f.read()
+    return (re.search(r'#define P2P_SERVER_HOST "([^"]+)"', text).group(1),
+            int(re.search(r"P2P_SERVER_PORT = (\d+)", text).group(1)))
+
+
 def multipart(boundary, filename, data):
     return (b"--" + boundary + b"\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
             filename + b"\"\r\nContent-Type: application/octet-stream\r\n\r\n" + data +
@@ -165,6 +175,41 @@ class EndToEnd(unittest.TestCase):
         self.dev.cgi("/1010", multipart(b"B", b"fw.bin", b"FIRMWARE"), ctype="multipart/form-data; boundary=B")
         with open(os.path.join(self.dev.root, "dev", "shm", "updateFM.bin"), "rb") as f:
             self.assertEqual(f.read(), b"FIRMWARE")
+
+    def test_p2p_registration_test_stays_on_this_machine(self):
+        """"/7062" finds the registration server in the device's own hosts
+        file, a loopback address, and nowhere else: the connection comes to
+        a listener there (which hangs up, so the key exchange fails)."""
+        name, port = p2p_server()
+        with open(os.path.join(self.dev.root, "etc", "hosts")) as f:
+            address = next(words[0] for words in (line.split() for line in f)
+                           if words and not words[0].startswith("#") and name in words[1:])
+        self.assertTrue(address.startswith("127."), address)
+        seen = []
+        with socket.socket() as server:
+            server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            server.bind((address, port))
+            server.listen(1)
+            server.settimeout(120)  # only a request that never comes waits it out
+
+            def serve():
+                try:
+                    conn, peer = server.accept()
+                except OSError:
+                    return
+                seen.append(peer[0])
+                conn.close()
+
+            thread = threading.Thread(target=serve)
+            thread.start()
+            status, _, body = self.dev.cgi("/7062", '{"sn":"SN1","deviceName":"door"}')
+            if not seen:
+                server.shutdown(socket.SHUT_RDWR)
+            thread.join()
+        self.assertEqual(status, 200)
+        self.assertEqual(body, b"4")
+        self.assertEqual(len(seen), 1)
+        self.assertTrue(seen[0].startswith("127."), seen)
 
     def test_unknown_request_name(self):
         # webcgi writes nothing at all for a name no module registered; the
