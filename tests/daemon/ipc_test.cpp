@@ -321,12 +321,13 @@ TEST_F(IpcTest, SendsAreRetriedUntilTheDaemonListens)
 {
     unlink(test_socket_path().c_str());
     std::unique_ptr<FakeDaemon> daemon;
+    // Timed from before the daemon's thread starts, which may run at once.
+    t_pauses = {};
+    auto t0 = Clock::now();
     std::thread later([&] {
         std::this_thread::sleep_for(100ms);
         daemon = std::make_unique<FakeDaemon>(test_socket_path());
     });
-    t_pauses = {};
-    auto t0 = Clock::now();
     EXPECT_EQ(cgi_start_ipc(status_cb, 3023, 0, nullptr, 1), 0);
     double ms = ms_since(t0);
     later.join();

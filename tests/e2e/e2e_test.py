@@ -75,7 +75,23 @@ class Device:
     def daemon_log(self):
         path = os.path.join(self.run, "logs", "coresim.log")
         with open(path) as f:
-            return [json.loads(line) for line in f if line.strip()]
+            # A line still being written is left for the next read.
+            return [json.loads(line) for line in f if line.endswith("\n") and line.strip()]
+
+    def await_log(self, want, since=0):
+        """The daemon messages from index since on, once every code of want
+        (a set, or a dict of code -> count) is among them. The simulator
+        logs a message as it takes it in, which for one sent without
+        waiting may be after the request has answered; only a message that
+        never comes runs out the limit."""
+        counts = want if isinstance(want, dict) else {code: 1 for code in want}
+        deadline = time.time() + 60
+        while True:
+            log = self.daemon_log()[since:]
+            codes = [m["code"] for m in log]
+            if all(codes.count(c) >= n for c, n in counts.items()) or time.time() > deadline:
+                return log
+            time.sleep(0.05)
 
     def stop(self):
         """Ctrl-C, as a user would; then nothing of the group may remain."""
@@ -157,7 +173,7 @@ class EndToEnd(unittest.TestCase):
         self.assertIn("e2e_op", names)
         self.assertIn(ADMIN[0], names)
         # The change reached the daemon: users-changed notice and log record.
-        codes = [m["code"] for m in self.dev.daemon_log()]
+        codes = [m["code"] for m in self.dev.await_log({3505, 3485})]
         self.assertIn(3505, codes)
         self.assertIn(3485, codes)
 
@@ -225,7 +241,7 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(status, 200)
         self.assertTrue(headers["content-type"].startswith("text/plain"), headers)
         self.assertRegex(body.decode(), r"^-?\d+$")
-        codes = [m["code"] for m in self.dev.daemon_log()[before:]]
+        codes = [m["code"] for m in self.dev.await_log({3265}, before)]
         self.assertIn(3265, codes)
 
     def test_network_settings_and_a_certificate_request(self):
@@ -275,7 +291,7 @@ class EndToEnd(unittest.TestCase):
         self.assertRegex(name, r"^attachment; filename= 8DDD[0-9_]+-[0-9_]+_3\.avi$")
         self.assertEqual(data[:4], b"RIFF")
         self.assertFalse(os.path.exists(os.path.join(self.dev.root, "tmp", "pbdownload")))
-        sent = [m for m in self.dev.daemon_log() if m["code"] == 1173]
+        sent = [m for m in self.dev.await_log({1173}) if m["code"] == 1173]
         self.assertEqual(len(sent), 1)
         self.assertEqual(bytes.fromhex(sent[0]["payload"])[:4], (3).to_bytes(4, "little"))
         if not shutil.which("ffprobe"):
@@ -310,7 +326,7 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(got["whiteInfo"], [{"chnid": 2, "mode": 1, "time": 15}])
         self.assertEqual(got["effective"][7][0], {"startTime": "08:00", "endTime": "18:00", "actionType": 1})
         # The daemon heard which input changed.
-        self.assertIn(1415, [m["code"] for m in self.dev.daemon_log()])
+        self.assertIn(1415, [m["code"] for m in self.dev.await_log({1415})])
 
 
     def test_ptz_preset_set_and_called(self):
@@ -320,7 +336,7 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual((status, body), (200, b"OK"))
         status, _, body = self.dev.cgi("/5001", json.dumps(dict(channelId=0, presetId=3, action=23, **speeds)))
         self.assertEqual((status, body), (200, b"OK"))
-        commands = [m for m in self.dev.daemon_log()[before:] if m["code"] == 1253]
+        commands = [m for m in self.dev.await_log({1253: 2}, before) if m["code"] == 1253]
         self.assertEqual(len(commands), 2)
         _, headers, body = self.dev.cgi("/5005", json.dumps({"chn": 0}))
         self.assertEqual(headers["content-type"], "application/json")
@@ -388,7 +404,7 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual((status, body), (200, b"OK"))
         self.assertEqual(listed[2]["state"], 0)
         self.assertEqual((disks()[2]["state"], disks()[2]["bUsable"]), (1, 1))
-        codes = [m["code"] for m in self.dev.daemon_log()[before:]]
+        codes = [m["code"] for m in self.dev.await_log({3507, 3433, 3434, 3485}, before)]
         for code in (3507, 3433, 3434, 3485):
             self.assertIn(code, codes)
 
@@ -439,7 +455,7 @@ class EndToEnd(unittest.TestCase):
         status, headers, body = self.dev.cgi("/6139", json.dumps(line))
         self.assertEqual((status, body), (200, b"OK"))
         self.assertTrue(headers["content-type"].startswith("text/plain"), headers)
-        codes = [m["code"] for m in self.dev.daemon_log()[before:]]
+        codes = [m["code"] for m in self.dev.await_log({1412, 3248}, before)]
         self.assertIn(1412, codes)
         self.assertIn(3248, codes)
 
@@ -469,7 +485,7 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(main["res"][main["curRes"]], {"width": 1280, "height": 720, "name": "1280*720"})
         self.assertEqual((main["framerate"], main["bitrate"], main["iframeinterval"]), (20, 2048, 40))
         # The change was entered in the device log as a camera operation.
-        self.assertIn(3485, [m["code"] for m in self.dev.daemon_log()])
+        self.assertIn(3485, [m["code"] for m in self.dev.await_log({3485})])
 
     def test_exception_notification_set_and_read_back_and_a_camera_motion_area(self):
         before = len(self.dev.daemon_log())
@@ -479,7 +495,7 @@ class EndToEnd(unittest.TestCase):
         status, headers, body = self.dev.cgi("/6998", json.dumps(dialog))
         self.assertEqual((status, body), (200, b'{"status":"CGI SUCCESS"}'))
         self.assertEqual(headers["content-type"], "application/json")
-        codes = [m["code"] for m in self.dev.daemon_log()[before:]]
+        codes = [m["code"] for m in self.dev.await_log({2104, 3394}, before)]
         self.assertIn(2104, codes)
         self.assertIn(3394, codes)
 
@@ -506,7 +522,7 @@ class EndToEnd(unittest.TestCase):
         self.assertGreaterEqual(len(found["IPC"]), 1)
         cam = found["IPC"][0]
         self.assertEqual(list(cam)[:4], ["ipAddr", "managePort", "protocol", "macAddr"])
-        sent = [m for m in self.dev.daemon_log() if m["code"] == 3200]
+        sent = [m for m in self.dev.await_log({3200}) if m["code"] == 3200]
         self.assertEqual(bytes.fromhex(sent[-1]["payload"]), (0).to_bytes(4, "little"))
 
         status, _, body = self.dev.cgi("/2014", json.dumps({"ipAddr": cam["ipAddr"], "managePort": cam["managePort"],
@@ -541,7 +557,7 @@ class EndToEnd(unittest.TestCase):
         self.assertIn(b"chnMask=", body)
         with open(os.path.join(self.dev.root, "dev", "shm", "updateIPCFM.bin"), "rb") as f:
             self.assertEqual(f.read(), image)
-        self.assertIn(3386, [m["code"] for m in self.dev.daemon_log()])
+        self.assertIn(3386, [m["code"] for m in self.dev.await_log({3386})])
 
 
     def test_osd_text_set_and_read_back(self):
