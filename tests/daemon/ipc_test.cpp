@@ -237,15 +237,15 @@ TEST_F(IpcTest, OnlyTheAwaitedReplyIsAnsweredAndOnlyOnce)
 {
     FakeDaemon daemon(test_socket_path());
     int32_t first = 4, second = 5;
-    daemon.replies(3400, {{8401, nvrtest::bytes_of(first), 0ms},   // another request's reply
-                          {8400, {}, 0ms},                         // no payload: ignored
-                          {8400, nvrtest::bytes_of(first), 5ms},   // the answer
-                          {8400, nvrtest::bytes_of(second), 10ms}, // repeated
-                          {8401, nvrtest::bytes_of(second), 15ms}});
+    // Sent together, so they arrive in this order (delayed replies, each
+    // from a thread of its own, may overtake one another on a loaded machine).
+    daemon.replies(3400, {{8401, nvrtest::bytes_of(first), 0ms},  // another request's reply
+                          {8400, {}, 0ms},                        // no payload: ignored
+                          {8400, nvrtest::bytes_of(first), 0ms},  // the answer
+                          {8400, nvrtest::bytes_of(second), 0ms}, // repeated
+                          {8401, nvrtest::bytes_of(second), 0ms}});
     Answer answer;
     EXPECT_EQ(ipc_exchange(status_cb, 3400, nullptr, 0, CGI_TEXT), IPC_ANSWERED);
-    // The later replies arrive while this process goes on.
-    std::this_thread::sleep_for(60ms);
     EXPECT_EQ(answer.text(), "Content-type: application/json\r\n\r\n{ \"status\": 4 }");
 }
 
