@@ -7,8 +7,25 @@
 # Each function in its own section, so that a static program keeps only
 # what it calls. Without that source (a machine where scripts/fetch-sqlite
 # has not run) the system's library serves instead.
+#
+# NVR_SQLITE_ARCHIVE names the library as another tree of the same sources
+# and machine has already built it, for a tree that would only build it
+# again the same way: the sanitizer and fuzz trees build it outside the
+# sanitizers and the coverage, so the release tree's archive serves them
+# (scripts/test): the 9 MB source is compiled once for the three x86-64 trees.
 set(NVR_SQLITE_SOURCE_DIR "${CMAKE_SOURCE_DIR}/.deps/sqlite" CACHE PATH "Folder of the SQLite single-file source")
-if(EXISTS "${NVR_SQLITE_SOURCE_DIR}/sqlite3.c")
+set(NVR_SQLITE_ARCHIVE "" CACHE FILEPATH "nvr_sqlite3 archive of another tree of this source, linked instead of building it")
+if(NVR_SQLITE_ARCHIVE AND EXISTS "${NVR_SQLITE_SOURCE_DIR}/sqlite3.c")
+  if(NOT EXISTS "${NVR_SQLITE_ARCHIVE}")
+    message(FATAL_ERROR "NVR_SQLITE_ARCHIVE: no ${NVR_SQLITE_ARCHIVE} (build that tree first)")
+  endif()
+  add_library(nvr_sqlite3 STATIC IMPORTED GLOBAL)
+  set_target_properties(nvr_sqlite3 PROPERTIES IMPORTED_LOCATION "${NVR_SQLITE_ARCHIVE}"
+    IMPORTED_LINK_INTERFACE_LANGUAGES C)
+  target_include_directories(nvr_sqlite3 SYSTEM INTERFACE "${NVR_SQLITE_SOURCE_DIR}")
+  target_link_libraries(nvr_sqlite3 INTERFACE Threads::Threads m)
+  set(NVR_OWN_SQLITE ON)
+elseif(EXISTS "${NVR_SQLITE_SOURCE_DIR}/sqlite3.c")
   add_library(nvr_sqlite3 STATIC "${NVR_SQLITE_SOURCE_DIR}/sqlite3.c")
   target_include_directories(nvr_sqlite3 SYSTEM PUBLIC "${NVR_SQLITE_SOURCE_DIR}")
   target_compile_definitions(nvr_sqlite3 PRIVATE

@@ -284,6 +284,11 @@ int p2p_resolve_host(const char *name, char *address, size_t size)
     struct addrinfo hints {};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
+    // A simulated device resolves through its own root only: the machine's
+    // resolver would read the machine's files and send a query off the
+    // machine. An address written as one still needs no lookup.
+    if (nvr_root()[0])
+        hints.ai_flags = AI_NUMERICHOST;
     struct addrinfo *res = nullptr;
     if (getaddrinfo(name, nullptr, &hints, &res) != 0 || !res)
         return -1;

@@ -48,6 +48,8 @@ int p2p_send(int sock, const void *data, int length, void *work, int work_size);
 // connection, a block that does not decrypt or an output that would overflow.
 int p2p_recv(int sock, void *work, int length, void *out, int out_size);
 
-// Resolves name as the device does; under a device root its "/etc/hosts" is
-// read first. The first IPv4 address as text: 0, or -1 (address emptied).
+// Resolves name as the device does. Under a device root only the root's
+// "/etc/hosts" names hosts (and an address written as one stands for
+// itself): nothing is asked of the machine's resolver. The first IPv4
+// address as text: 0, or -1 (address emptied).
 int p2p_resolve_host(const char *name, char *address, size_t size);

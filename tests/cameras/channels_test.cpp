@@ -2,6 +2,7 @@
 // transport changes, the camera list and the channel queries.
 
 #include "tests/cameras/camera_fixture.h"
+#include "tests/support/contract.h"
 
 #include <chrono>
 #include <cstdio>
@@ -377,7 +378,7 @@ TEST_F(CameraTest, ChannelModelsReadOnlyTheRecordsThatCame)
     daemon.reply(2505, Bytes(100, 'x'));
     auto start = std::chrono::steady_clock::now();
     expect_json_error(post("/2029", ""));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, nvrtest::kContractTimeout);
 }
 
 TEST_F(CameraTest, ModelTypeRelaysTheId)

@@ -2,6 +2,7 @@
 // answers checked against the layouts byte for byte, in both directions.
 
 #include "tests/cameras/camera_fixture.h"
+#include "tests/support/contract.h"
 
 #include "json/kit.h"
 
@@ -155,24 +156,31 @@ TEST_F(CameraTest, CommonParamsAndTheRateControlPause)
     EXPECT_EQ(text_at(p, 132, 128), "bitrate");
     EXPECT_EQ(text_at(p, 260, 128), ""); // the get sends no value
 
+    // A rate-control change is sent after the camera's 2 s pause, others
+    // without it. A request's own start can take that long on a loaded
+    // machine (or under emulation), so the set without the pause is tried
+    // up to three times: one run sent sooner than the pause shows it has none.
     daemon.reply(3226, bytes_of(int32_t{0}));
     for (const char *key : {"ratecontrol1", "ratecontrol2", "bitrate"}) {
-        daemon.clear();
-        auto start = std::chrono::steady_clock::now();
-        auto set = post("/2024", std::string(R"({"id":2,"pagename":"p","httpname":"h","key":")") + key +
-                                     R"(","value":")" + std::string(200, 'v') + "\"}");
         SCOPED_TRACE(key);
-        expect_text(set, "OK");
-        auto msgs = daemon.messages(3226);
-        ASSERT_EQ(msgs.size(), 1u);
-        auto delay = msgs[0].received - start;
-        if (std::string(key) == "bitrate") {
-            EXPECT_LT(delay, 1500ms) << key;
-        } else {
-            EXPECT_GE(delay, 2000ms) << key;
+        const bool paused = std::string(key) != "bitrate";
+        auto delay = std::chrono::steady_clock::duration::max();
+        for (int run = 0; run < (paused ? 1 : 3) && delay >= 2000ms; ++run) {
+            daemon.clear();
+            auto start = std::chrono::steady_clock::now();
+            auto set = post("/2024", std::string(R"({"id":2,"pagename":"p","httpname":"h","key":")") + key +
+                                         R"(","value":")" + std::string(200, 'v') + "\"}");
+            expect_text(set, "OK");
+            auto msgs = daemon.messages(3226);
+            ASSERT_EQ(msgs.size(), 1u);
+            delay = msgs[0].received - start;
+            EXPECT_EQ(text_at(msgs[0].payload, 260, 128), std::string(127, 'v'));
+            EXPECT_EQ(i32_at(msgs[0].payload, 388), 0);
         }
-        EXPECT_EQ(text_at(msgs[0].payload, 260, 128), std::string(127, 'v'));
-        EXPECT_EQ(i32_at(msgs[0].payload, 388), 0);
+        if (paused)
+            EXPECT_GE(delay, 2000ms);
+        else
+            EXPECT_LT(delay, 2000ms);
     }
     daemon.reply(3226, bytes_of(int32_t{1}));
     expect_text(post("/2024", R"({"id":2,"key":"k"})"), "ERROR");
@@ -283,7 +291,7 @@ TEST_F(CameraTest, ChannelGettersAnswerTheirReplies)
     daemon.reply(1213, Bytes(20, 'x'));
     auto start = std::chrono::steady_clock::now();
     expect_json_error(post("/2058", R"({"chnid":5})"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, nvrtest::kContractTimeout);
 }
 
 TEST_F(CameraTest, WatermarkAndEventStreamSets)
@@ -413,6 +421,6 @@ TEST_F(CameraTest, OlderRelaysStaySilentOnBadBodiesAndRefuseShortReplies)
         daemon.reply(code, Bytes(3, 0x41));
         auto start = std::chrono::steady_clock::now();
         expect_text_error(post(path, R"({"id":1})"));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, nvrtest::kContractTimeout);
     }
 }

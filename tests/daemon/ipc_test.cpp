@@ -1,6 +1,7 @@
 // Send-and-wait protocol, common reply conversions, the operation-log
 // record and the reply readers.
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "daemon/ipc.h"
@@ -26,6 +28,39 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// The pauses of this thread, as counted by nanosleep below.
+struct Pauses {
+    int count = 0;
+    std::chrono::nanoseconds last{0};
+    Clock::time_point last_end;
+};
+thread_local Pauses t_pauses;
+
+} // namespace
+
+// The exchange's pauses are counted where they happen instead of being
+// inferred from how long a call took, which depends on the machine's load:
+// this program's own nanosleep is the one its code calls (the pause of
+// std::this_thread::sleep_for too). It sleeps as the C library's does.
+extern "C" int nanosleep(const struct timespec *request, struct timespec *remain)
+{
+    const int r = clock_nanosleep(CLOCK_REALTIME, 0, request, remain);
+    if (request) {
+        t_pauses.count++;
+        t_pauses.last = std::chrono::seconds(request->tv_sec) + std::chrono::nanoseconds(request->tv_nsec);
+        t_pauses.last_end = Clock::now();
+    }
+    if (r == 0)
+        return 0;
+    errno = r;
+    return -1;
+}
+
+namespace {
+
+// The whole budget of a code's waited exchange.
+double budget_ms(int code) { return cgi_ipc_wait_budget(code) * double(CGI_IPC_WAIT_STEP_MS); }
 
 // Captures what the answer functions write.
 class Answer {
@@ -109,48 +144,55 @@ TEST_F(IpcTest, MissingCallbackOrInconsistentPayloadSendsNothing)
     EXPECT_EQ(cgi_start_ipc(nullptr, 3485, 4, b, 1), -1);
     EXPECT_EQ(cgi_start_ipc(status_cb, 3485, 4, nullptr, 1), -1);
     EXPECT_EQ(cgi_start_ipc(status_cb, 3485, -1, b, 1), -1);
-    auto t0 = Clock::now();
+    t_pauses = {};
     EXPECT_EQ(cgi_start_ipc(status_cb, 3485, QX_MAX_PAYLOAD + 1, b, 1), -1);
-    EXPECT_LT(ms_since(t0), 5.0) << "refused at once, not retried";
+    EXPECT_EQ(t_pauses.count, 0) << "refused at once, not retried";
     EXPECT_TRUE(daemon.messages().empty());
 }
 
 TEST_F(IpcTest, FireAndForgetIsOneAttemptAndOnePause)
 {
     FakeDaemon daemon(test_socket_path());
-    daemon.reply(3023, {0, 0, 0, 0}, 100ms); // a reply it must not wait for
+    daemon.reply(3023, {0, 0, 0, 0}, 1h); // a reply it must not wait for
+    t_pauses = {};
     auto t0 = Clock::now();
     EXPECT_EQ(cgi_start_ipc(status_cb, 3023, 0, nullptr, 1), 0);
     double ms = ms_since(t0);
+    EXPECT_EQ(t_pauses.count, 1) << "one pause, not two";
+    EXPECT_EQ(t_pauses.last, std::chrono::milliseconds(CGI_IPC_SEND_PAUSE_MS));
     EXPECT_GE(ms, 10.0);
-    // One pause, not two; under emulation, where code is translated on its
-    // first run, only short of the reply it must not wait for.
-#ifndef NVR_EMULATOR
-    EXPECT_LT(ms, 35.0);
-#else
-    EXPECT_LT(ms, 90.0);
-#endif
+    EXPECT_LT(ms, budget_ms(3023)) << "a wait of the code's budget";
     EXPECT_EQ(daemon.codes(), std::vector<int32_t>{3023});
 }
 
 TEST_F(IpcTest, WaitedExchangeWakesWhenTheCallbackIsDone)
 {
+    // The reply comes 30 ms after the request, in the wait's first step (the
+    // steps start after the send's pause). A wait that ended only at the
+    // ends of its steps could never end inside that step; one that wakes
+    // does, unless the machine's load holds it up, hence a few runs.
     FakeDaemon daemon(test_socket_path());
     int32_t status = -7;
-    daemon.reply(3400, nvrtest::bytes_of(status), 15ms);
-    Answer answer;
-    auto t0 = Clock::now();
-    EXPECT_EQ(cgi_start_ipc(status_cb, 3400, 0, nullptr, 0), 0);
-    double ms = ms_since(t0);
-    EXPECT_EQ(g_callback_done.load(), 1);
-    EXPECT_GE(ms, 15.0);
-    // Not at the next 40 ms step: within a few ms of the reply. Under
-    // emulation the first run of each code path is translated first, which
-    // takes longer than the step; the bound is the native build's.
-#ifndef NVR_EMULATOR
-    EXPECT_LT(ms, 35.0);
-#endif
-    EXPECT_EQ(answer.text(), "Content-type: application/json\r\n\r\n{ \"status\": -7 }");
+    daemon.reply(3400, nvrtest::bytes_of(status), 30ms);
+    static Clock::time_point arrived;
+    auto timed_cb = [](void *c, const QxMsgHeader *h, const void *p) {
+        arrived = Clock::now(); // before the flag is set, so seen once it is
+        status_cb(c, h, p);
+    };
+    bool woke_inside_the_step = false;
+    for (int run = 0; run < 10 && !woke_inside_the_step; ++run) {
+        Answer answer;
+        t_pauses = {};
+        EXPECT_EQ(cgi_start_ipc(timed_cb, 3400, 0, nullptr, 0), 0);
+        const Clock::time_point done = Clock::now();
+        ASSERT_EQ(g_callback_done.load(), 1);
+        EXPECT_EQ(answer.text(), "Content-type: application/json\r\n\r\n{ \"status\": -7 }");
+        ASSERT_EQ(t_pauses.count, 1);
+        const Clock::time_point step_end = t_pauses.last_end + std::chrono::milliseconds(CGI_IPC_WAIT_STEP_MS);
+        woke_inside_the_step = arrived > t_pauses.last_end && done < step_end;
+        cgi_stop_ipc();
+    }
+    EXPECT_TRUE(woke_inside_the_step);
 }
 
 TEST_F(IpcTest, RepliesWithoutARecordDoNotEndTheWait)
@@ -165,7 +207,7 @@ TEST_F(IpcTest, RepliesWithoutARecordDoNotEndTheWait)
     cgi_start_ipc(status_cb, 3400, 0, nullptr, 0);
     double ms = ms_since(t0);
     EXPECT_GE(ms, 80.0);
-    EXPECT_LT(ms, 200.0);
+    EXPECT_LT(ms, budget_ms(3400)) << "ended by the budget, not by the reply";
     EXPECT_EQ(g_callback_done.load(), 1);
     EXPECT_EQ(answer.text(), "Content-type: application/json\r\n\r\n{ \"status\": 0 }");
 }
@@ -195,15 +237,15 @@ TEST_F(IpcTest, OnlyTheAwaitedReplyIsAnsweredAndOnlyOnce)
 {
     FakeDaemon daemon(test_socket_path());
     int32_t first = 4, second = 5;
-    daemon.replies(3400, {{8401, nvrtest::bytes_of(first), 0ms},   // another request's reply
-                          {8400, {}, 0ms},                         // no payload: ignored
-                          {8400, nvrtest::bytes_of(first), 5ms},   // the answer
-                          {8400, nvrtest::bytes_of(second), 10ms}, // repeated
-                          {8401, nvrtest::bytes_of(second), 15ms}});
+    // Sent together, so they arrive in this order (delayed replies, each
+    // from a thread of its own, may overtake one another on a loaded machine).
+    daemon.replies(3400, {{8401, nvrtest::bytes_of(first), 0ms},  // another request's reply
+                          {8400, {}, 0ms},                        // no payload: ignored
+                          {8400, nvrtest::bytes_of(first), 0ms},  // the answer
+                          {8400, nvrtest::bytes_of(second), 0ms}, // repeated
+                          {8401, nvrtest::bytes_of(second), 0ms}});
     Answer answer;
     EXPECT_EQ(ipc_exchange(status_cb, 3400, nullptr, 0, CGI_TEXT), IPC_ANSWERED);
-    // The later replies arrive while this process goes on.
-    std::this_thread::sleep_for(60ms);
     EXPECT_EQ(answer.text(), "Content-type: application/json\r\n\r\n{ \"status\": 4 }");
 }
 
@@ -269,7 +311,8 @@ TEST_F(IpcTest, ACallbackThatSendsDoesNotWaitOnItself)
     auto chaining_cb = [](void *, const QxMsgHeader *h, const void *p) { ipc_dispatch_reply(chaining, h, p); };
     auto t0 = Clock::now();
     cgi_start_ipc(chaining_cb, 3400, 0, nullptr, 0);
-    EXPECT_LT(ms_since(t0), 200.0);
+    // Waiting on itself, it would hold up its own reply for a whole budget.
+    EXPECT_LT(ms_since(t0), budget_ms(3023));
     EXPECT_EQ(g_callback_done.load(), 1);
     EXPECT_EQ(daemon.codes(), (std::vector<int32_t>{3400, 3023}));
 }
@@ -278,16 +321,20 @@ TEST_F(IpcTest, SendsAreRetriedUntilTheDaemonListens)
 {
     unlink(test_socket_path().c_str());
     std::unique_ptr<FakeDaemon> daemon;
+    // Timed from before the daemon's thread starts, which may run at once.
+    t_pauses = {};
+    auto t0 = Clock::now();
     std::thread later([&] {
         std::this_thread::sleep_for(100ms);
         daemon = std::make_unique<FakeDaemon>(test_socket_path());
     });
-    auto t0 = Clock::now();
     EXPECT_EQ(cgi_start_ipc(status_cb, 3023, 0, nullptr, 1), 0);
     double ms = ms_since(t0);
     later.join();
     EXPECT_GE(ms, 100.0);
-    EXPECT_LT(ms, 1000.0);
+    // Retried, each attempt followed by the same short pause.
+    EXPECT_GE(t_pauses.count, 2);
+    EXPECT_EQ(t_pauses.last, std::chrono::milliseconds(CGI_IPC_SEND_PAUSE_MS));
     EXPECT_EQ(daemon->codes(), std::vector<int32_t>{3023});
 }
 

@@ -51,7 +51,8 @@ std::vector<Seen> seen()
     return g_seen;
 }
 
-bool wait_seen(size_t n, std::chrono::milliseconds timeout = 3000ms)
+// Only a message that never comes runs out the limit.
+bool wait_seen(size_t n, std::chrono::milliseconds timeout = 60000ms)
 {
     auto until = std::chrono::steady_clock::now() + timeout;
     while (seen().size() < n) {

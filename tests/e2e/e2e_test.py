@@ -8,6 +8,7 @@ import http.client
 import io
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -16,6 +17,7 @@ import struct
 import sys
 import tarfile
 import tempfile
+import threading
 import time
 import unittest
 
@@ -73,7 +75,23 @@ class Device:
     def daemon_log(self):
         path = os.path.join(self.run, "logs", "coresim.log")
         with open(path) as f:
-            return [json.loads(line) for line in f if line.strip()]
+            # A line still being written is left for the next read.
+            return [json.loads(line) for line in f if line.endswith("\n") and line.strip()]
+
+    def await_log(self, want, since=0):
+        """The daemon messages from index since on, once every code of want
+        (a set, or a dict of code -> count) is among them. The simulator
+        logs a message as it takes it in, which for one sent without
+        waiting may be after the request has answered; only a message that
+        never comes runs out the limit."""
+        counts = want if isinstance(want, dict) else {code: 1 for code in want}
+        deadline = time.time() + 60
+        while True:
+            log = self.daemon_log()[since:]
+            codes = [m["code"] for m in log]
+            if all(codes.count(c) >= n for c, n in counts.items()) or time.time() > deadline:
+                return log
+            time.sleep(0.05)
 
     def stop(self):
         """Ctrl-C, as a user would; then nothing of the group may remain."""
@@ -102,6 +120,14 @@ class Device:
             time.sleep(0.1)
         os.killpg(pgid, signal.SIGKILL)
         raise AssertionError("processes of the demo were left running")
+
+
+def p2p_server():
+    """The registration server's name and port, as the program has them."""
+    with open(os.path.join(ARGS.source, "platform", "p2p.h")) as f:
+        text = f.read()
+    return (re.search(r'#define P2P_SERVER_HOST "([^"]+)"', text).group(1),
+            int(re.search(r"P2P_SERVER_PORT = (\d+)", text).group(1)))
 
 
 def multipart(boundary, filename, data):
@@ -147,7 +173,7 @@ class EndToEnd(unittest.TestCase):
         self.assertIn("e2e_op", names)
         self.assertIn(ADMIN[0], names)
         # The change reached the daemon: users-changed notice and log record.
-        codes = [m["code"] for m in self.dev.daemon_log()]
+        codes = [m["code"] for m in self.dev.await_log({3505, 3485})]
         self.assertIn(3505, codes)
         self.assertIn(3485, codes)
 
@@ -166,6 +192,41 @@ class EndToEnd(unittest.TestCase):
         with open(os.path.join(self.dev.root, "dev", "shm", "updateFM.bin"), "rb") as f:
             self.assertEqual(f.read(), b"FIRMWARE")
 
+    def test_p2p_registration_test_stays_on_this_machine(self):
+        """"/7062" finds the registration server in the device's own hosts
+        file, a loopback address, and nowhere else: the connection comes to
+        a listener there (which hangs up, so the key exchange fails)."""
+        name, port = p2p_server()
+        with open(os.path.join(self.dev.root, "etc", "hosts")) as f:
+            address = next(words[0] for words in (line.split() for line in f)
+                           if words and not words[0].startswith("#") and name in words[1:])
+        self.assertTrue(address.startswith("127."), address)
+        seen = []
+        with socket.socket() as server:
+            server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            server.bind((address, port))
+            server.listen(1)
+            server.settimeout(120)  # only a request that never comes waits it out
+
+            def serve():
+                try:
+                    conn, peer = server.accept()
+                except OSError:
+                    return
+                seen.append(peer[0])
+                conn.close()
+
+            thread = threading.Thread(target=serve)
+            thread.start()
+            status, _, body = self.dev.cgi("/7062", '{"sn":"SN1","deviceName":"door"}')
+            if not seen:
+                server.shutdown(socket.SHUT_RDWR)
+            thread.join()
+        self.assertEqual(status, 200)
+        self.assertEqual(body, b"4")
+        self.assertEqual(len(seen), 1)
+        self.assertTrue(seen[0].startswith("127."), seen)
+
     def test_unknown_request_name(self):
         # webcgi writes nothing at all for a name no module registered; the
         # web server turns an empty CGI answer into its own error page.
@@ -180,7 +241,7 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(status, 200)
         self.assertTrue(headers["content-type"].startswith("text/plain"), headers)
         self.assertRegex(body.decode(), r"^-?\d+$")
-        codes = [m["code"] for m in self.dev.daemon_log()[before:]]
+        codes = [m["code"] for m in self.dev.await_log({3265}, before)]
         self.assertIn(3265, codes)
 
     def test_network_settings_and_a_certificate_request(self):
@@ -230,7 +291,7 @@ class EndToEnd(unittest.TestCase):
         self.assertRegex(name, r"^attachment; filename= 8DDD[0-9_]+-[0-9_]+_3\.avi$")
         self.assertEqual(data[:4], b"RIFF")
         self.assertFalse(os.path.exists(os.path.join(self.dev.root, "tmp", "pbdownload")))
-        sent = [m for m in self.dev.daemon_log() if m["code"] == 1173]
+        sent = [m for m in self.dev.await_log({1173}) if m["code"] == 1173]
         self.assertEqual(len(sent), 1)
         self.assertEqual(bytes.fromhex(sent[0]["payload"])[:4], (3).to_bytes(4, "little"))
         if not shutil.which("ffprobe"):
@@ -265,7 +326,7 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(got["whiteInfo"], [{"chnid": 2, "mode": 1, "time": 15}])
         self.assertEqual(got["effective"][7][0], {"startTime": "08:00", "endTime": "18:00", "actionType": 1})
         # The daemon heard which input changed.
-        self.assertIn(1415, [m["code"] for m in self.dev.daemon_log()])
+        self.assertIn(1415, [m["code"] for m in self.dev.await_log({1415})])
 
 
     def test_ptz_preset_set_and_called(self):
@@ -275,7 +336,7 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual((status, body), (200, b"OK"))
         status, _, body = self.dev.cgi("/5001", json.dumps(dict(channelId=0, presetId=3, action=23, **speeds)))
         self.assertEqual((status, body), (200, b"OK"))
-        commands = [m for m in self.dev.daemon_log()[before:] if m["code"] == 1253]
+        commands = [m for m in self.dev.await_log({1253: 2}, before) if m["code"] == 1253]
         self.assertEqual(len(commands), 2)
         _, headers, body = self.dev.cgi("/5005", json.dumps({"chn": 0}))
         self.assertEqual(headers["content-type"], "application/json")
@@ -343,7 +404,7 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual((status, body), (200, b"OK"))
         self.assertEqual(listed[2]["state"], 0)
         self.assertEqual((disks()[2]["state"], disks()[2]["bUsable"]), (1, 1))
-        codes = [m["code"] for m in self.dev.daemon_log()[before:]]
+        codes = [m["code"] for m in self.dev.await_log({3507, 3433, 3434, 3485}, before)]
         for code in (3507, 3433, 3434, 3485):
             self.assertIn(code, codes)
 
@@ -394,7 +455,7 @@ class EndToEnd(unittest.TestCase):
         status, headers, body = self.dev.cgi("/6139", json.dumps(line))
         self.assertEqual((status, body), (200, b"OK"))
         self.assertTrue(headers["content-type"].startswith("text/plain"), headers)
-        codes = [m["code"] for m in self.dev.daemon_log()[before:]]
+        codes = [m["code"] for m in self.dev.await_log({1412, 3248}, before)]
         self.assertIn(1412, codes)
         self.assertIn(3248, codes)
 
@@ -424,7 +485,7 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(main["res"][main["curRes"]], {"width": 1280, "height": 720, "name": "1280*720"})
         self.assertEqual((main["framerate"], main["bitrate"], main["iframeinterval"]), (20, 2048, 40))
         # The change was entered in the device log as a camera operation.
-        self.assertIn(3485, [m["code"] for m in self.dev.daemon_log()])
+        self.assertIn(3485, [m["code"] for m in self.dev.await_log({3485})])
 
     def test_exception_notification_set_and_read_back_and_a_camera_motion_area(self):
         before = len(self.dev.daemon_log())
@@ -434,7 +495,7 @@ class EndToEnd(unittest.TestCase):
         status, headers, body = self.dev.cgi("/6998", json.dumps(dialog))
         self.assertEqual((status, body), (200, b'{"status":"CGI SUCCESS"}'))
         self.assertEqual(headers["content-type"], "application/json")
-        codes = [m["code"] for m in self.dev.daemon_log()[before:]]
+        codes = [m["code"] for m in self.dev.await_log({2104, 3394}, before)]
         self.assertIn(2104, codes)
         self.assertIn(3394, codes)
 
@@ -461,7 +522,7 @@ class EndToEnd(unittest.TestCase):
         self.assertGreaterEqual(len(found["IPC"]), 1)
         cam = found["IPC"][0]
         self.assertEqual(list(cam)[:4], ["ipAddr", "managePort", "protocol", "macAddr"])
-        sent = [m for m in self.dev.daemon_log() if m["code"] == 3200]
+        sent = [m for m in self.dev.await_log({3200}) if m["code"] == 3200]
         self.assertEqual(bytes.fromhex(sent[-1]["payload"]), (0).to_bytes(4, "little"))
 
         status, _, body = self.dev.cgi("/2014", json.dumps({"ipAddr": cam["ipAddr"], "managePort": cam["managePort"],
@@ -496,7 +557,7 @@ class EndToEnd(unittest.TestCase):
         self.assertIn(b"chnMask=", body)
         with open(os.path.join(self.dev.root, "dev", "shm", "updateIPCFM.bin"), "rb") as f:
             self.assertEqual(f.read(), image)
-        self.assertIn(3386, [m["code"] for m in self.dev.daemon_log()])
+        self.assertIn(3386, [m["code"] for m in self.dev.await_log({3386})])
 
 
     def test_osd_text_set_and_read_back(self):

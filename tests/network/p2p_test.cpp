@@ -30,10 +30,16 @@ struct Seen {
 
 using Scenario = std::function<void(int conn, Seen &seen)>;
 
+// Milliseconds of a wait that only a hung client runs out.
+constexpr int kHang = 120000;
+
 class FakeRegistrationServer {
 public:
     FakeRegistrationServer(const std::string &address, Scenario scenario) : scenario_(std::move(scenario))
     {
+        // The server's key is made before the client comes: making one takes
+        // seconds under emulation, longer than the client waits for it.
+        p2p_create_keyfile();
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
         setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -47,6 +53,8 @@ public:
     }
     ~FakeRegistrationServer()
     {
+        // Wakes a server still waiting for a client that never came.
+        shutdown(fd_, SHUT_RDWR);
         if (thread_.joinable())
             thread_.join();
         close(fd_);
@@ -57,12 +65,18 @@ public:
 private:
     void serve()
     {
+        // Generous limits: only a hang runs into them.
         pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, 20000) != 1)
+        if (poll(&p, 1, kHang) != 1)
             return;
         int conn = accept(fd_, nullptr, nullptr);
         if (conn < 0)
             return;
+        // The client makes its key after connecting and sends it first; the
+        // server's waits (bounded as the client's are) start once it is here,
+        // however long making it took.
+        pollfd c{conn, POLLIN, 0};
+        poll(&c, 1, kHang);
         scenario_(conn, seen);
         socket_destroy(conn);
     }
@@ -101,7 +115,7 @@ void until_closed(int conn)
 {
     pollfd p{conn, POLLIN, 0};
     char c;
-    while (poll(&p, 1, 20000) == 1 && recv(conn, &c, 1, 0) > 0) {
+    while (poll(&p, 1, kHang) == 1 && recv(conn, &c, 1, 0) > 0) {
     }
 }
 

@@ -1,6 +1,9 @@
-// Interface queries against the kernel and a device root's routing table.
+// Interface queries against the kernel and a device root's routing table, and
+// host names looked up in a device root.
 
 #include "platform/net.h"
+#include "platform/p2p.h"
+#include "tests/support/device.h"
 #include "tests/support/proc_root.h"
 
 #include <gtest/gtest.h>
@@ -77,4 +80,37 @@ TEST(Interfaces, FieldsNobodyAnswersStayAsTheyWere)
     ASSERT_EQ(if_get_netconf("lo", &lo), 0);
     EXPECT_STREQ(lo.addr, "127.0.0.1");
     EXPECT_STREQ(lo.gateway, "");
+}
+
+// A simulated device names hosts in its own root only. "localhost" is in the
+// machine's hosts file, so a lookup that fell through to the machine's
+// resolver would answer it; other names would become queries off the machine.
+TEST(Resolve, OnlyTheDeviceRootNamesHosts)
+{
+    const nvrtest::DeviceRoot &dev = net_root();
+    struct Case {
+        const char *hosts; // the root's /etc/hosts; null: none
+        const char *name;
+        const char *want; // null: not resolved
+    };
+    const Case cases[] = {
+        {"# test hosts\n127.0.0.1 localhost\n127.0.19.5  relay.example  P2P.Quorvex.Net # ours\n", P2P_SERVER_HOST,
+         "127.0.19.5"},
+        {"::1 p2p.quorvex.net\n10.0.0.300 p2p.quorvex.net\n127.0.19.6\tp2p.quorvex.net\n", P2P_SERVER_HOST,
+         "127.0.19.6"},
+        {"127.0.19.7 other.example\n", P2P_SERVER_HOST, nullptr},
+        {"127.0.19.7 other.example\n", "localhost", nullptr},
+        {nullptr, "localhost", nullptr},
+        {nullptr, P2P_SERVER_HOST, nullptr},
+        {nullptr, "127.0.19.8", "127.0.19.8"}, // an address needs no lookup
+        {nullptr, "", nullptr},
+    };
+    for (const Case &c : cases) {
+        unlink(dev.path("/etc/hosts").c_str());
+        if (c.hosts)
+            dev.write_file("/etc/hosts", c.hosts);
+        char address[64] = "stale";
+        EXPECT_EQ(p2p_resolve_host(c.name, address, sizeof address), c.want ? 0 : -1) << c.name << " in " << c.hosts;
+        EXPECT_STREQ(address, c.want ? c.want : "") << c.name << " in " << c.hosts;
+    }
 }

@@ -103,10 +103,12 @@ public:
     std::vector<DaemonMessage> messages() const;
     std::vector<DaemonMessage> messages(int32_t code) const;
     std::vector<int32_t> codes() const;
-    // Waits until at least n messages (of code, when given) arrived; false on timeout.
-    bool wait_for(size_t n, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
+    // Waits until at least n messages (of code, when given) arrived; false on
+    // timeout, which only messages that never come run out (emulation and a
+    // loaded machine take seconds for what is otherwise at once).
+    bool wait_for(size_t n, std::chrono::milliseconds timeout = std::chrono::milliseconds(60000)) const;
     bool wait_for_code(int32_t code, size_t n = 1,
-                       std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(60000)) const;
     void clear();
 
     // Decodes an operation-log message (3485: 672 bytes, 3509: 680 bytes).
