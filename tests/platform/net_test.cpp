@@ -3,7 +3,6 @@
 
 #include "platform/net.h"
 #include "platform/p2p.h"
-#include "tests/support/device.h"
 #include "tests/support/proc_root.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +86,7 @@ TEST(Interfaces, FieldsNobodyAnswersStayAsTheyWere)
 // resolver would answer it; other names would become queries off the machine.
 TEST(Resolve, OnlyTheDeviceRootNamesHosts)
 {
-    const nvrtest::DeviceRoot &dev = net_root();
+    const nvrtest::DeviceRoot &dev = proc_root();
     struct Case {
         const char *hosts; // the root's /etc/hosts; null: none
         const char *name;
