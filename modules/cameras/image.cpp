@@ -386,7 +386,10 @@ int on_set_ipc_exposure_presets(const char *param)
             continue;
         presets[n++] = {get_int(e, "exposureTime"), get_int(e, "gainLevel")};
     }
-    write_exposure(QXDB_PATH, presets, channel, n);
+    if (write_exposure(QXDB_PATH, presets, channel, n) != 0) {
+        cgi_error_to_webserver(CGI_JSON);
+        return -1;
+    }
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
 }

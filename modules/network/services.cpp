@@ -110,7 +110,8 @@ int on_set_pppoe_info(const char *param)
     rec.autoConnect = get_int(o, "autoConnect");
     copy_member_text(rec.userName, o, "userName", NULL_TEXT);
     copy_member_text(rec.password, o, "password", NULL_TEXT);
-    write_pppoe(QXDB_PATH, &rec);
+    if (write_pppoe(QXDB_PATH, &rec) != 0)
+        return -1;
     return answer_changed("pppoe", LOG_PARAM_PPPOE);
 }
 
@@ -157,7 +158,8 @@ int on_set_ddns_info(const char *param)
     rec.httpPort = get_int(o, "http");
     rec.rtspPort = get_int(o, "rtsp");
     rec.updateFreq = get_int(o, "updateFreq");
-    write_ddns(QXDB_PATH, &rec);
+    if (write_ddns(QXDB_PATH, &rec) != 0)
+        return -1;
     return answer_changed("ddns", LOG_PARAM_DDNS);
 }
 

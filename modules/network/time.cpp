@@ -96,7 +96,8 @@ int on_set_time_info(const char *param)
     copy_member_text(rec.timeZone, o, "timeZone", NULL_TEXT);
     copy_member_text(rec.timeZoneName, o, "timeZoneName", NULL_TEXT);
     copy_member_text(rec.ntpServer, o, "ntpServer", NULL_TEXT);
-    write_time(QXDB_PATH, &rec);
+    if (write_time(QXDB_PATH, &rec) != 0)
+        return -1;
 
     TimeSet set;
     memset(&set, 0, sizeof set);

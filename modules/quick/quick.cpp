@@ -19,11 +19,11 @@ using namespace webjson;
 
 namespace {
 
-void set_param_decimal(const char *key, int value)
+int set_param_decimal(const char *key, int value)
 {
     char text[16];
     snprintf(text, sizeof text, "%d", value);
-    set_param_value(QXDB_PATH, key, text);
+    return set_param_value(QXDB_PATH, key, text);
 }
 
 } // namespace
@@ -53,7 +53,8 @@ int on_set_auto_login(const char *param)
     JsonPtr req = parse_object(param);
     if (!req)
         return 0;
-    set_param_decimal("local_auth_enable", get_int(req.get(), "autoLoginEnable"));
+    if (set_param_decimal("local_auth_enable", get_int(req.get(), "autoLoginEnable")) != 0)
+        return 0;
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
 }
@@ -97,7 +98,8 @@ int on_set_wizard_enable(const char *param)
     JsonPtr req = parse_object(param);
     if (!req)
         return 0;
-    set_param_decimal("wizard_enable", get_int(req.get(), "wizardEnable"));
+    if (set_param_decimal("wizard_enable", get_int(req.get(), "wizardEnable")) != 0)
+        return 0;
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
 }

@@ -68,7 +68,9 @@ int on_set_holiday_info(const char *param)
     holiday rec;
     memset(&rec, 0, sizeof rec);
     fields_from_json(body.get(), &rec, kHolidayTable);
-    write_holiday(QXDB_PATH, &rec);
+    // A single write is its own transaction: not kept, nothing to tell.
+    if (write_holiday(QXDB_PATH, &rec) != 0)
+        return -1;
     notice(1401, nullptr, 0);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_HOLIDAY, rec.id + 1, on_record_ipc_callback);
     cgi_stop_ipc();

@@ -31,6 +31,8 @@ const UnsavedCase kCases[] = {
      R"("userName":"other","password":"pw2","transmitProtocol":0,"type":0})",
      answer::none()},
     {"MotionAlarmOutputs", "/6119", R"({"camId":4,"type":2,"triAlarms":12})", answer::text_error()},
+    // One write outside a transaction is its own transaction, and fails alike.
+    {"HolidaySingleWrite", "/6031", R"({"id":3,"enable":1,"type":0,"name":"Fair"})", answer::none()},
 };
 
 void PrintTo(const UnsavedCase &c, std::ostream *os) { *os << c.path; }
