@@ -153,7 +153,7 @@ int on_set_alarm_in(const char *param)
             write_alarm_in_schedule(QXDB_PATH, &schedule, rec.id);
         tx.commit();
     }
-    notice(1404, &rec.id, sizeof rec.id);
+    ipc_notice(1404, rec.id);
     // This record has always gone out bare: no user, address or channel.
     LogInfo log;
     memset(&log, 0, sizeof log);
@@ -184,7 +184,7 @@ int on_set_alarm_in_name(const char *param)
         write_alarm_in(QXDB_PATH, &rec);
         tx.commit();
     }
-    notice(1404, &id, sizeof id);
+    ipc_notice(1404, id);
     send_input_log(id + 1);
     return answer_ok();
 }
@@ -204,7 +204,7 @@ int on_set_alarm_in_basic(const char *param)
         write_alarm_in(QXDB_PATH, &rec);
         tx.commit();
     }
-    notice(1404, &id, sizeof id);
+    ipc_notice(1404, id);
     send_input_log(id + 1);
     return answer_ok();
 }
@@ -362,7 +362,7 @@ int on_set_nvr_alarm_input(const char *param)
         }
         tx.commit();
     }
-    mask_notice(1415, mask | 1ull << id);
+    ipc_notice(1415, ipc_channel_mask(mask | 1ull << id));
     return answer_ok();
 }
 

@@ -78,7 +78,7 @@ int on_set_holiday_info(const char *param)
     memset(&rec, 0, sizeof rec);
     fields_from_json(body.get(), &rec, kHolidayTable);
     write_holiday(QXDB_PATH, &rec);
-    notice(1401, nullptr, 0);
+    ipc_notice(1401);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_HOLIDAY, rec.id + 1, on_record_ipc_callback);
     cgi_stop_ipc();
     return cgi_writeback_webserver(CGI_TEXT, "OK");

@@ -132,7 +132,7 @@ int on_set_record_options(const char *param)
         copy_table_column_int(QXDB_PATH, "camera", "record_stream", stream, stream_mask, "id");
         tx.commit();
     }
-    notice(1310, &changed, sizeof changed);
+    ipc_notice(1310, changed);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_RECORD_OPTIONS, 0, on_record_ipc_callback);
     ipc_exchange(on_record_ipc_callback, 2285, &anr, sizeof anr, CGI_JSON);
     return 0;

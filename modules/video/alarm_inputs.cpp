@@ -68,7 +68,7 @@ int set_alarmin_action(const char *param, InputAction action)
             write_alarm_ins(QXDB_PATH, recs, ALARM_IN_NUM, changed);
         tx.commit();
     }
-    send_mask(1415, all);
+    ipc_notice(1415, ipc_channel_mask(all));
     answer_ok();
     return 0;
 }
@@ -129,7 +129,7 @@ int on_set_alarm_others(const char *param)
             write_alarm_ins(QXDB_PATH, recs, ALARM_IN_NUM, mask);
         tx.commit();
     }
-    send_mask(1415, mask);
+    ipc_notice(1415, ipc_channel_mask(mask));
     log_mask(909, mask);
     answer_ok();
     return 0;
@@ -168,7 +168,7 @@ int on_set_alarmin_ptz_sche(const char *param)
             copy_alarmin_ptz_schedules(QXDB_PATH, &s, mask);
         tx.commit();
     }
-    send_mask(1415, mask);
+    ipc_notice(1415, ipc_channel_mask(mask));
     answer_ok();
     return 0;
 }
@@ -193,7 +193,7 @@ int on_set_alarmin_effective_sche(const char *param)
             write_alarmin_effective_schedule(QXDB_PATH, &s, id);
         tx.commit();
     }
-    send_channel(1404, id);
+    ipc_notice(1404, id);
     answer_ok();
     return 0;
 }

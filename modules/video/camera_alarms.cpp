@@ -264,7 +264,7 @@ int on_set_cameraio_alarm(const char *param)
         tx.commit();
     }
     CameraIoSet set = {rec.camId, rec.enable, type};
-    cgi_start_ipc(on_video_ipc_callback, 3214, sizeof set, &set, 1);
+    ipc_notice(3214, set);
     log_channel(923, rec.camId + 1);
     answer_ok();
     return 0;
@@ -295,7 +295,7 @@ int on_set_volumedetect_alarm(const char *param)
         write_volumedetect(QXDB_PATH, &rec);
         tx.commit();
     }
-    cgi_start_ipc(on_video_ipc_callback, 3216, sizeof set, &set, 1);
+    ipc_notice(3216, set);
     log_channel(924, rec.camId + 1);
     answer_ok();
     return 0;
@@ -331,7 +331,7 @@ void send_camera_motion_switch(int32_t ch, int32_t enable_qx)
     memset(&sw, 0, sizeof sw);
     sw.channel = ch;
     sw.enable = enable_qx == 1 ? 1 : 0;
-    cgi_start_ipc(on_video_ipc_callback, 3212, sizeof sw, &sw, 1);
+    ipc_notice(3212, sw);
     if (enable_qx != 1)
         return;
     AllDaySchedule allday;
@@ -343,7 +343,7 @@ void send_camera_motion_switch(int32_t ch, int32_t enable_qx)
         for (int p = 0; p < 4; ++p)
             allday.day[d].period[p][2] = 24;
     }
-    cgi_start_ipc(on_video_ipc_callback, 3209, sizeof allday, &allday, 1);
+    ipc_notice(3209, allday);
 }
 
 // "camId" of the older motion requests: 0 or more and below the number of
@@ -408,13 +408,13 @@ int on_set_movedetect_info(const char *param)
         write_motion(QXDB_PATH, &rec);
         tx.commit();
     }
-    send_channel(1403, cam);
+    ipc_notice(1403, cam);
     MotionArea area;
     memset(&area, 0, sizeof area);
     copy_member_text(area.area, o, "motionTable", "");
     area.sensitivity = sensitivity;
     area.channel = cam;
-    cgi_start_ipc(on_video_ipc_callback, 3207, sizeof area, &area, 1);
+    ipc_notice(3207, area);
     send_camera_motion_switch(cam, enable_qx);
     log_channel(909, cam + 1);
     answer_ok();
@@ -434,7 +434,7 @@ int OnSetMotionSchedule(const char *param)
         write_motion_schedule(QXDB_PATH, &s, cam);
         tx.commit();
     }
-    send_channel(1403, cam);
+    ipc_notice(1403, cam);
     answer_ok();
     return 0;
 }
@@ -462,14 +462,14 @@ int on_set_motion_info_schedule(const char *param)
         write_motion(QXDB_PATH, &rec);
         tx.commit();
     }
-    send_channel(1403, cam);
+    ipc_notice(1403, cam);
     week_schedule s;
     if (schedule_from(o, "schedule", ScheduleForm::Plain, &s) == 0) {
         StoreTransaction tx(QXDB_PATH);
         write_motion_schedule(QXDB_PATH, &s, cam);
         tx.commit();
     }
-    send_channel(1403, cam);
+    ipc_notice(1403, cam);
     send_camera_motion_switch(cam, enable_qx);
     answer_ok();
     return 0;
@@ -498,7 +498,7 @@ int on_set_motion_basics(const char *param)
         write_motion(QXDB_PATH, &rec);
         tx.commit();
     }
-    send_channel(1403, cam);
+    ipc_notice(1403, cam);
     log_channel(909, cam + 1);
     answer_ok();
     return 0;
@@ -554,7 +554,7 @@ int on_set_videolost_info(const char *param)
         write_video_lost(QXDB_PATH, &rec);
         tx.commit();
     }
-    send_channel(1402, cam);
+    ipc_notice(1402, cam);
     log_channel(908, cam + 1);
     answer_ok();
     return 0;
@@ -583,7 +583,7 @@ int on_set_videolost_schedule(const char *param)
         write_video_lost(QXDB_PATH, &rec);
         tx.commit();
     }
-    send_channel(1402, cam);
+    ipc_notice(1402, cam);
     answer_ok();
     return 0;
 }

@@ -109,7 +109,7 @@ void save_motion_dialog_data(json_object *d)
             write_motion(QXDB_PATH, &rec);
         tx.commit();
     }
-    send_channel(1403, ch);
+    ipc_notice(1403, ch);
 }
 
 // Channels of mask in ascending order; their number.
@@ -274,7 +274,7 @@ int on_set_videoloss_info(const char *param)
         }
         tx.commit();
     }
-    send_mask(1414, copy | (1ull << ch));
+    ipc_notice(1414, ipc_channel_mask(copy | (1ull << ch)));
     answer_ok();
     return 0;
 }
@@ -306,7 +306,7 @@ int on_set_move_action(const char *param)
             write_motion(QXDB_PATH, &rec);
         tx.commit();
     }
-    send_channel(1403, ch);
+    ipc_notice(1403, ch);
     answer_ok();
     return 0;
 }
@@ -392,11 +392,11 @@ int on_set_motion_copy(const char *param)
     }
 
     log_mask(909, mask);
-    cgi_start_ipc(on_video_ipc_callback, 3251, sizeof settings, &settings, 1);
-    send_mask(1410, mask);
-    cgi_start_ipc(on_video_ipc_callback, 3212, sizeof sw, &sw, 1);
+    ipc_notice(3251, settings);
+    ipc_notice(1410, ipc_channel_mask(mask));
+    ipc_notice(3212, sw);
     if (enable_qx == 1)
-        cgi_start_ipc(on_video_ipc_callback, 3252, sizeof allday_bytes, allday_bytes, 1);
+        ipc_notice(3252, allday_bytes);
     answer_ok();
     return 0;
 }
@@ -428,7 +428,7 @@ int on_set_move_others(const char *param)
         write_motion(QXDB_PATH, &rec);
         tx.commit();
     }
-    send_channel(1403, ch);
+    ipc_notice(1403, ch);
     log_channel(909, ch + 1);
     answer_ok();
     return 0;
@@ -474,7 +474,7 @@ int set_videolost_action(const char *param, LossAction action)
         }
         tx.commit();
     }
-    send_mask(1414, all);
+    ipc_notice(1414, ipc_channel_mask(all));
     answer_ok();
     return 0;
 }
@@ -510,7 +510,7 @@ int on_set_videolost_others(const char *param)
                                   VIDEO_LOSS_KEY_COLUMN);
         tx.commit();
     }
-    send_mask(1414, changed);
+    ipc_notice(1414, ipc_channel_mask(changed));
     log_mask(909, all);
     answer_ok();
     return 0;
@@ -551,7 +551,7 @@ int on_set_videoloss_ptz_sche(const char *param)
             copy_videoloss_ptz_schedules(QXDB_PATH, &s, mask);
         tx.commit();
     }
-    send_mask(1414, mask);
+    ipc_notice(1414, ipc_channel_mask(mask));
     answer_ok();
     return 0;
 }

@@ -42,7 +42,7 @@ int set_motion_schedule(const char *param, ScheduleWriter write, void (*before)(
             write(QXDB_PATH, &s, ch);
         tx.commit();
     }
-    send_channel(1403, ch);
+    ipc_notice(1403, ch);
     answer_ok();
     return 0;
 }

@@ -90,7 +90,7 @@ void save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask)
     if (copy_smart_event_action(QXDB_PATH, kind, ch, copy_mask) == 0)
         changed = copy_mask;
     changed |= 1ull << ch;
-    send_mask(1412, changed);
+    ipc_notice(1412, ipc_channel_mask(changed));
 }
 
 // ---- /6148: a smart event's stored action set ----
@@ -173,7 +173,7 @@ int on_set_smart_event_schedule(const char *param)
             write_smart_event(QXDB_PATH, &rec, kind);
         tx.commit();
     }
-    send_mask(1412, 1ull << ch);
+    ipc_notice(1412, ipc_channel_mask(1ull << ch));
     answer_ok();
     return 0;
 }
@@ -210,7 +210,7 @@ int on_set_vca_allrtm_others(const char *param)
         cgi_writeback_webserver(CGI_TEXT, "ERROT");
         return -1;
     }
-    send_mask(1412, 1ull << ch);
+    ipc_notice(1412, ipc_channel_mask(1ull << ch));
     answer_ok();
     return 0;
 }
