@@ -46,6 +46,17 @@ std::mutex g_deliver_mu;
 // True on the delivery thread while it runs a module callback.
 thread_local bool t_in_callback = false;
 
+// The context of the open exchange (see ipc_exchange); null when none is
+// open. Written under g_deliver_mu by the handler's thread, and read only by
+// reply handlers, which run under it.
+void *g_exchange_context = nullptr;
+
+void close_exchange_locked()
+{
+    g_awaited_request = 0;
+    g_exchange_context = nullptr;
+}
+
 void deliver(void *context, const QxMsgHeader *header, const void *payload)
 {
     {
@@ -176,11 +187,12 @@ const IpcReplyTable *ipc_reply_table_at(int index)
     return index < g_reply_table_count ? g_reply_tables[index] : nullptr;
 }
 
-void ipc_await_reply(int request)
+void ipc_await_reply(int request, void *context)
 {
     std::lock_guard<std::mutex> running(g_deliver_mu);
     g_callback_done = 0;
     g_awaited_request = request;
+    g_exchange_context = context;
 }
 
 void ipc_deliver_reply(qx_sock_callback dispatcher, const QxMsgHeader *header, const void *payload)
@@ -194,7 +206,8 @@ void ipc_deliver_reply(qx_sock_callback dispatcher, const QxMsgHeader *header, c
 
 namespace {
 
-int start_ipc(qx_sock_callback callback, int code, int length, const void *payload, int nowait, bool keep_open)
+int start_ipc(qx_sock_callback callback, int code, int length, const void *payload, int nowait, bool keep_open,
+              void *context)
 {
     // A frame the link can never carry would only be retried for 30 s.
     if (!callback || length < 0 || (length > 0 && !payload) || static_cast<uint32_t>(length) > QX_MAX_PAYLOAD)
@@ -209,6 +222,7 @@ int start_ipc(qx_sock_callback callback, int code, int length, const void *paylo
         g_callback_done = 0;
         std::lock_guard<std::mutex> running(g_deliver_mu);
         g_awaited_request = wait ? code : 0;
+        g_exchange_context = wait ? context : nullptr;
         g_module_callback = callback;
     }
     qx_sock_init(deliver, 0, 3, QX_SOCKET_PATH);
@@ -238,7 +252,7 @@ int start_ipc(qx_sock_callback callback, int code, int length, const void *paylo
     // reach no handler any more.
     if (!keep_open) {
         std::lock_guard<std::mutex> running(g_deliver_mu);
-        g_awaited_request = 0;
+        close_exchange_locked();
     }
     return 0;
 }
@@ -247,18 +261,25 @@ int start_ipc(qx_sock_callback callback, int code, int length, const void *paylo
 
 int cgi_start_ipc(qx_sock_callback callback, int code, int length, const void *payload, int nowait)
 {
-    return start_ipc(callback, code, length, payload, nowait, false);
+    return start_ipc(callback, code, length, payload, nowait, false, nullptr);
 }
 
-int ipc_start_stream(qx_sock_callback callback, int code, int length, const void *payload)
+int ipc_start_stream(qx_sock_callback callback, int code, const void *payload, int length, void *context)
 {
-    return start_ipc(callback, code, length, payload, 0, true);
+    return start_ipc(callback, code, length, payload, 0, true, context);
 }
 
 void ipc_close_exchange()
 {
     std::lock_guard<std::mutex> running(g_deliver_mu);
-    g_awaited_request = 0;
+    close_exchange_locked();
+}
+
+void *ipc_exchange_context() { return t_in_callback ? g_exchange_context : nullptr; }
+
+int ipc_notice(int code, const void *payload, int length)
+{
+    return cgi_start_ipc(cgi_ipc_ignore_cb, code, length, payload, 1);
 }
 
 int cgi_stop_ipc()
@@ -283,16 +304,16 @@ void ipc_dispatch_reply(const IpcReplyRow *rows, size_t count, const QxMsgHeader
         if (done != IPC_NOT_ANSWERED) {
             // Closed before the flag is set, so the handler's wait cannot end
             // and start another exchange that this one would then close.
-            g_awaited_request = 0;
+            close_exchange_locked();
             g_callback_done = done;
         }
         return;
     }
 }
 
-int ipc_exchange(qx_sock_callback callback, int code, const void *payload, int length, int error_kind)
+int ipc_exchange(qx_sock_callback callback, int code, const void *payload, int length, int error_kind, void *context)
 {
-    int rc = cgi_start_ipc(callback, code, length, payload, 0);
+    int rc = start_ipc(callback, code, length, payload, 0, false, context);
     int done = rc == 0 ? g_callback_done.load() : 0;
     if (done == 0)
         cgi_error_to_webserver(error_kind);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/qxsocket.h"
 
@@ -46,8 +47,9 @@ int cgi_stop_ipc();
 // The same waited send for a request whose replies are a stream of chunks
 // that may outlast the code's budget (the recording download): after the
 // budget the exchange stays open, so later chunks still reach their
-// handler, until ipc_close_exchange(). Result as cgi_start_ipc.
-int ipc_start_stream(qx_sock_callback callback, int code, int length, const void *payload);
+// handler, until ipc_close_exchange(). context as for ipc_exchange; it must
+// live until the exchange is closed. Result as cgi_start_ipc.
+int ipc_start_stream(qx_sock_callback callback, int code, const void *payload, int length, void *context = nullptr);
 // Ends the open exchange: no later reply reaches any handler.
 void ipc_close_exchange();
 
@@ -133,9 +135,10 @@ const IpcReplyTable *ipc_reply_table_at(int index);
     IPC_REPLY_TABLES(ipc_reply_table_)
 
 // For the tools and tests that feed a dispatcher without a daemon: opens an
-// exchange waiting for the replies of request without sending it, and runs
-// a dispatcher on one reply as the library's delivery thread does.
-void ipc_await_reply(int request);
+// exchange waiting for the replies of request (with context, as
+// ipc_exchange would) without sending it, and runs a dispatcher on one
+// reply as the library's delivery thread does.
+void ipc_await_reply(int request, void *context = nullptr);
 void ipc_deliver_reply(qx_sock_callback dispatcher, const QxMsgHeader *header, const void *payload);
 
 // One waited exchange of a handler: sends code with the payload through the
@@ -145,7 +148,56 @@ void ipc_deliver_reply(qx_sock_callback dispatcher, const QxMsgHeader *header, c
 // reply can answer any more. Closes the link. Returns the done flag: 0 when
 // no reply was answered. -1 when nothing could be sent (see cgi_start_ipc);
 // the error is answered then too.
-int ipc_exchange(qx_sock_callback callback, int code, const void *payload, int length, int error_kind);
+//
+// context is what the reply handlers of this exchange need of their request
+// (the channel asked about, a language, a place for what the reply carries
+// back); they read it with ipc_exchange_context(). It usually lives on the
+// handler's stack: the exchange is closed before ipc_exchange returns, so
+// no reply handler sees it afterwards.
+int ipc_exchange(qx_sock_callback callback, int code, const void *payload, int length, int error_kind,
+                 void *context = nullptr);
+
+// For a reply handler: the context of the exchange its reply answers; null
+// when the exchange was started without one, and anywhere but in a reply
+// handler (the request's thread has its context at hand). Set before the
+// request is sent and read by the delivery thread under the same lock, so
+// the hand-over needs nothing of the module.
+void *ipc_exchange_context();
+template <class T>
+T *ipc_exchange_context_as()
+{
+    return static_cast<T *>(ipc_exchange_context());
+}
+
+// ---- one-way notices ----
+//
+// A notice tells the daemon of a change and waits for nothing, so no reply
+// reaches a handler and no module callback is needed. The payload is one
+// fixed-width wire value (a struct, an int32_t, an array), sent as its
+// bytes; the second form sends length bytes of payload (a text, or a struct
+// of which the daemon reads a prefix), the third none. Safe from a reply
+// handler too. Result as cgi_start_ipc.
+int ipc_notice(int code, const void *payload, int length);
+inline int ipc_notice(int code) { return ipc_notice(code, nullptr, 0); }
+template <class T>
+int ipc_notice(int code, const T &payload)
+{
+    static_assert(!std::is_pointer_v<T>, "a notice sends the value, not where it lies: pass *p or (p, length)");
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= QX_MAX_PAYLOAD);
+    return ipc_notice(code, &payload, static_cast<int>(sizeof payload));
+}
+
+// A channel mask as the notices carry it: two little-endian words,
+// channels 0-31 first.
+struct IpcChannelMask {
+    uint32_t low;
+    uint32_t high;
+};
+static_assert(sizeof(IpcChannelMask) == 8);
+inline IpcChannelMask ipc_channel_mask(uint64_t mask)
+{
+    return {static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32)};
+}
 
 // Answers of reply handlers; each returns IPC_ANSWERED.
 int ipc_reply_error(int kind);           // cgi_error_to_webserver(kind)

@@ -51,16 +51,6 @@ enum {
     LOG_PARAM_ALARM_OUT = 911,
 };
 
-inline void notice(int code, const void *payload, int length)
-{
-    cgi_start_ipc(on_alarm_ipc_callback, code, length, payload, 1);
-}
-inline void mask_notice(int code, uint64_t mask)
-{
-    MaskNotice n{static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32)};
-    notice(code, &n, sizeof n);
-}
-
 // Channels 0..31 of a channel string: the 32-bit mask the daemon reads.
 inline int32_t channel_text_mask(const char *text, size_t width)
 {

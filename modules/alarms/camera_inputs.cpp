@@ -10,16 +10,12 @@
 #include "store/store.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 
 namespace alarms {
 
 using namespace webjson;
 namespace {
-
-// The channel "/6024" asked the daemon about, read on the delivery thread.
-std::atomic<int32_t> g_query_channel{-1};
 
 // The event-action table names of one alarm index.
 struct ChnInTables {
@@ -164,8 +160,8 @@ int on_get_camera_alarm_input(const char *param)
     memset(&query, 0, sizeof query);
     query.chnid = get_int(o, "chnid");
     query.alarmCnt = CAMERA_ALARM_IN_QUERY_COUNT;
-    g_query_channel = query.chnid;
-    ipc_exchange(on_alarm_ipc_callback, 3298, &query, sizeof query, CGI_JSON);
+    // The reply handler reads the store for the channel asked about.
+    ipc_exchange(on_alarm_ipc_callback, 3298, &query, sizeof query, CGI_JSON, &query.chnid);
     return 0;
 }
 
@@ -181,8 +177,9 @@ int on_get_ipc_alarm_in_cb(int count, const void *payload, uint32_t length)
     json_object *list = json_object_new_array();
     const int n = std::clamp(reply.alarmCnt, 0, int32_t{ALARM_CHN_IN_NUM});
     // The store is read for the channel asked about, which the handler checked.
+    const int32_t *asked = ipc_exchange_context_as<int32_t>();
     for (int k = 0; k < n; ++k)
-        json_object_array_add(list, alarm_input_entry(reply, g_query_channel, k));
+        json_object_array_add(list, alarm_input_entry(reply, asked ? *asked : -1, k));
     add_member(answer.get(), "alarm", list);
     return ipc_reply_json(answer.get());
 }
@@ -231,8 +228,8 @@ int on_set_camera_alarm_input(const char *param)
     }
     mask |= 1ull << chnid;
     set.mask = {static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32)};
-    notice(3325, &set, sizeof set);
-    mask_notice(1417, mask);
+    ipc_notice(3325, set);
+    ipc_notice(1417, ipc_channel_mask(mask));
     cgi_stop_ipc();
     return cgi_writeback_webserver(CGI_TEXT, "OK");
 }

@@ -146,7 +146,7 @@ int on_set_alarm_in(const char *param)
         if (!change_stored(tx))
             return -1;
     }
-    notice(1404, &rec.id, sizeof rec.id);
+    ipc_notice(1404, rec.id);
     // This record has always gone out bare: no user, address or channel.
     LogInfo log;
     memset(&log, 0, sizeof log);
@@ -178,7 +178,7 @@ int on_set_alarm_in_name(const char *param)
         if (!change_stored(tx))
             return -1;
     }
-    notice(1404, &id, sizeof id);
+    ipc_notice(1404, id);
     send_input_log(id + 1);
     return answer_ok();
 }
@@ -199,7 +199,7 @@ int on_set_alarm_in_basic(const char *param)
         if (!change_stored(tx))
             return -1;
     }
-    notice(1404, &id, sizeof id);
+    ipc_notice(1404, id);
     send_input_log(id + 1);
     return answer_ok();
 }
@@ -358,7 +358,7 @@ int on_set_nvr_alarm_input(const char *param)
         if (!change_stored(tx))
             return cgi_error_to_webserver(CGI_JSON);
     }
-    mask_notice(1415, mask | 1ull << id);
+    ipc_notice(1415, ipc_channel_mask(mask | 1ull << id));
     return answer_ok();
 }
 

@@ -8,7 +8,6 @@
 #include "store/store.h"
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 namespace alarms {
@@ -42,9 +41,6 @@ int32_t request_channel(json_object *body)
     int32_t chnid = get_int(body, "chnid");
     return index_in(chnid, ALARM_CHANNEL_NUM) ? chnid : -1;
 }
-
-// The channel "/6028" asked the daemon about, read on the delivery thread.
-std::atomic<int32_t> g_query_channel{-1};
 
 } // namespace
 
@@ -136,10 +132,10 @@ int on_set_alarm_out(const char *param)
         if (!change_stored(tx))
             return cgi_error_to_webserver(CGI_TEXT);
     }
-    notice(1405, &id, sizeof id);
+    ipc_notice(1405, id);
     for (int32_t k = 0; k < ALARM_OUT_NUM; ++k)
         if (copy_mask >> k & 1)
-            notice(1405, &k, sizeof k);
+            ipc_notice(1405, k);
     LogInfo log;
     cgi_fill_log_info(&log, LOG_SUB_SETTINGS, LOG_PARAM_ALARM_OUT, id + 1);
     cgi_send_log_info_mask(&log, copy_mask | 1ull << id, on_alarm_ipc_callback);
@@ -154,7 +150,7 @@ int on_switch_alarm_out(const char *param)
     if (!body || !int_or_zero_in(body.get(), "id", 0, ALARM_OUT_NUM - 1))
         return -1;
     AlarmOutSwitch sw{get_int(body.get(), "id"), get_int(body.get(), "enable")};
-    notice(1409, &sw, sizeof sw);
+    ipc_notice(1409, sw);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_ALARM_OUT, sw.id + 1, on_alarm_ipc_callback);
     return answer_ok();
 }
@@ -190,8 +186,8 @@ int on_get_camera_alarm_output(const char *param)
     int32_t chnid = body ? request_channel(body.get()) : -1;
     if (chnid < 0)
         return cgi_error_to_webserver(CGI_JSON);
-    g_query_channel = chnid;
-    ipc_exchange(on_alarm_ipc_callback, 3296, &chnid, sizeof chnid, CGI_JSON);
+    // The reply handler reads the store for the channel asked about.
+    ipc_exchange(on_alarm_ipc_callback, 3296, &chnid, sizeof chnid, CGI_JSON, &chnid);
     return 0;
 }
 
@@ -202,7 +198,8 @@ int on_get_ipc_alarm_out_cb(int count, const void *payload, uint32_t length)
     CameraAlarmOutReply reply;
     ipc_get_record(payload, length, 0, &reply);
     // The store is read for the channel asked about, which the handler checked.
-    const int32_t chnid = g_query_channel;
+    const int32_t *asked = ipc_exchange_context_as<int32_t>();
+    const int32_t chnid = asked ? *asked : -1;
     JsonPtr answer(json_object_new_object());
     add_int(answer.get(), "chnid", reply.chnid);
     add_int(answer.get(), "alarmCnt", reply.alarmCnt);
@@ -280,8 +277,8 @@ int on_set_camera_alarm_output(const char *param)
     }
     mask |= 1ull << chnid;
     set.mask = {static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32)};
-    notice(3324, &set, sizeof set);
-    mask_notice(1418, mask);
+    ipc_notice(3324, set);
+    ipc_notice(1418, ipc_channel_mask(mask));
     return answer_ok();
 }
 
@@ -291,7 +288,7 @@ int on_switch_camera_alarm_out(const char *param)
     if (!body)
         return cgi_error_to_webserver(CGI_TEXT);
     CameraAlarmOutSwitch sw{get_int(body.get(), "chnid"), get_int(body.get(), "alarmId"), get_int(body.get(), "state")};
-    notice(3352, &sw, sizeof sw);
+    ipc_notice(3352, sw);
     return answer_ok();
 }
 

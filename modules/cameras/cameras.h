@@ -15,10 +15,11 @@ namespace cameras {
 void on_camera_ipc_callback(void *context, const QxMsgHeader *header, const void *payload);
 
 // One waited exchange through the module's callback; the error of kind
-// (CGI_TEXT or CGI_JSON) is answered when no reply was.
-inline int exchange(int code, const void *payload, int length, int kind)
+// (CGI_TEXT or CGI_JSON) is answered when no reply was. context reaches the
+// reply handler (ipc_exchange_context).
+inline int exchange(int code, const void *payload, int length, int kind, void *context = nullptr)
 {
-    return ipc_exchange(on_camera_ipc_callback, code, payload, length, kind);
+    return ipc_exchange(on_camera_ipc_callback, code, payload, length, kind, context);
 }
 
 // Reply handlers (IpcReplyHandler): count is the number of whole records,

@@ -38,21 +38,10 @@ enum {
 // Channel requests of the older pages only know the first 16 channels.
 bool valid_legacy_channel(int32_t channel) { return channel >= 0 && channel < 16; }
 
-void notice(int code, const void *payload, int length)
-{
-    cgi_start_ipc(on_camera_ipc_callback, code, length, payload, 1);
-}
-
-void channel_notice(int code, int32_t channel)
-{
-    ChannelNotice n{channel};
-    notice(code, &n, sizeof n);
-}
-
 void poe_notice(int32_t channel, int32_t poe)
 {
     PoeNotice n{channel, poe};
-    notice(1206, &n, sizeof n);
+    ipc_notice(1206, n);
 }
 
 const char *protocol_log_name(int32_t protocol)
@@ -93,7 +82,7 @@ int answer_ok()
 // Tells the daemon that the camera of channel changed and logs it.
 int answer_camera_changed(int32_t channel, const camera &rec)
 {
-    channel_notice(1203, channel);
+    ipc_notice(1203, ChannelNotice{channel});
     send_camera_log(LOG_SUB_SETTINGS, LOG_PARAM_CAMERA_EDIT, rec);
     return answer_ok();
 }
@@ -205,7 +194,7 @@ int store_camera(const char *param, CameraChange change)
 
     if (!add)
         return answer_camera_changed(channel, rec);
-    channel_notice(1201, channel);
+    ipc_notice(1201, ChannelNotice{channel});
     poe_notice(channel, get_int(o, "otherPoe") == 1 ? 1 : 0);
     send_camera_log(LOG_SUB_CAMERA_ADD, LOG_PARAM_CAMERA_ADD, rec);
     return answer_ok();
@@ -272,7 +261,7 @@ int on_delete_camera(const char *param)
         if (!change_stored(tx))
             return cgi_error_to_webserver(CGI_JSON);
     }
-    channel_notice(1202, channel);
+    ipc_notice(1202, ChannelNotice{channel});
     poe_notice(channel, 0);
     cgi_log_operation(LOG_SUB_CAMERA_DELETE, LOG_PARAM_CAMERA_DELETE, channel + 1, on_camera_ipc_callback);
     return answer_ok();

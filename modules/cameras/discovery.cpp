@@ -206,7 +206,7 @@ int on_set_ipc_network_batch(const char *param)
         memset(&change, 0, sizeof change);
         fields_from_json(entry, &change, kBatchChangeTable);
         cut_change(change.change);
-        cgi_start_ipc(on_camera_ipc_callback, 3229, sizeof change, &change, 1);
+        ipc_notice(3229, change);
     }
     cgi_stop_ipc();
     return cgi_writeback_webserver(CGI_TEXT, "OK");

@@ -95,7 +95,7 @@ int on_cgi_set_face_config(const char *param)
             if (!change_stored(tx))
                 return cgi_error_to_webserver(CGI_JSON);
         }
-        cgi_start_ipc(on_camera_ipc_callback, 3383, sizeof channel, &channel, 1);
+        ipc_notice(3383, channel);
     }
     exchange(3381, rec.get(), sizeof *rec, CGI_JSON);
     return 0;

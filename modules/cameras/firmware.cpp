@@ -153,7 +153,7 @@ int on_cgi_stop_ipc_upgrade(const char *param)
     if (!body)
         return -1;
     int32_t stop = get_int(body.get(), "stop");
-    cgi_start_ipc(on_camera_ipc_callback, 3390, sizeof stop, &stop, 1);
+    ipc_notice(3390, stop);
     cgi_stop_ipc();
     return 0;
 }

@@ -62,12 +62,6 @@ int id_query(const char *param, int code)
     return 0;
 }
 
-void notice(int code, const void *payload, int length)
-{
-    cgi_start_ipc(on_camera_ipc_callback, code, length, payload, 1);
-    cgi_stop_ipc();
-}
-
 // The target list of the schedule sets: the first 64 entries of "channel"
 // in order, the rest of the list -1.
 void fill_channel_list(int32_t (&list)[CHANNEL_LIST], json_object *body)
@@ -138,7 +132,8 @@ int set_action_schedule(const char *param, int code)
         copy_text(out.end_time, element_text(slot, 1, ""));
         out.action_type = element_int(slot, 2);
     });
-    notice(code, set.get(), ACTION_SCHEDULE_SEND);
+    ipc_notice(code, set.get(), ACTION_SCHEDULE_SEND);
+    cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
 }
@@ -183,7 +178,8 @@ int on_set_ipc_image_mode(const char *param)
     rec.channel = channel;
     rec.entry[id].set = 1;
     fields_from_json(body.get(), &rec.entry[id], kImageModeEntryTable);
-    notice(3279, &rec, sizeof rec);
+    ipc_notice(3279, rec);
+    cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
 }
@@ -225,7 +221,7 @@ int on_set_ipc_image_mode_batch(const char *param)
         if (!valid_channel(channel))
             continue;
         rec.channel = channel;
-        cgi_start_ipc(on_camera_ipc_callback, 3279, sizeof rec, &rec, 1);
+        ipc_notice(3279, rec);
     }
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
@@ -278,7 +274,8 @@ int on_set_ipc_roi(const char *param)
         if (valid_channel(channel))
             set.channels[set.count++] = channel;
     }
-    notice(3288, &set, sizeof set);
+    ipc_notice(3288, set);
+    cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
 }
@@ -295,7 +292,8 @@ int on_delete_ipc_roi_area(const char *param)
         cgi_error_to_webserver(CGI_JSON);
         return -1;
     }
-    notice(3284, &del, sizeof del);
+    ipc_notice(3284, del);
+    cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
 }
@@ -359,7 +357,8 @@ int on_set_ipc_exposure_schedule(const char *param)
         out.exposureTime = element_int(slot, 3);
         out.gainLevel = element_int(slot, 4);
     });
-    notice(3282, set.get(), EXPOSURE_SCHEDULE_SEND);
+    ipc_notice(3282, set.get(), EXPOSURE_SCHEDULE_SEND);
+    cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
 }

@@ -139,7 +139,7 @@ int on_set_ipc_image_enhancement(const char *param)
     for (size_t i = 0; i < array_length(list) && i < CHANNEL_LIST_SLOTS; ++i)
         set.channels[i] = element_int(list, i);
     fields_from_json(body.get(), set.block, kImageEnhanceTable);
-    cgi_start_ipc(on_camera_ipc_callback, 3280, sizeof set, &set, 1);
+    ipc_notice(3280, set);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;

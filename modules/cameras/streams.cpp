@@ -23,10 +23,6 @@ namespace {
 // The stream page reads the first 16 channels only.
 enum { STREAM_READ_CHANNELS = 16 };
 
-// What the reply handlers need of the request they answer (one request per
-// process): the channel read by "/2009", the channel changed by "/2010".
-int32_t g_stream_channel = -1;
-
 json_object *stream_block_json(const StreamBlock &block)
 {
     json_object *obj = json_object_new_object();
@@ -88,8 +84,8 @@ int on_get_ipc_stream_info(const char *param)
         cgi_error_to_webserver(CGI_JSON);
         return -1;
     }
-    g_stream_channel = chnid;
-    exchange(3204, &chnid, sizeof chnid, CGI_JSON);
+    // The reply handler reads the store for the channel asked about.
+    exchange(3204, &chnid, sizeof chnid, CGI_JSON, &chnid);
     return 0;
 }
 
@@ -105,10 +101,12 @@ int on_get_ipc_stream_info_cb(int count, const void *payload, uint32_t)
         return ipc_reply_json(out.get());
     }
     // The store describes the channel that was asked for.
+    const int32_t *asked = ipc_exchange_context_as<int32_t>();
+    const int32_t chnid = asked ? *asked : -1;
     osd name;
-    read_osd(QXDB_PATH, &name, g_stream_channel);
+    read_osd(QXDB_PATH, &name, chnid);
     camera cam;
-    read_camera(QXDB_PATH, &cam, g_stream_channel);
+    read_camera(QXDB_PATH, &cam, chnid);
     ipc_model model;
     read_ipc_model(QXDB_PATH, &model, cam.camProtocol);
 
@@ -155,8 +153,8 @@ int on_set_ipc_stream_info(const char *param)
     set.transmitProtocol = -1;
     set.syncTime = -1;
     fields_from_json(b, &set, kStreamSet2010Table);
-    g_stream_channel = id;
-    if (exchange(3203, &set, sizeof set, CGI_TEXT) == 2)
+    // The channel changed: its own bit in the reply tells whether it took the change.
+    if (exchange(3203, &set, sizeof set, CGI_TEXT, &id) == 2)
         cgi_log_operation(212, 903, id + 1);
     return 0;
 }
@@ -182,16 +180,17 @@ int on_set_ipc_stream_info_batch(const char *param)
     set.etIframeinterval = -1;
     set.etbitrate = -1;
     fields_from_json(b, &set, kStreamSet2030Table);
-    g_stream_channel = -1;
-    exchange(3203, &set, sizeof set, CGI_JSON);
+    exchange(3203, &set, sizeof set, CGI_JSON); // no channel: a batch
     return 0;
 }
 
 // Both change requests: the channels the cameras took. A single channel
-// counts as changed (and is logged) when its own bit came back set.
+// (the exchange's context; none for the batch) counts as changed (and is
+// logged) when its own bit came back set.
 int on_set_ipc_stream_info_cb(int count, const void *payload, uint32_t)
 {
-    bool batch = g_stream_channel < 0;
+    const int32_t *single = ipc_exchange_context_as<int32_t>();
+    bool batch = !single;
     if (count < 1)
         return ipc_reply_error(batch ? CGI_JSON : CGI_TEXT);
     uint64_t mask;
@@ -201,7 +200,7 @@ int on_set_ipc_stream_info_cb(int count, const void *payload, uint32_t)
     JsonPtr out(json_object_new_object());
     add_text(out.get(), "res", text);
     ipc_reply_json(out.get());
-    return !batch && ((mask >> g_stream_channel) & 1) ? 2 : IPC_ANSWERED;
+    return !batch && ((mask >> *single) & 1) ? 2 : IPC_ANSWERED;
 }
 
 } // namespace cameras

@@ -211,7 +211,7 @@ int on_set_network_info(const char *param)
             return -1;
     }
 
-    notice(3023, &slave_clear, sizeof slave_clear);
+    ipc_notice(3023, slave_clear);
     cgi_send_settings_changed("network", on_network_ipc_callback);
     LogInfo log;
     cgi_fill_log_info(&log, LOG_SUB_SETTINGS, LOG_PARAM_NETWORK);
@@ -237,7 +237,7 @@ int on_get_network_mode(const char *)
 int on_restart_network(const char *)
 {
     char zero[32] = {};
-    notice(1712, zero, sizeof zero);
+    ipc_notice(1712, zero);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;

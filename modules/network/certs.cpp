@@ -221,7 +221,7 @@ int on_download_cert_req(const char *)
 
 int on_delete_cert_req(const char *)
 {
-    notice(3317, nullptr, 0);
+    ipc_notice(3317);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
@@ -269,8 +269,8 @@ int on_delete_cert(const char *)
     write_ssl_params(QXDB_PATH, &rec);
 
     int32_t off = 0;
-    notice(3320, nullptr, 0);
-    notice(3322, &off, sizeof off);
+    ipc_notice(3320);
+    ipc_notice(3322, off);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
@@ -286,7 +286,7 @@ int on_set_https_enable(const char *param)
     }
     // Stored before the daemon is told, so that it reads the new value.
     set_param_int(QXDB_PATH, "httpsenable", enable);
-    notice(3322, &enable, sizeof enable);
+    ipc_notice(3322, enable);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;

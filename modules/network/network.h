@@ -19,11 +19,6 @@ inline int exchange(int code, const void *payload, int length, int kind)
 {
     return ipc_exchange(on_network_ipc_callback, code, payload, length, kind);
 }
-// A fire-and-forget message through the module's callback.
-inline void notice(int code, const void *payload, int length)
-{
-    cgi_start_ipc(on_network_ipc_callback, code, length, payload, 1);
-}
 
 // True when port belongs to the cameras of the recorder's PoE ports.
 bool is_poe_reserved_port(int port);

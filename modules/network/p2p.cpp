@@ -83,7 +83,7 @@ int register_device(int sock, const P2pRegister &block)
     size_t len = strnlen(reinterpret_cast<const char *>(reply), got < P2P_RESULT_TEXT ? got : P2P_RESULT_TEXT);
     memcpy(text, reply, len);
     text[len] = '\0';
-    notice(3700, text, static_cast<int>(len));
+    ipc_notice(3700, text, static_cast<int>(len));
     cgi_stop_ipc();
     return P2P_OK;
 }

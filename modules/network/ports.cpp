@@ -150,20 +150,20 @@ int on_set_port_info(const char *param)
             return -1;
     }
     if (access != get_param_int(QXDB_PATH, "ch_access", 0))
-        notice(3618, &access, sizeof access);
+        ipc_notice(3618, access);
     if (!ports_usable) {
         cgi_stop_ipc();
         cgi_writeback_webserver(CGI_TEXT, "POE_Port_Error");
         return 0;
     }
 
-    notice(3617, &msg_text, sizeof msg_text);
+    ipc_notice(3617, msg_text);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_PORTS, 0, on_network_ipc_callback);
     cgi_writeback_webserver(CGI_TEXT, "OK");
     cgi_send_settings_changed("more", on_network_ipc_callback);
     if (need_reboot != 0) {
         cgi_log_operation(LOG_SUB_RESTART, LOG_PARAM_NONE, 0, on_network_ipc_callback);
-        notice(1703, nullptr, 0);
+        ipc_notice(1703);
     }
     cgi_stop_ipc();
     return 0;

@@ -120,7 +120,7 @@ int on_set_time_info(const char *param)
 int on_set_systime_cb(int, const void *, uint32_t)
 {
     // The clock is set: the daemon is told to take it over everywhere.
-    cgi_start_ipc(on_network_ipc_callback, 1711, 0, nullptr, 1);
+    ipc_notice(1711);
     return IPC_ANSWERED;
 }
 

@@ -115,7 +115,7 @@ int on_download_playback(const char *param)
     remote_backup_set_end(false);
     // The chunks never end the wait: the whole budget passes while they
     // flow, and the stream may go on beyond it.
-    ipc_start_stream(on_stream_callback, 1173, sizeof req, &req);
+    ipc_start_stream(on_stream_callback, 1173, &req, sizeof req);
     while (!remote_backup_ended() && remote_backup_task_run_status())
         pause_step();
     // No chunk handler runs from here on, so the writer state is the
@@ -158,7 +158,7 @@ int on_get_download_status(const char *)
 int on_reset_download_status(const char *)
 {
     unlink(dev_path(kBusyMarker).c_str());
-    cgi_start_ipc(on_stream_callback, 1178, 0, nullptr, 1);
+    ipc_notice(1178);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;

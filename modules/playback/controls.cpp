@@ -75,11 +75,11 @@ int on_stop_playback(const char *param)
     for (int i = 0; i < rec.count; ++i) {
         int32_t sid = rec.sid[i];
         if (sid >= 0)
-            notice(1903, &sid, sizeof sid);
+            ipc_notice(1903, sid);
     }
-    notice(1164, &rec, sizeof rec);
+    ipc_notice(1164, rec);
     if (get_int(body.get(), "close") == 1)
-        notice(1160, &rec, sizeof rec);
+        ipc_notice(1160, rec);
     answer_ok();
     return 0;
 }
@@ -90,7 +90,7 @@ int on_pause_playback(const char *param)
     SessionControl rec;
     if (!session_list(param, &rec, body))
         return -1;
-    notice(1165, &rec, sizeof rec);
+    ipc_notice(1165, rec);
     answer_ok();
     return 0;
 }
@@ -101,7 +101,7 @@ int on_resume_playback(const char *param)
     if (!body)
         return -1;
     int32_t req[2] = {get_int(body.get(), "sid"), get_int(body.get(), "direction")};
-    notice(1166, req, sizeof req);
+    ipc_notice(1166, req);
     answer_ok();
     return 0;
 }
@@ -112,7 +112,7 @@ int on_step_foward_playback(const char *param)
     SessionControl rec;
     if (!session_list(param, &rec, body))
         return -1;
-    notice(1170, &rec, sizeof rec);
+    ipc_notice(1170, rec);
     answer_ok();
     return 0;
 }
@@ -129,7 +129,7 @@ int on_step_playback_batch(const char *param)
     json_object *ids = array_member(body.get(), "sessionId");
     const size_t all = array_length(ids);
     take_entries(ids, static_cast<int32_t>(all > size_t{SESSION_SLOTS} ? size_t{SESSION_SLOTS} : all), rec.sid);
-    notice(1113, &rec, sizeof rec);
+    ipc_notice(1113, rec);
     answer_ok();
     return 0;
 }
@@ -155,7 +155,7 @@ int on_fastforward_playback(const char *param)
         ++k;
     }
     rec.count = k;
-    notice(1112, &rec, sizeof rec);
+    ipc_notice(1112, rec);
     answer_ok();
     return 0;
 }
@@ -170,7 +170,7 @@ int on_slowforward_playback(const char *param)
     memset(&rec, 0, sizeof rec);
     rec.speed = get_int(o, "speed");
     take_entries(array_member(o, "chind"), get_int(o, "num"), rec.ids);
-    notice(1149, &rec, sizeof rec);
+    ipc_notice(1149, rec);
     answer_ok();
     return 0;
 }
@@ -187,7 +187,7 @@ int on_set_speed_playback(const char *param)
     const int32_t num = get_int(o, "num");
     int k = take_entries(array_member(o, "sid"), num, rec.ids);
     rec.single = rec.speed == 2 && num == 1 && k == 1 ? 1 : 0;
-    notice(1167, &rec, sizeof rec);
+    ipc_notice(1167, rec);
     answer_ok();
     return 0;
 }

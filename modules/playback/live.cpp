@@ -101,7 +101,7 @@ int on_stop_live(const char *param)
     if (!live_request(param, &req))
         return -1;
     int32_t stop[3] = {req.channel, req.streamType, 0};
-    notice(1901, stop, sizeof stop);
+    ipc_notice(1901, stop);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
@@ -109,7 +109,7 @@ int on_stop_live(const char *param)
 
 int on_stop_all_live(const char *)
 {
-    notice(1902, nullptr, 0);
+    ipc_notice(1902);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
@@ -180,7 +180,7 @@ int on_set_color(const char *param)
     rec.sharpness = get_int(o, "Sharpness");
     rec.noise_reduction = get_int(o, "NoiseReduction");
     rec.i2ddnr = get_int(o, "i2ddnr");
-    notice(1205, &rec, sizeof rec);
+    ipc_notice(1205, rec);
 
     ColourLogDetail detail{percent_of_255(rec.brightness), percent_of_255(rec.contrast), percent_of_255(rec.saturation),
                            percent_of_255(rec.sharpness), percent_of_255(rec.noise_reduction)};
@@ -199,7 +199,7 @@ int on_set_default_color(const char *param)
     if (!valid_live_channel(channel))
         return -1;
     PictureColour rec{channel, 128, 128, 128, 128, 128, 0};
-    notice(1205, &rec, sizeof rec);
+    ipc_notice(1205, rec);
     cgi_stop_ipc();
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "ChannelId", channel);

@@ -13,13 +13,9 @@ namespace playback {
 // The module's one reply callback (its reply table is in module.cpp).
 void on_stream_callback(void *context, const QxMsgHeader *header, const void *payload);
 
-inline int exchange(int code, const void *payload, int length, int kind)
+inline int exchange(int code, const void *payload, int length, int kind, void *context = nullptr)
 {
-    return ipc_exchange(on_stream_callback, code, payload, length, kind);
-}
-inline void notice(int code, const void *payload, int length)
-{
-    cgi_start_ipc(on_stream_callback, code, length, payload, 1);
+    return ipc_exchange(on_stream_callback, code, payload, length, kind, context);
 }
 
 // The playback and live requests take channels 0 to 15.

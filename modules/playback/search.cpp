@@ -25,13 +25,13 @@ namespace {
 // Outcomes of the session-open replies, told apart by the handler.
 enum { OPEN_OK = 2, OPEN_FAILED = 3 };
 
-// The opened session, remembered by the open reply's handler (delivery
-// thread) before the done flag is set, read by the request afterwards.
+// The opened session: the request's own, or filled by the open reply's
+// handler (the 3109 exchange's context) before the done flag is set; the
+// stream-source reply answers its play time (the 3502 exchange's context).
 struct OpenedSession {
     int32_t sid;
     char playTime[32];
 };
-OpenedSession g_opened;
 
 bool has_all(json_object *obj, std::initializer_list<const char *> keys)
 {
@@ -42,10 +42,10 @@ bool has_all(json_object *obj, std::initializer_list<const char *> keys)
 }
 
 // The stream-source exchange and the log record that end both opens.
-void open_stream_source(int32_t log_channel)
+void open_stream_source(OpenedSession &opened, int32_t log_channel)
 {
-    int32_t sid = g_opened.sid;
-    exchange(3502, &sid, sizeof sid, CGI_JSON);
+    int32_t sid = opened.sid;
+    exchange(3502, &sid, sizeof sid, CGI_JSON, &opened);
     cgi_log_operation(209, 900, log_channel, on_stream_callback);
     cgi_stop_ipc();
 }
@@ -97,8 +97,8 @@ int on_get_record_search(const char *param)
         memset(&release, 0, sizeof release);
         release.sid[0] = sid;
         release.count = 1;
-        notice(1160, &release, sizeof release);
-        notice(1903, &sid, sizeof sid);
+        ipc_notice(1160, release);
+        ipc_notice(1903, sid);
     }
     exchange(1159, &req, sizeof req, CGI_JSON);
     return 0;
@@ -166,9 +166,10 @@ int on_start_playback(const char *param)
         return 0;
     }
     // The session is the one the client named, not the reply's.
-    g_opened.sid = req.sid;
-    copy_text(g_opened.playTime, req.playTime);
-    open_stream_source(channel + 1);
+    OpenedSession opened{};
+    opened.sid = req.sid;
+    copy_text(opened.playTime, req.playTime);
+    open_stream_source(opened, channel + 1);
     return 0;
 }
 
@@ -203,11 +204,12 @@ int on_start_playback_mask(const char *param)
     static const char *const keys[8] = {"mask0", "mask1", "mask2", "mask3", "mask4", "mask5", "mask6", "mask7"};
     for (int i = 0; i < 8; ++i)
         req.mask[i] = get_int(o, keys[i]);
-    if (exchange(3109, &req, sizeof req, -1) != OPEN_OK) {
+    OpenedSession opened{};
+    if (exchange(3109, &req, sizeof req, -1, &opened) != OPEN_OK) {
         cgi_error_to_webserver(CGI_JSON);
         return 0;
     }
-    open_stream_source(0);
+    open_stream_source(opened, 0);
     return 0;
 }
 
@@ -217,8 +219,10 @@ int on_session_open_cb(int count, const void *payload, uint32_t length)
     ipc_get_record(payload, length, 0, &r); // cleared when there is none
     if (count >= 1 && r.failed != 0)
         return OPEN_FAILED;
-    g_opened.sid = r.sid;
-    ipc_field_text(r.playTime, g_opened.playTime, sizeof g_opened.playTime);
+    if (OpenedSession *opened = ipc_exchange_context_as<OpenedSession>()) {
+        opened->sid = r.sid;
+        ipc_field_text(r.playTime, opened->playTime, sizeof opened->playTime);
+    }
     return OPEN_OK;
 }
 
@@ -235,7 +239,8 @@ int on_stream_source_cb(int count, const void *payload, uint32_t length)
     add_text_field(o, "sourcePath", r.sourcePath);
     add_int(o, "port", r.port);
     add_text(o, "status", "OK");
-    add_text(o, "realPlayTime", g_opened.playTime);
+    const OpenedSession *opened = ipc_exchange_context_as<OpenedSession>();
+    add_text(o, "realPlayTime", opened ? opened->playTime : "");
     add_int(o, "external_port", r.external_port);
     add_int(o, "external_http_port", r.external_http_port);
     add_int(o, "ddns_port", r.ddns_port);

@@ -88,10 +88,10 @@ int on_send_ptz_cmd(const char *param)
     cmd.focusSpeed = get_int(b, "focusSpeed");
     cmd.fisheyeType = get_int(b, "fisheyeType");
     cmd.streamId = get_int(b, "streamId");
-    notice(1251, &cmd, sizeof cmd);
+    ipc_notice(1251, cmd);
     if (cmd.action == ACTION_AFTER_FOCUS && get_int(b, "isAutoFocus") == 1) {
         cmd.action = ACTION_AUTO_FOCUS;
-        notice(1251, &cmd, sizeof cmd);
+        ipc_notice(1251, cmd);
     }
     ParamRelay relay = relay_record(cmd.chn, "ptzspeed");
     speed_value(cmd.panSpeed, relay.value);
@@ -124,7 +124,7 @@ int on_preset_op(const char *param)
     cmd.streamId = get_int(b, "streamId");
     if (cmd.action == ACTION_SET_PRESET)
         copy_member_text(cmd.name, PRESET_NAME_CHARS + 1, b, "name", NULL_TEXT);
-    notice(1253, &cmd, sizeof cmd);
+    ipc_notice(1253, cmd);
     if (cmd.fisheyeType == 1 && cmd.action == ACTION_SET_PRESET) {
         char name[FISH_PRESET_NAME_CHARS + 1];
         copy_member_text(name, b, "name", NULL_TEXT);
@@ -152,7 +152,7 @@ int tour_control(const char *param, int code)
     ctl.tourid = get_int(b, "tourid");
     ctl.fisheyeType = get_int(b, "fisheyeType");
     ctl.streamId = get_int(b, "streamId");
-    notice(code, &ctl, sizeof ctl);
+    ipc_notice(code, ctl);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     ptz_log(PTZ_LOG_NONE, ctl.chn + 1);
@@ -177,7 +177,7 @@ int on_set_ptz_pattern(const char *param)
     cmd.chn = get_int(b, "chn");
     cmd.action = action >= 0 && action < 5 ? kPatternActions[action] : 0;
     cmd.preset = get_int(b, "tourid");
-    notice(1254, &cmd, sizeof cmd);
+    ipc_notice(1254, cmd);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     ptz_log(PTZ_LOG_SETTINGS, cmd.chn + 1);
@@ -263,7 +263,7 @@ int on_set_ptz_preset_call(const char *param)
     if (!body || !any_channel(body.get(), "channelId"))
         return -1;
     ChannelAction req{get_int(body.get(), "channelId"), get_int(body.get(), "action")};
-    notice(1266, &req, sizeof req);
+    ipc_notice(1266, req);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     ptz_log(PTZ_LOG_NONE, req.chn + 1);
@@ -277,7 +277,7 @@ int on_set_ptz_zomm(const char *param)
         return -1;
     json_object *b = body.get();
     ZoomCommand req{get_int(b, "camId"), get_int(b, "Zoom"), get_int(b, "ZoomSpeed")};
-    notice(1267, &req, sizeof req);
+    ipc_notice(1267, req);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     ptz_log(PTZ_LOG_NONE, req.chn + 1);

@@ -17,10 +17,6 @@ inline int exchange(int code, const void *payload, int length, int kind)
 {
     return ipc_exchange(on_ptz_ipc_callback, code, payload, length, kind);
 }
-inline void notice(int code, const void *payload, int length)
-{
-    cgi_start_ipc(on_ptz_ipc_callback, code, length, payload, 1);
-}
 // Operation log of module 5 (sub type 206); channel counted from 1.
 void ptz_log(int32_t param_type, int32_t channel);
 

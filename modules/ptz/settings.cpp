@@ -113,7 +113,7 @@ int on_set_ptzport_info(const char *param)
             return -1;
     }
     for (int i = 0; i < nstored; ++i) {
-        notice(1252, &stored[i], sizeof stored[i]);
+        ipc_notice(1252, stored[i]);
         ptz_log(PTZ_LOG_SETTINGS, stored[i] + 1);
     }
     cgi_writeback_webserver(CGI_TEXT, "OK");
@@ -213,7 +213,7 @@ int on_set_ptz_tour_set(const char *param)
         if (!change_stored(tx))
             return -1;
     }
-    notice(1264, &upload, sizeof upload);
+    ipc_notice(1264, upload);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     ptz_log(PTZ_LOG_SETTINGS, chn + 1);
@@ -247,7 +247,7 @@ int on_set_fish_ptz_tour_set(const char *param)
         tour.time[r] = row.time;
         tour.speed[r] = row.speed;
     }
-    notice(1269, upload.get(), sizeof *upload);
+    ipc_notice(1269, *upload);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     ptz_log(PTZ_LOG_SETTINGS, upload->chn + 1);
@@ -280,7 +280,7 @@ int on_set_ptz_tour_clear(const char *param)
     ctl.tourid = tourid;
     ctl.fisheyeType = get_int(b, "fisheyeType");
     ctl.streamId = get_int(b, "streamId");
-    notice(1257, &ctl, sizeof ctl);
+    ipc_notice(1257, ctl);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     ptz_log(PTZ_LOG_SETTINGS, chn + 1);

@@ -88,7 +88,7 @@ int on_set_record_mode_all(const char *param)
     }
     cgi_writeback_webserver(CGI_TEXT, "OK");
     for (int32_t channel = 0; channel < RECORD_CHANNEL_NUM; ++channel)
-        cgi_start_ipc(on_aging_callback, QUICK_RECORD_MODE_CODE, sizeof channel, &channel, 1);
+        ipc_notice(QUICK_RECORD_MODE_CODE, channel);
     cgi_stop_ipc();
     return 0;
 }
@@ -132,8 +132,7 @@ int on_set_camera_quick(const char *param)
         if (!change_stored(tx))
             return 0;
     }
-    cgi_start_ipc(on_aging_callback, enable ? QUICK_CAMERA_ENABLED_CODE : QUICK_CAMERA_DISABLED_CODE, sizeof id, &id,
-                  1);
+    ipc_notice(enable ? QUICK_CAMERA_ENABLED_CODE : QUICK_CAMERA_DISABLED_CODE, id);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;

@@ -71,7 +71,7 @@ int on_set_holiday_info(const char *param)
     // A single write is its own transaction: not kept, nothing to tell.
     if (write_holiday(QXDB_PATH, &rec) != 0)
         return -1;
-    notice(1401, nullptr, 0);
+    ipc_notice(1401);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_HOLIDAY, rec.id + 1, on_record_ipc_callback);
     cgi_stop_ipc();
     return cgi_writeback_webserver(CGI_TEXT, "OK");

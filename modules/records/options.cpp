@@ -126,7 +126,7 @@ int on_set_record_options(const char *param)
         if (!change_stored(tx))
             return -1;
     }
-    notice(1310, &changed, sizeof changed);
+    ipc_notice(1310, changed);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_RECORD_OPTIONS, 0, on_record_ipc_callback);
     ipc_exchange(on_record_ipc_callback, 2285, &anr, sizeof anr, CGI_JSON);
     return 0;

@@ -33,11 +33,6 @@ int on_get_stream_lists_cb(int count, const void *payload, uint32_t length); // 
 
 enum { LOG_SUB_SETTINGS = 204 };
 
-inline void notice(int code, const void *payload, int length)
-{
-    cgi_start_ipc(on_record_ipc_callback, code, length, payload, 1);
-}
-
 // The channel of a GET-style request: its leading number, as atoi reads it
 // (blanks, sign, digits); -1 when outside 0..63.
 int channel_param(const char *param);

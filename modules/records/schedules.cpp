@@ -147,9 +147,9 @@ int on_set_record_info(const char *param)
             return -1;
     }
     ChannelMask m = mask_of(modes);
-    notice(1413, &m, sizeof m);
+    ipc_notice(1413, m);
     m = mask_of(channels);
-    notice(1411, &m, sizeof m);
+    ipc_notice(1411, m);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_RECORD_SCHEDULE, log_channel, on_record_ipc_callback);
     cgi_stop_ipc();
     return cgi_writeback_webserver(CGI_TEXT, "OK");
@@ -207,7 +207,7 @@ int on_set_record_modes(const char *param)
     cgi_writeback_webserver(CGI_TEXT, "OK");
     for (size_t i = 0; i < n; ++i) {
         const int32_t channel = static_cast<int32_t>(i);
-        notice(1407, &channel, sizeof channel);
+        ipc_notice(1407, channel);
     }
     cgi_stop_ipc();
     return 0;

@@ -235,7 +235,7 @@ int on_set_disk_info(const char *param)
         if (!change_stored(tx))
             return -1;
     }
-    cgi_start_ipc(on_storage_ipc_callback, 3435, sizeof notice, &notice, 1);
+    ipc_notice(3435, notice);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_DISK, notice.port, on_storage_ipc_callback);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");

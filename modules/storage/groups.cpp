@@ -32,11 +32,6 @@ int answer_int(const char *key, int count, const void *payload, uint32_t length)
     return ipc_reply_json(out.get());
 }
 
-void notice(int code, const void *payload, int length)
-{
-    cgi_start_ipc(on_storage_ipc_callback, code, length, payload, 1);
-}
-
 } // namespace
 
 // ---- /6208, /6209: quotas ----
@@ -126,7 +121,7 @@ int on_set_group_info(const char *param)
     if (mode != 0) {
         if (get_param_int(QXDB_PATH, "group_mode", 0) == 0) {
             set_param_int(QXDB_PATH, "group_mode", mode);
-            notice(3442, &mode, sizeof mode);
+            ipc_notice(3442, mode);
         }
         disk_group groups[DISK_GROUP_NUM];
         int group_count = 0;
@@ -141,12 +136,12 @@ int on_set_group_info(const char *param)
             n.id = groups[i].id;
             copy_text(n.channel, element_text(channels, i, ""));
             ipc_field_text(groups[i].channel, n.previous, sizeof n.previous);
-            notice(3436, &n, sizeof n);
+            ipc_notice(3436, n);
         }
-        notice(1307, nullptr, 0);
+        ipc_notice(1307);
     } else {
         set_param_int(QXDB_PATH, "group_mode", 0);
-        notice(3442, &mode, sizeof mode);
+        ipc_notice(3442, mode);
     }
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");

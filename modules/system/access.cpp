@@ -109,7 +109,7 @@ int on_set_access_filter(const char *param)
         if (!change_stored(tx))
             return 0;
     }
-    cgi_start_ipc(on_system_ipc_callback, SYS_ACCESS_FILTER_CODE, 0, nullptr, 1);
+    ipc_notice(SYS_ACCESS_FILTER_CODE);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;

@@ -167,7 +167,7 @@ struct HttpOption {
 void option_setlang(const std::string &value)
 {
     const int32_t lang = atoi(value.c_str());
-    cgi_start_ipc(cgi_ipc_ignore_cb, SYS_SET_LANGUAGE_CODE, sizeof lang, &lang, 1);
+    ipc_notice(SYS_SET_LANGUAGE_CODE, lang);
     cgi_stop_ipc();
     answer_text("OK");
 }

@@ -30,10 +30,21 @@ const char kExportMarker[] = "/tmp/log/log_web";
 
 enum { LOG_MAIN_EVENT = 2, LOG_SUB_ALL = 10, LOG_NAME_SIZE = 128 };
 
-// What the reply handler needs from its request.
-char g_language[32];
-int g_page;
-int g_export_main_type;
+// What the search and export reply handlers need of their request: the
+// exchange's context.
+struct LogQuery {
+    char language[32];
+    int page;
+    int main_type;
+};
+
+// The query a reply answers; an empty one for a reply fed without a request.
+const LogQuery &answered_query()
+{
+    static const LogQuery none{};
+    const LogQuery *query = ipc_exchange_context_as<LogQuery>();
+    return query ? *query : none;
+}
 
 // The translation number of a main type's name.
 int main_type_index(int main_type)
@@ -189,13 +200,13 @@ std::string field_text(const char *field, size_t width) { return std::string(fie
 
 // The common part of a search and an export: times in the given form, the
 // type, and the remembered language.
-void fill_search(json_object *o, maint::LogSearch *s, const char *time_format)
+void fill_search(json_object *o, maint::LogSearch *s, const char *time_format, LogQuery &query)
 {
     memset(s, 0, sizeof *s);
     s->start_time = local_time(get_text(o, "startTime", ""), time_format);
     s->end_time = local_time(get_text(o, "endTime", ""), time_format);
     s->main_type = get_int(o, "mainType");
-    snprintf(g_language, sizeof g_language, "%s", get_text(o, "language", NULL_TEXT));
+    snprintf(query.language, sizeof query.language, "%s", get_text(o, "language", NULL_TEXT));
 }
 
 void add_sub_type(maint::LogSearch *s, int64_t sub)
@@ -237,7 +248,7 @@ void add_entry(json_object *log, int no, const LogInfo &rec)
 
 // ---- the export's CSV ----
 
-void csv_head(FILE *out)
+void csv_head(FILE *out, int main_type)
 {
     char mac[64] = "";
     read_mac_conf(mac, sizeof mac);
@@ -246,7 +257,7 @@ void csv_head(FILE *out)
     localtime_r(&now, &lt);
     fputs("Content-Type:application/octet-stream\r\n", out);
     fprintf(out, "Content-Disposition: attachment; filename= %s_log_%s_%4d%02d%02d%02d%02d%02d.csv\r\n\r\n",
-            export_name(g_export_main_type), mac, lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min,
+            export_name(main_type), mac, lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min,
             lt.tm_sec);
     fputs("Number,Time,Main,Sub,Parameter,User,Ip,Channel,Log information,\r\n", out);
     fflush(out);
@@ -353,9 +364,10 @@ int on_get_log_info(const char *param)
         return -1;
     }
     maint::LogSearch s;
-    fill_search(o, &s, "%Y-%m-%d %H:%M:%S");
-    g_page = get_int(o, "curPageNum");
-    s.page = g_page;
+    LogQuery query{};
+    fill_search(o, &s, "%Y-%m-%d %H:%M:%S", query);
+    query.page = get_int(o, "curPageNum");
+    s.page = query.page;
     json_object *subs = array_member(o, "subTypeArr");
     for (size_t i = 0; i < array_length(subs); ++i)
         if (json_object *e = element(subs, i))
@@ -367,7 +379,7 @@ int on_get_log_info(const char *param)
         if (mask[i] == '1')
             s.chn_mask |= uint64_t{1} << i;
     s.no_chn = get_int(o, "searchNoChn");
-    ipc_exchange(on_system_ipc_callback, SYS_LOG_SEARCH_CODE, &s, sizeof s, CGI_JSON);
+    ipc_exchange(on_system_ipc_callback, SYS_LOG_SEARCH_CODE, &s, sizeof s, CGI_JSON, &query);
     return 0;
 }
 
@@ -384,11 +396,12 @@ int on_get_log_info_cb(int count, const void *payload, uint32_t length)
         num = 0;
     if (num > maint::LOG_PAGE_ENTRIES)
         num = maint::LOG_PAGE_ENTRIES;
-    open_names(g_language, 31);
+    const LogQuery &query = answered_query();
+    open_names(query.language, 31);
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "count", total);
     add_int(out.get(), "num", num);
-    add_int(out.get(), "curPageNum", g_page);
+    add_int(out.get(), "curPageNum", query.page);
     json_object *log = json_object_new_array();
     const auto *entries = static_cast<const unsigned char *>(payload) + offsetof(maint::LogSearchReply, entries);
     for (int i = 0; i < num; ++i) {
@@ -449,7 +462,8 @@ int on_download_logfile(const char *param)
         return -1;
     }
     maint::LogSearch s;
-    fill_search(o, &s, "%Y-%m-%dT%H:%M:%S");
+    LogQuery query{};
+    fill_search(o, &s, "%Y-%m-%dT%H:%M:%S", query);
     s.page = 1;
     json_object *subs = array_member(o, "subTypeArr");
     if (s.main_type == LOG_MAIN_OPERATION && element_int(subs, 0) != LOG_SUB_ALL) {
@@ -471,13 +485,13 @@ int on_download_logfile(const char *param)
     }
     s.no_chn = get_int(o, "na");
     s.chn_mask = static_cast<uint64_t>(get_int64(o, "ch"));
-    g_export_main_type = s.main_type;
+    query.main_type = s.main_type;
 
     // "/1022" tells other requests that an export is running.
     mkdir(dev_path(kExportMarkerDir).c_str(), 0755);
     const std::string marker = dev_path(kExportMarker);
     const int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ipc_exchange(on_system_ipc_callback, SYS_LOG_EXPORT_CODE, &s, sizeof s, CGI_JSON);
+    ipc_exchange(on_system_ipc_callback, SYS_LOG_EXPORT_CODE, &s, sizeof s, CGI_JSON, &query);
     if (fd >= 0)
         close(fd);
     unlink(marker.c_str());
@@ -487,8 +501,9 @@ int on_download_logfile(const char *param)
 int on_download_logfile_cb(int count, const void *payload, uint32_t length)
 {
     FILE *out = cgiOut ? cgiOut : stdout;
-    open_names(g_language, 31);
-    csv_head(out);
+    const LogQuery &query = answered_query();
+    open_names(query.language, 31);
+    csv_head(out, query.main_type);
     char path[sizeof(maint::LogExportReply::path) + 1] = "";
     if (count >= 1)
         ipc_read_text(payload, length, offsetof(maint::LogExportReply, path), sizeof(maint::LogExportReply::path), path,

@@ -26,11 +26,6 @@ namespace {
 
 const char kExportNameFile[] = "/tmp/.export_down_file";
 
-void send_notice(int code, const void *payload, int length)
-{
-    cgi_start_ipc(on_system_ipc_callback, code, length, payload, 1);
-}
-
 // The exported file's device path as the profile tool left it, at most
 // limit - 1 bytes; a line break the tool may end it with is no part of it.
 bool read_export_name(char *path, size_t limit)
@@ -68,7 +63,7 @@ std::string import_path(const char *param)
 int on_restart_device(const char *)
 {
     cgi_log_operation(LOG_SUB_RESTART, LOG_PARAM_NONE, 0, on_system_ipc_callback);
-    send_notice(SYS_RESTART_CODE, nullptr, 0);
+    ipc_notice(SYS_RESTART_CODE);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
@@ -105,10 +100,10 @@ int on_restore_device(const char *param)
     maint::RestoreOrder order{get_int(body.get(), "keepIp"), get_int(body.get(), "keepUser")};
     // The browser has its answer before the device goes down.
     cgi_writeback_webserver(CGI_TEXT, "OK");
-    send_notice(SYS_RESTORE_CODE, &order, sizeof order);
-    send_notice(SYS_RESTORED_CODE, nullptr, 0);
+    ipc_notice(SYS_RESTORE_CODE, order);
+    ipc_notice(SYS_RESTORED_CODE);
     cgi_log_operation(LOG_SUB_RESTORE, LOG_PARAM_NONE, 0, on_system_ipc_callback);
-    send_notice(SYS_RESTART_CODE, nullptr, 0);
+    ipc_notice(SYS_RESTART_CODE);
     cgi_stop_ipc();
     return 0;
 }

@@ -21,12 +21,6 @@ using namespace webjson;
 
 namespace {
 
-// Fire-and-forget to the daemon through the module's callback.
-void notify(int code, const void *payload, int length)
-{
-    cgi_start_ipc(on_system_ipc_callback, code, length, payload, 1);
-}
-
 // "uptime" as the device prints it, shortened to the time the device has
 // run: the user count and load averages are cut off. A cut that would fall
 // before the start of the text leaves it empty.
@@ -132,7 +126,7 @@ int on_set_system_info(const char *param)
         if (!change_stored(tx))
             return 0;
     }
-    notify(SYS_DEVICE_ID_CODE, &id, sizeof id);
+    ipc_notice(SYS_DEVICE_ID_CODE, id);
     cgi_send_settings_changed("hostname", on_system_ipc_callback);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
@@ -227,24 +221,24 @@ int on_set_general_settings(const char *param)
 
     if (send_sub_enable) {
         const int32_t v = sub_enable;
-        notify(SYS_SUB_OUTPUT_CODE, &v, sizeof v);
+        ipc_notice(SYS_SUB_OUTPUT_CODE, v);
     }
-    notify(SYS_DEVICE_ID_CODE, &device_id, sizeof device_id);
+    ipc_notice(SYS_DEVICE_ID_CODE, device_id);
     cgi_send_settings_changed("hostname", on_system_ipc_callback);
     if (resolution_changed) {
         const OutputResolution main_out{0, disp.mainResolution};
         const OutputResolution sub_out{1, disp.subResolution};
-        notify(SYS_RESOLUTION_CODE, &main_out, sizeof main_out);
-        notify(SYS_RESOLUTION_CODE, &sub_out, sizeof sub_out);
-        notify(SYS_RESOLUTION_DONE_CODE, nullptr, 0);
+        ipc_notice(SYS_RESOLUTION_CODE, main_out);
+        ipc_notice(SYS_RESOLUTION_CODE, sub_out);
+        ipc_notice(SYS_RESOLUTION_DONE_CODE);
     }
     const AudioOutputs audio{disp.hdmiAudioOn, disp.audioOutputOn, disp.audioVolume};
-    notify(SYS_AUDIO_CODE, &audio, sizeof audio);
+    ipc_notice(SYS_AUDIO_CODE, audio);
     cgi_log_operation(204, 913, 0, on_system_ipc_callback);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, cur_control != 0 ? "SUB" : "OK");
     if (homologous_changed) {
-        notify(SYS_RESTART_CODE, nullptr, 0);
+        ipc_notice(SYS_RESTART_CODE);
         cgi_stop_ipc();
     }
     return 0;
@@ -289,7 +283,7 @@ int on_set_auto_maintenance(const char *param)
         if (!change_stored(tx))
             return 0;
     }
-    notify(SYS_RETENTION_CODE, nullptr, 0);
+    ipc_notice(SYS_RETENTION_CODE);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
@@ -330,7 +324,7 @@ int on_set_auto_reboot(const char *param)
         if (!change_stored(tx))
             return 0;
     }
-    notify(SYS_AUTO_RESTART_CODE, nullptr, 0);
+    ipc_notice(SYS_AUTO_RESTART_CODE);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
@@ -376,7 +370,7 @@ int on_set_upnp(const char *param)
     if (has(r, "external_rtsp_port"))
         upnp.external_rtsp_port = get_int(r, "external_rtsp_port");
     // The daemon stores the record.
-    notify(SYS_UPNP_CODE, &upnp, sizeof upnp);
+    ipc_notice(SYS_UPNP_CODE, upnp);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;

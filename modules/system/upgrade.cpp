@@ -29,11 +29,6 @@ const int kNoStatus = INT_MIN;
 
 bool exists(const char *device_path) { return access(dev_path(device_path).c_str(), F_OK) == 0; }
 
-void send_notice(int code, const void *payload, int length)
-{
-    cgi_start_ipc(on_system_ipc_callback, code, length, payload, 1);
-}
-
 int exchange(int code, const void *payload, int length, int error_kind)
 {
     return ipc_exchange(on_system_ipc_callback, code, payload, length, error_kind);
@@ -51,7 +46,7 @@ int install_recorder_image(int reset)
 void restart()
 {
     cgi_log_operation(LOG_SUB_RESTART, LOG_PARAM_NONE, 0, on_system_ipc_callback);
-    send_notice(SYS_RESTART_CODE, nullptr, 0);
+    ipc_notice(SYS_RESTART_CODE);
     cgi_stop_ipc();
 }
 
@@ -97,7 +92,7 @@ int on_upgrade_system(const char *param)
 
 int on_nvr_online_upgrade(const char *)
 {
-    send_notice(SYS_UPGRADE_PREPARE_CODE, nullptr, 0);
+    ipc_notice(SYS_UPGRADE_PREPARE_CODE);
     cgi_log_operation(LOG_SUB_UPGRADE, LOG_PARAM_NONE, 0, on_system_ipc_callback);
     const int done = install_recorder_image(0);
     if (done == 1) {
@@ -121,7 +116,7 @@ int on_clean_upgrade_files(const char *)
 
 int on_cgi_upgrade_system_init(const char *)
 {
-    send_notice(SYS_UPGRADE_PREPARE_CODE, nullptr, 0);
+    ipc_notice(SYS_UPGRADE_PREPARE_CODE);
     cgi_stop_ipc();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     return answer_res(0);
@@ -161,7 +156,7 @@ int on_start_upgrade_camera_cb(int count, const void *payload, uint32_t)
 int on_stop_upgrade_camera(const char *)
 {
     unlink(dev_path(kCameraImage).c_str());
-    send_notice(SYS_CAMERA_UPGRADE_STOP_CODE, nullptr, 0);
+    ipc_notice(SYS_CAMERA_UPGRADE_STOP_CODE);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_TEXT, "OK");
     return 0;
@@ -179,7 +174,7 @@ int on_get_online_upgrade(const char *param)
     memset(&order, 0, sizeof order);
     copy_member_text(order.url, body.get(), "url", NULL_TEXT);
     copy_text(order.path, type == 0 ? kRecorderImage : kCameraImage);
-    send_notice(SYS_UPGRADE_PREPARE_CODE, nullptr, 0);
+    ipc_notice(SYS_UPGRADE_PREPARE_CODE);
     exchange(SYS_ONLINE_DOWNLOAD_CODE, &order, sizeof order, CGI_TEXT);
     return 0;
 }

@@ -93,9 +93,9 @@ void send_users_changed(int id)
 {
     int32_t payload = id;
     if (id < 0)
-        cgi_start_ipc(on_system_ipc_callback, SYS_USERS_CHANGED_CODE, 0, nullptr, 1);
+        ipc_notice(SYS_USERS_CHANGED_CODE);
     else
-        cgi_start_ipc(on_system_ipc_callback, SYS_USERS_CHANGED_CODE, sizeof payload, &payload, 1);
+        ipc_notice(SYS_USERS_CHANGED_CODE, payload);
 }
 
 // After a change of the user table: the daemon's notice, the operation log
@@ -321,7 +321,7 @@ int on_cgi_set_poe_password(const char *param)
 int on_cgi_send_user_notice(const char *param)
 {
     (void)param;
-    cgi_start_ipc(on_system_ipc_callback, SYS_USER_NOTICE_CODE, 0, nullptr, 1);
+    ipc_notice(SYS_USER_NOTICE_CODE);
     cgi_stop_ipc();
     return cgi_writeback_webserver(CGI_TEXT, "OK");
 }

@@ -70,7 +70,7 @@ int set_alarmin_action(const char *param, InputAction action)
         if (!change_stored(tx))
             return -1;
     }
-    send_mask(1415, all);
+    ipc_notice(1415, ipc_channel_mask(all));
     answer_ok();
     return 0;
 }
@@ -132,7 +132,7 @@ int on_set_alarm_others(const char *param)
         if (!change_stored(tx))
             return -1;
     }
-    send_mask(1415, mask);
+    ipc_notice(1415, ipc_channel_mask(mask));
     log_mask(909, mask);
     answer_ok();
     return 0;
@@ -172,7 +172,7 @@ int on_set_alarmin_ptz_sche(const char *param)
         if (!change_stored(tx))
             return cgi_error_to_webserver(CGI_TEXT);
     }
-    send_mask(1415, mask);
+    ipc_notice(1415, ipc_channel_mask(mask));
     answer_ok();
     return 0;
 }
@@ -198,7 +198,7 @@ int on_set_alarmin_effective_sche(const char *param)
         if (!change_stored(tx))
             return cgi_error_to_webserver(CGI_TEXT);
     }
-    send_channel(1404, id);
+    ipc_notice(1404, id);
     answer_ok();
     return 0;
 }

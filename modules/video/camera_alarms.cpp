@@ -267,7 +267,7 @@ int on_set_cameraio_alarm(const char *param)
             return -1;
     }
     CameraIoSet set = {rec.camId, rec.enable, type};
-    cgi_start_ipc(on_video_ipc_callback, 3214, sizeof set, &set, 1);
+    ipc_notice(3214, set);
     log_channel(923, rec.camId + 1);
     answer_ok();
     return 0;
@@ -299,7 +299,7 @@ int on_set_volumedetect_alarm(const char *param)
         if (!change_stored(tx))
             return -1;
     }
-    cgi_start_ipc(on_video_ipc_callback, 3216, sizeof set, &set, 1);
+    ipc_notice(3216, set);
     log_channel(924, rec.camId + 1);
     answer_ok();
     return 0;
@@ -335,7 +335,7 @@ void send_camera_motion_switch(int32_t ch, int32_t enable_qx)
     memset(&sw, 0, sizeof sw);
     sw.channel = ch;
     sw.enable = enable_qx == 1 ? 1 : 0;
-    cgi_start_ipc(on_video_ipc_callback, 3212, sizeof sw, &sw, 1);
+    ipc_notice(3212, sw);
     if (enable_qx != 1)
         return;
     AllDaySchedule allday;
@@ -347,7 +347,7 @@ void send_camera_motion_switch(int32_t ch, int32_t enable_qx)
         for (int p = 0; p < 4; ++p)
             allday.day[d].period[p][2] = 24;
     }
-    cgi_start_ipc(on_video_ipc_callback, 3209, sizeof allday, &allday, 1);
+    ipc_notice(3209, allday);
 }
 
 // "camId" of the older motion requests: 0 or more and below the number of
@@ -413,13 +413,13 @@ int on_set_movedetect_info(const char *param)
         if (!change_stored(tx))
             return -1;
     }
-    send_channel(1403, cam);
+    ipc_notice(1403, cam);
     MotionArea area;
     memset(&area, 0, sizeof area);
     copy_member_text(area.area, o, "motionTable", "");
     area.sensitivity = sensitivity;
     area.channel = cam;
-    cgi_start_ipc(on_video_ipc_callback, 3207, sizeof area, &area, 1);
+    ipc_notice(3207, area);
     send_camera_motion_switch(cam, enable_qx);
     log_channel(909, cam + 1);
     answer_ok();
@@ -440,7 +440,7 @@ int OnSetMotionSchedule(const char *param)
         if (!change_stored(tx))
             return -1;
     }
-    send_channel(1403, cam);
+    ipc_notice(1403, cam);
     answer_ok();
     return 0;
 }
@@ -474,8 +474,8 @@ int on_set_motion_info_schedule(const char *param)
         if (!change_stored(tx))
             return -1;
     }
-    send_channel(1403, cam);
-    send_channel(1403, cam);
+    ipc_notice(1403, cam);
+    ipc_notice(1403, cam);
     send_camera_motion_switch(cam, enable_qx);
     answer_ok();
     return 0;
@@ -505,7 +505,7 @@ int on_set_motion_basics(const char *param)
         if (!change_stored(tx))
             return -1;
     }
-    send_channel(1403, cam);
+    ipc_notice(1403, cam);
     log_channel(909, cam + 1);
     answer_ok();
     return 0;
@@ -562,7 +562,7 @@ int on_set_videolost_info(const char *param)
         if (!change_stored(tx))
             return -1;
     }
-    send_channel(1402, cam);
+    ipc_notice(1402, cam);
     log_channel(908, cam + 1);
     answer_ok();
     return 0;
@@ -592,7 +592,7 @@ int on_set_videolost_schedule(const char *param)
         if (!change_stored(tx))
             return -1;
     }
-    send_channel(1402, cam);
+    ipc_notice(1402, cam);
     answer_ok();
     return 0;
 }

@@ -15,9 +15,9 @@ namespace video {
 
 using namespace webjson;
 
-int exchange(int code, const void *payload, int length, int kind)
+int exchange(int code, const void *payload, int length, int kind, void *context)
 {
-    return ipc_exchange(on_video_ipc_callback, code, payload, length, kind);
+    return ipc_exchange(on_video_ipc_callback, code, payload, length, kind, context);
 }
 
 int relay_id(const char *param, int code, int kind)
@@ -27,17 +27,6 @@ int relay_id(const char *param, int code, int kind)
         return -1;
     int32_t id = get_int(body.get(), "id");
     return exchange(code, &id, sizeof id, kind);
-}
-
-void send_channel(int code, int32_t channel)
-{
-    cgi_start_ipc(on_video_ipc_callback, code, sizeof channel, &channel, 1);
-}
-
-void send_mask(int code, uint64_t mask)
-{
-    uint32_t words[2] = {static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32)};
-    cgi_start_ipc(on_video_ipc_callback, code, sizeof words, words, 1);
 }
 
 void log_mask(int32_t param_type, uint64_t mask)

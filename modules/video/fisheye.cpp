@@ -21,13 +21,6 @@ namespace video {
 
 using namespace webjson;
 
-namespace {
-
-// The channel "/6096" asked for: the reply's action sets are read for it.
-int32_t g_regional_channel = -1;
-
-} // namespace
-
 // ---- fisheye ----
 
 int on_cgi_get_fisheye_mode(const char *param)
@@ -158,16 +151,18 @@ int on_cgi_get_ipc_regional_info(const char *param)
     // nothing to read, and the request stays silent as for bad text.
     if (!valid_channel(ch))
         return -1;
-    g_regional_channel = ch;
-    return exchange(1220, &ch, sizeof ch, CGI_JSON);
+    // The reply's action sets are read for the channel asked for.
+    return exchange(1220, &ch, sizeof ch, CGI_JSON, &ch);
 }
 
 int on_cgi_get_ipc_regional_info_cb(int count, const void *payload, uint32_t length)
 {
     // The action sets are those of the channel asked for; without one (a
     // reply no request of ours waits for) there is nothing to read.
-    if (count < 1 || !valid_channel(g_regional_channel))
+    const int32_t *asked = ipc_exchange_context_as<int32_t>();
+    if (count < 1 || !asked || !valid_channel(*asked))
         return ipc_reply_error(CGI_JSON);
+    const int32_t ch = *asked;
     auto block = std::make_unique<RegionalBlock>();
     memcpy(block.get(), payload, sizeof *block);
     JsonPtr out(json_object_new_object());
@@ -183,7 +178,7 @@ int on_cgi_get_ipc_regional_info_cb(int count, const void *payload, uint32_t len
     add_member(o, "effective", schedule_json(&block->effective, ScheduleForm::Camera));
     json_object *actions = json_object_new_array();
     for (int r = 0; r < REGIONAL_PCNT_REGION_NUM; ++r)
-        json_object_array_add(actions, region_action_json(g_regional_channel, r));
+        json_object_array_add(actions, region_action_json(ch, r));
     add_member(o, "action", actions);
     return ipc_reply_json(o);
 }

@@ -301,7 +301,7 @@ int on_set_videoloss_info(const char *param)
         if (!change_stored(tx))
             return cgi_error_to_webserver(CGI_JSON);
     }
-    send_mask(1414, copy | (1ull << ch));
+    ipc_notice(1414, ipc_channel_mask(copy | (1ull << ch)));
     answer_ok();
     return 0;
 }
@@ -334,7 +334,7 @@ int on_set_move_action(const char *param)
         if (!change_stored(tx))
             return cgi_error_to_webserver(CGI_JSON);
     }
-    send_channel(1403, ch);
+    ipc_notice(1403, ch);
     answer_ok();
     return 0;
 }
@@ -403,14 +403,14 @@ int on_set_motion_copy(const char *param)
             return -1;
     }
     if (dialog_ch >= 0)
-        send_channel(1403, dialog_ch);
+        ipc_notice(1403, dialog_ch);
 
     log_mask(909, mask);
-    cgi_start_ipc(on_video_ipc_callback, 3251, sizeof settings, &settings, 1);
-    send_mask(1410, mask);
-    cgi_start_ipc(on_video_ipc_callback, 3212, sizeof sw, &sw, 1);
+    ipc_notice(3251, settings);
+    ipc_notice(1410, ipc_channel_mask(mask));
+    ipc_notice(3212, sw);
     if (enable_qx == 1)
-        cgi_start_ipc(on_video_ipc_callback, 3252, sizeof allday_bytes, allday_bytes, 1);
+        ipc_notice(3252, allday_bytes);
     answer_ok();
     return 0;
 }
@@ -443,7 +443,7 @@ int on_set_move_others(const char *param)
         if (!change_stored(tx))
             return cgi_error_to_webserver(CGI_TEXT);
     }
-    send_channel(1403, ch);
+    ipc_notice(1403, ch);
     log_channel(909, ch + 1);
     answer_ok();
     return 0;
@@ -490,7 +490,7 @@ int set_videolost_action(const char *param, LossAction action)
         if (!change_stored(tx))
             return -1;
     }
-    send_mask(1414, all);
+    ipc_notice(1414, ipc_channel_mask(all));
     answer_ok();
     return 0;
 }
@@ -527,7 +527,7 @@ int on_set_videolost_others(const char *param)
         if (!change_stored(tx))
             return -1;
     }
-    send_mask(1414, changed);
+    ipc_notice(1414, ipc_channel_mask(changed));
     log_mask(909, all);
     answer_ok();
     return 0;
@@ -569,7 +569,7 @@ int on_set_videoloss_ptz_sche(const char *param)
         if (!change_stored(tx))
             return cgi_error_to_webserver(CGI_TEXT);
     }
-    send_mask(1414, mask);
+    ipc_notice(1414, ipc_channel_mask(mask));
     answer_ok();
     return 0;
 }

@@ -93,7 +93,7 @@ int on_set_osd_info(const char *param)
             return -1;
     }
     int32_t notice[3] = {static_cast<int32_t>(ch), 1, 0};
-    cgi_start_ipc(on_video_ipc_callback, 1007, sizeof notice, notice, 1);
+    ipc_notice(1007, notice);
     answer_ok();
     return 0;
 }
@@ -186,7 +186,7 @@ int on_set_privacy_mask(const char *param)
     uint64_t mask = listed_mask(o, "cnt", "chnid");
     for (int ch = 0; ch < kChannels; ++ch)
         b->channel[ch] = (mask >> ch) & 1 ? '1' : '0';
-    cgi_start_ipc(on_video_ipc_callback, 2509, sizeof *b, b.get(), 1);
+    ipc_notice(2509, *b);
     answer_ok();
     return 0;
 }
@@ -269,7 +269,7 @@ int on_delete_privacy_mask(const char *param)
         return -1;
     }
     int32_t payload[2] = {static_cast<int32_t>(ch), static_cast<int32_t>(area)};
-    cgi_start_ipc(on_video_ipc_callback, 2508, sizeof payload, payload, 1);
+    ipc_notice(2508, payload);
     answer_ok();
     return 0;
 }

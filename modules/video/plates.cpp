@@ -226,7 +226,7 @@ int on_set_anpr_mode_params(const char *param)
             return cgi_error_to_webserver(CGI_JSON);
     }
     int32_t notice[2] = {ch, mode};
-    cgi_start_ipc(on_video_ipc_callback, 1416, sizeof notice, notice, 1);
+    ipc_notice(1416, notice);
     answer_ok();
     return 0;
 }
@@ -302,7 +302,7 @@ int on_set_anpr_settings(const char *param)
         memset(&w, 0, sizeof w);
         fill_wildcards(format, w);
         // Its reply (6208) cannot reach this request: only 8290 answers it.
-        cgi_start_ipc(on_video_ipc_callback, 1208, sizeof w, &w, 1);
+        ipc_notice(1208, w);
     }
     auto b = std::make_unique<AnprSettingsBlock>();
     memset(b.get(), 0, sizeof *b);

@@ -44,7 +44,7 @@ int set_motion_schedule(const char *param, ScheduleWriter write, void (*before)(
         if (!change_stored(tx))
             return cgi_error_to_webserver(CGI_TEXT);
     }
-    send_channel(1403, ch);
+    ipc_notice(1403, ch);
     answer_ok();
     return 0;
 }

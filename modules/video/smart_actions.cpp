@@ -92,7 +92,7 @@ bool save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask)
     if (copy_smart_event_action(QXDB_PATH, kind, ch, copy_mask) == 0)
         changed = copy_mask;
     changed |= 1ull << ch;
-    send_mask(1412, changed);
+    ipc_notice(1412, ipc_channel_mask(changed));
     return true;
 }
 
@@ -177,7 +177,7 @@ int on_set_smart_event_schedule(const char *param)
         if (!change_stored(tx))
             return cgi_error_to_webserver(CGI_TEXT);
     }
-    send_mask(1412, 1ull << ch);
+    ipc_notice(1412, ipc_channel_mask(1ull << ch));
     answer_ok();
     return 0;
 }
@@ -214,7 +214,7 @@ int on_set_vca_allrtm_others(const char *param)
         cgi_writeback_webserver(CGI_TEXT, "ERROT");
         return -1;
     }
-    send_mask(1412, 1ull << ch);
+    ipc_notice(1412, ipc_channel_mask(1ull << ch));
     answer_ok();
     return 0;
 }

@@ -76,7 +76,7 @@ int on_set_snapshot_schedule(const char *param)
         if (!change_stored(tx))
             return cgi_error_to_webserver(CGI_TEXT);
     }
-    cgi_start_ipc(on_video_ipc_callback, 1312, sizeof list, &list, 1);
+    ipc_notice(1312, list);
     answer_ok();
     return 0;
 }
@@ -120,7 +120,7 @@ int on_set_snapshot_setting_params(const char *param)
         if (!change_stored(tx))
             return cgi_error_to_webserver(CGI_TEXT);
     }
-    cgi_start_ipc(on_video_ipc_callback, 1311, sizeof list, &list, 1);
+    ipc_notice(1311, list);
     answer_ok();
     return 0;
 }
@@ -144,13 +144,13 @@ int on_set_snapshot_batch_setting(const char *param)
         payload.start = 1;
         for (int ch = 0; ch < kChannels; ++ch)
             payload.flag[ch] = (start >> ch) & 1;
-        cgi_start_ipc(on_video_ipc_callback, 1313, sizeof payload, &payload, 1);
+        ipc_notice(1313, payload);
     }
     if (get_int(o, "stopCnt") > 0) {
         memset(&payload, 0, sizeof payload);
         for (int ch = 0; ch < kChannels; ++ch)
             payload.flag[ch] = (stop >> ch) & 1;
-        cgi_start_ipc(on_video_ipc_callback, 1313, sizeof payload, &payload, 1);
+        ipc_notice(1313, payload);
     }
     answer_ok();
     return 0;
@@ -231,9 +231,9 @@ int on_set_exception(const char *param)
         if (!change_stored(tx))
             return -1;
     }
-    cgi_start_ipc(on_video_ipc_callback, 2104, 0, nullptr, 1);
+    ipc_notice(2104);
     if (params)
-        cgi_start_ipc(on_video_ipc_callback, 3394, 0, nullptr, 1);
+        ipc_notice(3394);
     cgi_stop_ipc();
     cgi_writeback_webserver(CGI_JSON, "{\"status\":\"CGI SUCCESS\"}");
     return 0;

@@ -21,16 +21,13 @@ inline bool valid_channel(int64_t channel) { return channel >= 0 && channel < kC
 
 // ---- shared helpers (common.cpp) ----
 
-// Fire-and-forget notices through the module's callback: a channel (4
-// bytes) or a channel mask (two little-endian words, channels 0..31 first).
 // The module's waited exchange: sends, waits, and answers the error of kind
-// when no reply handler answered.
-int exchange(int code, const void *payload, int length, int kind);
+// when no reply handler answered. context reaches the reply handler
+// (ipc_exchange_context).
+int exchange(int code, const void *payload, int length, int kind, void *context = nullptr);
 // A request whose parameter is {"id": n}: n goes out as the 4-byte payload of
 // code, and the reply handler answers. Unparsable text gets no answer (-1).
 int relay_id(const char *param, int code, int kind);
-void send_channel(int code, int32_t channel);
-void send_mask(int code, uint64_t mask);
 // The operation-log record of a settings change with a channel mask (3509),
 // and of one channel (3485).
 void log_mask(int32_t param_type, uint64_t mask);

@@ -491,6 +491,107 @@ TEST_F(IpcTest, LogAndNoticeMessagesOnTheWire)
     EXPECT_EQ(msgs[3].payload[31], 0);
 }
 
+// A reply handler learns what it needs of its request from the exchange's
+// context, never from what another exchange left behind.
+namespace {
+struct AskedChannel {
+    int32_t channel;
+    int32_t echoed; // written back by the handler
+};
+int answer_channel(int, const void *, uint32_t)
+{
+    AskedChannel *asked = ipc_exchange_context_as<AskedChannel>();
+    // A notice from the handler sends only: the exchange and its context stay.
+    ipc_notice(3023);
+    AskedChannel *after = ipc_exchange_context_as<AskedChannel>();
+    if (!asked || after != asked)
+        return ipc_reply_text(asked ? "context lost" : "no context");
+    asked->echoed = asked->channel;
+    return ipc_reply_text(("channel " + std::to_string(asked->channel)).c_str());
+}
+const IpcReplyRow kChannelReplies[] = {{8400, 4, answer_channel}};
+void channel_cb(void *, const QxMsgHeader *h, const void *p) { ipc_dispatch_reply(kChannelReplies, h, p); }
+} // namespace
+
+TEST_F(IpcTest, TheExchangesContextReachesItsReplyHandler)
+{
+    FakeDaemon daemon(test_socket_path());
+    int32_t ok = 0;
+    daemon.reply(3400, nvrtest::bytes_of(ok), 5ms);
+    struct Case {
+        AskedChannel *context;
+        const char *answer;
+    };
+    AskedChannel first{7, -1}, second{42, -1};
+    // The second exchange must not see the first one's (by then stale)
+    // context, nor the third, started without one, the second's.
+    const Case cases[] = {{&first, "channel 7"}, {&second, "channel 42"}, {nullptr, "no context"}};
+    for (const Case &c : cases) {
+        Answer answer;
+        EXPECT_EQ(ipc_exchange(channel_cb, 3400, nullptr, 0, CGI_TEXT, c.context), IPC_ANSWERED);
+        EXPECT_EQ(answer.text(), std::string("Content-type: text/plain\r\n\r\n") + c.answer);
+        // Outside a reply handler there is no context to read.
+        EXPECT_EQ(ipc_exchange_context(), nullptr);
+    }
+    EXPECT_EQ(first.echoed, 7) << "what the handler wrote is the request's once the exchange returns";
+    EXPECT_EQ(second.echoed, 42);
+    EXPECT_EQ(daemon.codes(), (std::vector<int32_t>{3400, 3023, 3400, 3023, 3400, 3023}));
+}
+
+TEST_F(IpcTest, RepliesFedWithoutARequestCarryTheContextToo)
+{
+    FakeDaemon daemon(test_socket_path()); // for the handler's notice
+    AskedChannel asked{5, -1};
+    int32_t ok = 0;
+    QxMsgHeader h{};
+    h.code = 8400;
+    h.length = sizeof ok;
+    Answer answer;
+    ipc_await_reply(3400, &asked);
+    ipc_deliver_reply(channel_cb, &h, &ok);
+    EXPECT_EQ(answer.text(), "Content-type: text/plain\r\n\r\nchannel 5");
+    EXPECT_EQ(asked.echoed, 5);
+}
+
+TEST_F(IpcTest, NoticesSendTheirPayloadsBytesAndWaitForNothing)
+{
+    FakeDaemon daemon(test_socket_path());
+    daemon.reply(1404, {1, 0, 0, 0}); // a reply nobody waits for
+    struct Pair {
+        int32_t a;
+        int32_t b;
+    };
+    const char text[8] = "abc";
+    const unsigned char prefix[6] = {1, 2, 3, 4, 5, 6};
+    const std::vector<std::pair<int, Bytes>> want = {
+        {1404, {9, 0, 0, 0}},
+        {1409, {1, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff}},
+        {1415, {5, 0, 0, 0, 1, 0, 0, 0x80}},
+        {1416, {'a', 'b', 'c', 0, 0, 0, 0, 0}},
+        {3282, {1, 2, 3, 4}},
+        {1401, {}},
+    };
+    Answer answer;
+    EXPECT_EQ(ipc_notice(1404, int32_t{9}), 0);
+    EXPECT_EQ(ipc_notice(1409, Pair{1, -2}), 0);
+    EXPECT_EQ(ipc_notice(1415, ipc_channel_mask(0x8000000100000005ull)), 0);
+    EXPECT_EQ(ipc_notice(1416, text), 0) << "an array goes whole";
+    EXPECT_EQ(ipc_notice(3282, prefix, 4), 0);
+    EXPECT_EQ(ipc_notice(1401), 0);
+    // Unusable payload arguments send nothing.
+    EXPECT_EQ(ipc_notice(1401, nullptr, 4), -1);
+    EXPECT_EQ(ipc_notice(1401, prefix, -1), -1);
+
+    const auto msgs = daemon.messages();
+    ASSERT_EQ(msgs.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(msgs[i].code, want[i].first) << i;
+        EXPECT_EQ(msgs[i].payload, want[i].second) << "notice " << want[i].first;
+    }
+    EXPECT_EQ(g_callback_done.load(), 0);
+    EXPECT_EQ(answer.text(), "") << "a notice answers nothing";
+}
+
 TEST(ReplyReaders, RecordsAndTextsStayInsideThePayload)
 {
     struct Rec {
