@@ -6,6 +6,7 @@
 #include "modules/video/wire.h"
 #include "modules/video/wire_events.h"
 #include "store/records/camera_alarms.h"
+#include "tests/support/emulator.h"
 
 #include <csignal>
 #include <cstring>
@@ -395,6 +396,11 @@ TEST_F(CameraAlarmsTest, OlderMotionRecordRequestsSetTheirFields)
 // another, and neither is ever found half stored.
 TEST_F(CameraAlarmsTest, ACutAtAnySyncPointKeepsAllOfTheMotionChangeOrNone)
 {
+    // Sync points are found by tracing webcgi's system calls, which a test
+    // program running under user-mode emulation cannot do; the cut's outcome
+    // does not depend on the processor.
+    if (!nvrtest::emulator_words().empty())
+        GTEST_SKIP() << "system calls cannot be traced under emulation";
     week_schedule old_schedule;
     memset(&old_schedule, 0, sizeof old_schedule);
     strcpy(old_schedule.day[0].slot[0].start_time, "07:00");
