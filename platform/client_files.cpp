@@ -66,23 +66,6 @@ int open_within(const char *folder, const std::string &name)
     return keep_if_regular(open(real_file, kReadFlags));
 }
 
-bool write_all(int fd, const char *bytes, size_t size)
-{
-    while (size > 0) {
-        const ssize_t w = write(fd, bytes, size);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            if (w == 0)
-                errno = EIO;
-            return false;
-        }
-        bytes += w;
-        size -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 // Copies exactly size bytes: a source that grows while it is read does not
 // keep the request busy, one that shrinks is a failed copy.
 bool copy_bytes(int in, int out, off_t size)
@@ -106,6 +89,24 @@ bool copy_bytes(int in, int out, off_t size)
 }
 
 } // namespace
+
+bool write_all(int fd, const void *data, size_t size)
+{
+    const char *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t w = write(fd, bytes, size);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = EIO;
+            return false;
+        }
+        bytes += w;
+        size -= static_cast<size_t>(w);
+    }
+    return true;
+}
 
 bool plain_file_name(std::string_view name, unsigned rules)
 {

@@ -56,6 +56,10 @@ enum class FolderLinks {
 int open_in_folder(const char *folder, std::string_view name, FolderLinks links = FolderLinks::refuse,
                    unsigned rules = NAME_PLAIN);
 
+// Writes all size bytes to fd, resuming after interruptions and short
+// writes: true, or false with errno set (EIO when the file takes no more).
+bool write_all(int fd, const void *bytes, size_t size);
+
 // Copies the regular file from to to (file-system paths, dev_path already
 // applied). The copy is written beside to under a temporary name and renamed
 // over it only when complete and synced, so to is either what it was or the

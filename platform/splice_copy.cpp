@@ -1,24 +1,12 @@
 #include "platform/splice_copy.h"
 
+#include "platform/client_files.h"
+
 #include <cerrno>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
 namespace {
-
-int write_all(int fd, const char *p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return -1;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return 0;
-}
 
 // For descriptor pairs the kernel cannot copy between.
 int plain_copy(int fd_in, int fd_out)
@@ -32,7 +20,7 @@ int plain_copy(int fd_in, int fd_out)
             return -1;
         if (r == 0)
             return 0;
-        if (write_all(fd_out, buf, static_cast<size_t>(r)) != 0)
+        if (!write_all(fd_out, buf, static_cast<size_t>(r)))
             return -1;
     }
 }

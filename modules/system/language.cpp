@@ -4,6 +4,7 @@
 
 #include "json/kit.h"
 #include "frontend/web_utils.h"
+#include "platform/client_files.h"
 #include "platform/paths.h"
 
 #include <cerrno>
@@ -37,20 +38,6 @@ bool valid_language_list(json_object *root)
         json_object *is_default = member(item, "isDefault");
         if (!is_default || !json_object_is_type(is_default, json_type_boolean))
             return false;
-    }
-    return true;
-}
-
-bool write_all(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
     }
     return true;
 }
