@@ -71,23 +71,31 @@ int close_up_entry(const char *path, const struct stat *, int type, struct FTW *
         return 0;
     const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return 0;
+        return errno == ENOENT || errno == ENXIO ? 0 : -1; // gone, or a socket: nothing to close up
     struct stat st;
+    int rc = -1;
     if (fstat(fd, &st) == 0) {
         mode_t mode = st.st_mode & 07777 & ~static_cast<mode_t>(S_IWOTH);
         if (where->level > 0 && S_ISDIR(st.st_mode))
             mode = 0775;
         else if (where->level > 0 && S_ISREG(st.st_mode))
             mode = holds_private_key(fd, path + where->base) ? 0640 : 0664;
-        if (mode != (st.st_mode & 07777))
-            fchmod(fd, mode);
+        rc = mode == (st.st_mode & 07777) || fchmod(fd, mode) == 0 ? 0 : -1;
     }
     close(fd);
-    return 0;
+    return rc;
 }
 
 // Applied to what is there before the tool runs and again to what it made.
-void close_up_tree(const std::string &dir) { nftw(dir.c_str(), close_up_entry, 16, FTW_PHYS); }
+// False when an entry could not be closed up: a key left open to others is
+// no certificate to answer "OK" for.
+bool close_up_tree(const std::string &dir)
+{
+    if (nftw(dir.c_str(), close_up_entry, 16, FTW_PHYS) == 0)
+        return true;
+    CGI_LOG("%s not closed up", dir.c_str());
+    return false;
+}
 
 bool write_text_file(const std::string &path, const char *text)
 {
@@ -172,7 +180,8 @@ int on_create_https_cert(const char *param)
 int on_resp_create_cert(int, const void *, uint32_t)
 {
     // The tool has written its key and certificate by now.
-    close_up_tree(dev_path(SSL_DIR));
+    if (!close_up_tree(dev_path(SSL_DIR)))
+        return ipc_reply_error(CGI_TEXT);
     return ipc_reply_text("OK");
 }
 
