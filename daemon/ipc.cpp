@@ -12,6 +12,7 @@
 #include <json-c/json.h>
 
 #include "frontend/cgi.h"
+#include "frontend/dispatchreq.h"
 #include "json/kit.h"
 #ifdef NVR_DEBUG_CHECKS
 #include "platform/checks.h"
@@ -51,10 +52,21 @@ thread_local bool t_in_callback = false;
 // reply handlers, which run under it.
 void *g_exchange_context = nullptr;
 
+// What the reply handlers of the current exchange answered, under
+// g_deliver_mu; taken by the request when the exchange is over.
+Answer g_exchange_answer;
+
 void close_exchange_locked()
 {
     g_awaited_request = 0;
     g_exchange_context = nullptr;
+}
+
+Answer take_answer_locked()
+{
+    Answer a = std::move(g_exchange_answer);
+    g_exchange_answer = Answer();
+    return a;
 }
 
 void deliver(void *context, const QxMsgHeader *header, const void *payload)
@@ -193,6 +205,7 @@ void ipc_await_reply(int request, void *context)
     g_callback_done = 0;
     g_awaited_request = request;
     g_exchange_context = context;
+    g_exchange_answer = Answer();
 }
 
 void ipc_deliver_reply(qx_sock_callback dispatcher, const QxMsgHeader *header, const void *payload)
@@ -223,6 +236,8 @@ int start_ipc(qx_sock_callback callback, int code, int length, const void *paylo
         std::lock_guard<std::mutex> running(g_deliver_mu);
         g_awaited_request = wait ? code : 0;
         g_exchange_context = wait ? context : nullptr;
+        if (wait)
+            g_exchange_answer = Answer();
         g_module_callback = callback;
     }
     qx_sock_init(deliver, 0, 3, QX_SOCKET_PATH);
@@ -269,10 +284,11 @@ int ipc_start_stream(qx_sock_callback callback, int code, const void *payload, i
     return start_ipc(callback, code, length, payload, 0, true, context);
 }
 
-void ipc_close_exchange()
+Answer ipc_close_exchange()
 {
     std::lock_guard<std::mutex> running(g_deliver_mu);
     close_exchange_locked();
+    return take_answer_locked();
 }
 
 void *ipc_exchange_context() { return t_in_callback ? g_exchange_context : nullptr; }
@@ -311,33 +327,49 @@ void ipc_dispatch_reply(const IpcReplyRow *rows, size_t count, const QxMsgHeader
     }
 }
 
-int ipc_exchange(qx_sock_callback callback, int code, const void *payload, int length, int error_kind, void *context)
+IpcOutcome ipc_exchange(qx_sock_callback callback, int code, const void *payload, int length, int error_kind,
+                        void *context)
 {
-    int rc = start_ipc(callback, code, length, payload, 0, false, context);
-    int done = rc == 0 ? g_callback_done.load() : 0;
+    const int rc = start_ipc(callback, code, length, payload, 0, false, context);
+    // The exchange is closed by now (or never opened): no reply handler
+    // runs while the answer is taken.
+    const int done = rc == 0 ? g_callback_done.load() : 0;
+    Answer answer;
+    {
+        std::lock_guard<std::mutex> running(g_deliver_mu);
+        answer = take_answer_locked();
+    }
     if (done == 0)
-        cgi_error_to_webserver(error_kind);
+        answer = Answer::error(error_kind);
+    if (g_webreq_legacy_answer)
+        answer.write();
     cgi_stop_ipc();
-    return rc == 0 ? done : -1;
+    return {rc == 0 ? done : -1, std::move(answer)};
 }
 
-int ipc_reply_error(int kind)
+int ipc_reply(Answer answer)
 {
-    cgi_error_to_webserver(kind);
+    if (g_webreq_legacy_answer) {
+        answer.write();
+        return IPC_ANSWERED;
+    }
+    // Reply handlers run under g_deliver_mu (the delivery thread, or
+    // ipc_deliver_reply), which guards the exchange's answer; a handler's
+    // own answer is its result, never this.
+    if (!t_in_callback)
+        CGI_LOG("an answer outside a reply handler dropped");
+    else if (g_exchange_answer.answered())
+        CGI_LOG("a second answer of one exchange dropped");
+    else
+        g_exchange_answer = std::move(answer);
     return IPC_ANSWERED;
 }
 
-int ipc_reply_text(const char *text)
-{
-    cgi_writeback_webserver(CGI_TEXT, text);
-    return IPC_ANSWERED;
-}
+int ipc_reply_error(int kind) { return ipc_reply(Answer::error(kind)); }
 
-int ipc_reply_json(json_object *answer)
-{
-    cgi_answer_json(answer);
-    return IPC_ANSWERED;
-}
+int ipc_reply_text(const char *text) { return ipc_reply(Answer::text(text)); }
+
+int ipc_reply_json(json_object *answer) { return ipc_reply(Answer::json(answer)); }
 
 void cgi_ipc_ignore_cb(void *, const QxMsgHeader *, const void *) {}
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "frontend/answer.h"
 #include "platform/qxsocket.h"
 
 struct json_object;
@@ -50,8 +51,9 @@ int cgi_stop_ipc();
 // handler, until ipc_close_exchange(). context as for ipc_exchange; it must
 // live until the exchange is closed. Result as cgi_start_ipc.
 int ipc_start_stream(qx_sock_callback callback, int code, const void *payload, int length, void *context = nullptr);
-// Ends the open exchange: no later reply reaches any handler.
-void ipc_close_exchange();
+// Ends the open exchange: no later reply reaches any handler. Returns what
+// its reply handlers answered (nothing for a stream they wrote themselves).
+Answer ipc_close_exchange();
 
 // Number of 40 ms waits allowed for a reply to code.
 int cgi_ipc_wait_budget(int code);
@@ -77,8 +79,10 @@ int cgi_ipc_reply_code(int code);
 // count = payload length / record size (0 for a reply shorter than one
 // record: the handler answers that case itself, as its request says).
 //
-// The handler returns what the done flag becomes: IPC_ANSWERED (1) once it
-// has written its answer, or another positive value where its request tells
+// The handler answers through ipc_reply_json, ipc_reply_text or
+// ipc_reply_error, which hand the answer to the exchange (the waiting
+// request returns it), and returns what the done flag becomes: IPC_ANSWERED
+// (1) once it has answered, or another positive value where its request tells
 // outcomes apart (a status from the reply, 2 for a success). Then the
 // exchange is closed: no later reply reaches any handler, so no request
 // writes a second answer. IPC_NOT_ANSWERED (0) means the handler wrote
@@ -137,25 +141,35 @@ const IpcReplyTable *ipc_reply_table_at(int index);
 // For the tools and tests that feed a dispatcher without a daemon: opens an
 // exchange waiting for the replies of request (with context, as
 // ipc_exchange would) without sending it, and runs a dispatcher on one
-// reply as the library's delivery thread does.
+// reply as the library's delivery thread does; ipc_close_exchange() then
+// gives what was answered.
 void ipc_await_reply(int request, void *context = nullptr);
 void ipc_deliver_reply(qx_sock_callback dispatcher, const QxMsgHeader *header, const void *payload);
 
+// What one waited exchange came to: the done flag (0 when no reply was
+// answered, -1 when nothing could be sent) and the request's answer.
+struct IpcOutcome {
+    int done;
+    Answer answer;
+    // TRANSITION: lets handlers that still write their own answers read the
+    // done flag as before.
+    operator int() const { return done; }
+};
+
 // One waited exchange of a handler: sends code with the payload through the
-// module's callback and waits for the reply to be answered. When no reply
-// handler answered within the budget, answers the error of error_kind
-// (CGI_TEXT or CGI_JSON; -1 for none) itself, after making sure no late
-// reply can answer any more. Closes the link. Returns the done flag: 0 when
-// no reply was answered. -1 when nothing could be sent (see cgi_start_ipc);
-// the error is answered then too.
+// module's callback and waits for the reply to be answered. The answer is
+// what the reply handler answered; when none answered within the budget,
+// the error of error_kind (CGI_TEXT or CGI_JSON; -1 for none), after making
+// sure no late reply can answer any more. Closes the link. Nothing could be
+// sent (see cgi_start_ipc): done -1 and the error.
 //
 // context is what the reply handlers of this exchange need of their request
 // (the channel asked about, a language, a place for what the reply carries
 // back); they read it with ipc_exchange_context(). It usually lives on the
 // handler's stack: the exchange is closed before ipc_exchange returns, so
 // no reply handler sees it afterwards.
-int ipc_exchange(qx_sock_callback callback, int code, const void *payload, int length, int error_kind,
-                 void *context = nullptr);
+IpcOutcome ipc_exchange(qx_sock_callback callback, int code, const void *payload, int length, int error_kind,
+                        void *context = nullptr);
 
 // For a reply handler: the context of the exchange its reply answers; null
 // when the exchange was started without one, and anywhere but in a reply
@@ -199,10 +213,13 @@ inline IpcChannelMask ipc_channel_mask(uint64_t mask)
     return {static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32)};
 }
 
-// Answers of reply handlers; each returns IPC_ANSWERED.
-int ipc_reply_error(int kind);           // cgi_error_to_webserver(kind)
-int ipc_reply_text(const char *text);    // text/plain
-int ipc_reply_json(json_object *answer); // application/json
+// Answers of reply handlers, handed to the open exchange; each returns
+// IPC_ANSWERED. The first answer of an exchange stands: a second one is
+// dropped (and traced), never written.
+int ipc_reply(Answer answer);
+int ipc_reply_error(int kind);           // Answer::error(kind)
+int ipc_reply_text(const char *text);    // Answer::text(text)
+int ipc_reply_json(json_object *answer); // Answer::json(answer)
 
 // Common reply conversions (see their users). json: {"status": first int32}
 // when count >= 1, else nothing (IPC_NOT_ANSWERED). text: "CGI OK
@@ -220,6 +237,65 @@ enum {
     CGI_SETTINGS_CHANGED_CODE = 1702,
     LOG_DETAIL_SIZE = 512,
     LOG_DETAIL_MAX_BYTES = 508, // detail area minus the kind word
+};
+
+// Operation-log sub types (main type 4): what was done. The one list;
+// modules name these, never the numbers or names of their own.
+enum LogSubType : int32_t {
+    LOG_SUB_RESTART = 200,
+    LOG_SUB_LOGIN = 201,
+    LOG_SUB_LOGOUT = 202,
+    LOG_SUB_UPGRADE = 203,
+    LOG_SUB_SETTINGS = 204, // the parameter type says which settings
+    LOG_SUB_CHANNEL_205 = 205,
+    LOG_SUB_PTZ = 206,
+    LOG_SUB_FORMAT = 207,
+    LOG_SUB_LIVE = 208,
+    LOG_SUB_PLAYBACK = 209,
+    LOG_SUB_CAMERA_ADD = 210,
+    LOG_SUB_CAMERA_DELETE = 211,
+    LOG_SUB_CAMERA_STREAM = 212,
+    LOG_SUB_CONFIG_EXPORT = 213,
+    LOG_SUB_CONFIG_IMPORT = 214,
+    LOG_SUB_RESTORE = 215,
+    LOG_SUB_PICTURE = 217,
+    LOG_SUB_CHANNEL_218 = 218,
+    LOG_SUB_NAS_ADD = 219,
+    LOG_SUB_NAS_DELETE = 220,
+    LOG_SUB_NAS_EDIT = 221,
+    LOG_SUB_REMOVE_DISK = 224,
+    LOG_SUB_TIME = 225,
+    LOG_SUB_IP_CONFLICT = 406, // main type 32
+};
+
+// Operation-log parameter types: which settings a change touched.
+enum LogParamType : int32_t {
+    LOG_PARAM_NAS = 0, // the network-disk sub types carry none
+    LOG_PARAM_NONE = 900,
+    LOG_PARAM_CAMERA_ADD = 901,
+    LOG_PARAM_CAMERA_DELETE = 902,
+    LOG_PARAM_CAMERA_EDIT = 903,
+    LOG_PARAM_PTZ = 904,
+    LOG_PARAM_RECORD_MODES = 905,
+    LOG_PARAM_RECORD_OPTIONS = 906,
+    LOG_PARAM_RECORD_SCHEDULE = 907,
+    LOG_PARAM_VIDEO_LOSS = 908,
+    LOG_PARAM_MOTION = 909,
+    LOG_PARAM_ALARM_IN = 910,
+    LOG_PARAM_ALARM_OUT = 911,
+    LOG_PARAM_GENERAL = 913,
+    LOG_PARAM_NETWORK = 914,
+    LOG_PARAM_PPPOE = 915,
+    LOG_PARAM_DDNS = 916,
+    LOG_PARAM_EMAIL = 917,
+    LOG_PARAM_PORTS = 918,
+    LOG_PARAM_DISK = 919,
+    LOG_PARAM_HOLIDAY = 920,
+    LOG_PARAM_USER_ADD = 921,
+    LOG_PARAM_USER_DELETE = 922,
+    LOG_PARAM_CAMERA_IO = 923,
+    LOG_PARAM_VOLUME = 924,
+    LOG_PARAM_AUDIO_FILE = 925,
 };
 
 struct LogInfo {

@@ -2,9 +2,29 @@
 // The request registry: every handler module declares its table of request
 // names (WEBREQ_MODULE below); DispatchWebReq calls the one handler of a name.
 
+#include "frontend/answer.h"
+
+#include <cstddef>
 #include <cstdint>
 
-typedef int (*WebReqHandler)(const char *param);
+// A handler: the parameter text in, the request's answer out (written by
+// DispatchWebReq).
+typedef Answer (*WebReqHandler)(const char *param);
+
+// TRANSITION: handlers that still write their answer themselves and return
+// an int. While one runs, reply handlers write their answers at once too.
+typedef int (*WebReqLegacyHandler)(const char *param);
+extern bool g_webreq_legacy_answer;
+struct WebReqCall {
+    constexpr WebReqCall() = default;
+    constexpr WebReqCall(std::nullptr_t) {}
+    constexpr WebReqCall(WebReqHandler f) : fn(f) {}
+    constexpr WebReqCall(WebReqLegacyHandler f) : legacy(f) {}
+    explicit operator bool() const { return fn || legacy; }
+    bool operator==(WebReqHandler f) const { return fn == f; }
+    WebReqHandler fn = nullptr;
+    WebReqLegacyHandler legacy = nullptr;
+};
 
 // How the body of a multipart/form-data request reaches its handler. Intake
 // reads it from the request's row, so a request that takes an upload in
@@ -32,7 +52,7 @@ enum WebReqUpload : uint8_t {
 // the ordinary one, leave out the upload kind.
 struct WebReqRow {
     char name[8];
-    WebReqHandler handler;
+    WebReqCall handler;
     WebReqUpload upload = WEBREQ_UPLOAD_TMP;
 };
 
@@ -43,6 +63,8 @@ enum { MAX_WEBREQ_COUNT = 512 };
 // or occurs twice in it.
 int WebResRegister(const WebReqRow *rows, int count);
 int WebResUnregister(const WebReqRow *rows, int count);
+// Calls the handler of name and writes its answer; 0, also for a name
+// nobody serves (which answers nothing).
 int DispatchWebReq(const char *name, const char *param);
 const WebReqRow *FindWebRes(const char *name);
 int web_registered_count();

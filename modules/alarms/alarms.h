@@ -45,12 +45,6 @@ int on_get_ipc_alarm_in_cb(int count, const void *payload, uint32_t length); // 
 
 // ---- shared by the handlers ----
 
-enum {
-    LOG_SUB_SETTINGS = 204,
-    LOG_PARAM_ALARM_IN = 910,
-    LOG_PARAM_ALARM_OUT = 911,
-};
-
 // Channels 0..31 of a channel string: the 32-bit mask the daemon reads.
 inline int32_t channel_text_mask(const char *text, size_t width)
 {

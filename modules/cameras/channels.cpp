@@ -22,12 +22,6 @@ using namespace webjson;
 namespace {
 
 enum {
-    LOG_SUB_SETTINGS = 204,
-    LOG_SUB_CAMERA_ADD = 210,
-    LOG_SUB_CAMERA_DELETE = 211,
-    LOG_PARAM_CAMERA_ADD = 901,
-    LOG_PARAM_CAMERA_DELETE = 902,
-    LOG_PARAM_CAMERA_EDIT = 903,
     LOG_DETAIL_CAMERA = 111,
     PROTOCOL_RTSP = 1,
     PROTOCOL_NO_ADDRESS = 7, // needs neither address nor port

@@ -26,9 +26,6 @@ using namespace webjson;
 namespace {
 
 enum {
-    LOG_SUB_SETTINGS = 204,
-    LOG_PARAM_NETWORK = 914,
-    LOG_SUB_IP_CONFLICT = 406,
     IP6_LIVE = 2,
 };
 

@@ -21,10 +21,6 @@ using namespace webjson;
 namespace {
 
 enum {
-    LOG_SUB_RESTART = 200,
-    LOG_SUB_SETTINGS = 204,
-    LOG_PARAM_NONE = 900,
-    LOG_PARAM_PORTS = 918,
     POE_PORT_BASE = 23000,
     DEFAULT_MAX_CAMERAS = 32,
     DEFAULT_ALARMIN_PUSH = 0xFFFF,

@@ -22,10 +22,6 @@ using namespace webjson;
 namespace {
 
 enum {
-    LOG_SUB_SETTINGS = 204,
-    LOG_PARAM_PPPOE = 915,
-    LOG_PARAM_DDNS = 916,
-    LOG_PARAM_EMAIL = 917,
     MULTICAST_IP_LEN = 64,
 };
 

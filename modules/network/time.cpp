@@ -18,7 +18,7 @@ using namespace webjson;
 
 namespace {
 
-enum { LOG_SUB_TIME = 225, LOG_PARAM_NONE = 900, FAILOVER_NO_MANUAL = 2 };
+enum { FAILOVER_NO_MANUAL = 2 };
 
 void add_two_digits(json_object *out, const char *key, int value)
 {

@@ -15,8 +15,6 @@ namespace records {
 using namespace webjson;
 namespace {
 
-enum { LOG_PARAM_HOLIDAY = 920 };
-
 // In the order the holiday page lists the members.
 constexpr WireField kHoliday[] = {
     WIRE_MEMBER(holiday, id, "id", "id"),

@@ -20,7 +20,7 @@ namespace records {
 using namespace webjson;
 namespace {
 
-enum { LOG_PARAM_RECORD_OPTIONS = 906, PROTOCOL_RTSP = 1, MAX_STREAM_TYPE = 2 };
+enum { PROTOCOL_RTSP = 1, MAX_STREAM_TYPE = 2 };
 
 constexpr WireField kAnrSupport[] = {
     WIRE_MEMBER(AnrSupportReply, chnid, "chnid", nullptr),

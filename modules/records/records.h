@@ -31,8 +31,6 @@ int on_set_anr_cb(int count, const void *payload, uint32_t length);          // 
 int on_get_anr_support_cb(int count, const void *payload, uint32_t length);  // 7286
 int on_get_stream_lists_cb(int count, const void *payload, uint32_t length); // 8218
 
-enum { LOG_SUB_SETTINGS = 204 };
-
 // The channel of a GET-style request: its leading number, as atoi reads it
 // (blanks, sign, digits); -1 when outside 0..63.
 int channel_param(const char *param);

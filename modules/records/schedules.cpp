@@ -19,8 +19,6 @@ using namespace webjson;
 namespace {
 
 enum {
-    LOG_PARAM_RECORD_MODES = 905,
-    LOG_PARAM_RECORD_SCHEDULE = 907,
     SLOTS = 48,
     DAYS = 8,
     MAX_MODE = 2,

@@ -27,11 +27,6 @@ using namespace webjson;
 namespace {
 
 enum {
-    LOG_SUB_SETTINGS = 204,
-    LOG_SUB_FORMAT = 207,
-    LOG_SUB_REMOVE_DISK = 224,
-    LOG_PARAM_NONE = 900,
-    LOG_PARAM_DISK = 919,
     LOG_DETAIL_FORMAT = 102,
     TYPE_NFS = 3,
     TYPE_RAID = 4,

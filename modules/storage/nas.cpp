@@ -22,10 +22,6 @@ using namespace webjson;
 namespace {
 
 enum {
-    LOG_SUB_NAS_ADD = 219,
-    LOG_SUB_NAS_DELETE = 220,
-    LOG_SUB_NAS_EDIT = 221,
-    LOG_PARAM_NAS = 0,
     LOG_DETAIL_NAS = 101,
     LOG_DETAIL_NAS_EDIT = 110,
     TYPE_NFS = 3,

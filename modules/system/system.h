@@ -158,13 +158,3 @@ enum {
     SYS_LOG_EXPORT_CODE = 3494,
     SYS_LOG_SEARCH_CODE = 3495,
 };
-
-// Operation-log sub types of the maintenance requests.
-enum {
-    LOG_SUB_RESTART = 200,
-    LOG_SUB_UPGRADE = 203,
-    LOG_SUB_CONFIG_EXPORT = 213,
-    LOG_SUB_CONFIG_IMPORT = 214,
-    LOG_SUB_RESTORE = 215,
-    LOG_PARAM_NONE = 900,
-};

@@ -214,7 +214,7 @@ TEST_F(CameraTest, CommandChipCodeAndMotionMask)
 
 TEST_F(CameraTest, NewerGettersRefuseChannelsOutsideTheMaskBeforeSending)
 {
-    const std::pair<const char *, Answer> cases[] = {
+    const std::pair<const char *, nvrtest::Answer> cases[] = {
         {"/2056", answer::json_error()}, {"/2057", answer::json_error()}, {"/2058", answer::json_error()},
         {"/2059", answer::json_error()}, {"/2060", answer::json_error()}, {"/2061", answer::json_error()},
         {"/2062", answer::json_error()}, {"/2063", answer::json_error()}, {"/2064", answer::json_error()},

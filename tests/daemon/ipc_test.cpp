@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -62,11 +63,11 @@ namespace {
 // The whole budget of a code's waited exchange.
 double budget_ms(int code) { return cgi_ipc_wait_budget(code) * double(CGI_IPC_WAIT_STEP_MS); }
 
-// Captures what the answer functions write.
-class Answer {
+// Captures what is written as the request's answer.
+class Output {
 public:
-    Answer() : file_(tmpfile()) { cgiOut = file_; }
-    ~Answer()
+    Output() : file_(tmpfile()) { cgiOut = file_; }
+    ~Output()
     {
         cgiOut = nullptr;
         fclose(file_);
@@ -86,6 +87,24 @@ public:
 private:
     FILE *file_;
 };
+
+// Runs fn where a reply handler runs (an open exchange, on the delivery
+// path), writes what it answered and returns its done flag.
+int as_reply_handler(const std::function<int()> &fn)
+{
+    static const std::function<int()> *current;
+    static int done;
+    current = &fn;
+    done = 0;
+    QxMsgHeader h{};
+    h.code = 1;
+    h.length = 1;
+    const unsigned char byte = 0;
+    ipc_await_reply(1);
+    ipc_deliver_reply([](void *, const QxMsgHeader *, const void *) { done = (*current)(); }, &h, &byte);
+    ipc_close_exchange().write();
+    return done;
+}
 
 // A module's reply table and dispatcher: status replies through the common
 // JSON conversion, as many modules have them.
@@ -181,11 +200,12 @@ TEST_F(IpcTest, WaitedExchangeWakesWhenTheCallbackIsDone)
     };
     bool woke_inside_the_step = false;
     for (int run = 0; run < 10 && !woke_inside_the_step; ++run) {
-        Answer answer;
+        Output answer;
         t_pauses = {};
         EXPECT_EQ(cgi_start_ipc(timed_cb, 3400, 0, nullptr, 0), 0);
         const Clock::time_point done = Clock::now();
         ASSERT_EQ(g_callback_done.load(), 1);
+        ipc_close_exchange().write();
         EXPECT_EQ(answer.text(), "Content-type: application/json\r\n\r\n{ \"status\": -7 }");
         ASSERT_EQ(t_pauses.count, 1);
         const Clock::time_point step_end = t_pauses.last_end + std::chrono::milliseconds(CGI_IPC_WAIT_STEP_MS);
@@ -202,13 +222,14 @@ TEST_F(IpcTest, RepliesWithoutARecordDoNotEndTheWait)
     FakeDaemon daemon(test_socket_path());
     int32_t ok = 0;
     daemon.replies(3400, {{8400, {}, 0ms}, {8400, {1, 2}, 0ms}, {8400, nvrtest::bytes_of(ok), 80ms}});
-    Answer answer;
+    Output answer;
     auto t0 = Clock::now();
     cgi_start_ipc(status_cb, 3400, 0, nullptr, 0);
     double ms = ms_since(t0);
     EXPECT_GE(ms, 80.0);
     EXPECT_LT(ms, budget_ms(3400)) << "ended by the budget, not by the reply";
     EXPECT_EQ(g_callback_done.load(), 1);
+    ipc_close_exchange().write();
     EXPECT_EQ(answer.text(), "Content-type: application/json\r\n\r\n{ \"status\": 0 }");
 }
 
@@ -219,7 +240,7 @@ TEST_F(IpcTest, NoReplyWaitsOutTheBudgetThenLateRepliesAreDropped)
     FakeDaemon daemon(test_socket_path());
     int32_t ok = 0;
     daemon.reply(3486, nvrtest::bytes_of(ok), 40500ms);
-    Answer answer;
+    Output answer;
     auto t0 = Clock::now();
     cgi_start_ipc(status_cb, 3486, 0, nullptr, 0);
     double ms = ms_since(t0);
@@ -228,6 +249,7 @@ TEST_F(IpcTest, NoReplyWaitsOutTheBudgetThenLateRepliesAreDropped)
     EXPECT_LT(ms, 40400.0);
     std::this_thread::sleep_for(700ms);
     EXPECT_EQ(g_callback_done.load(), 0);
+    ipc_close_exchange().write();
     EXPECT_EQ(answer.text(), "") << "the handler's own error answer must stay the only one";
 }
 
@@ -244,8 +266,12 @@ TEST_F(IpcTest, OnlyTheAwaitedReplyIsAnsweredAndOnlyOnce)
                           {8400, nvrtest::bytes_of(first), 0ms},  // the answer
                           {8400, nvrtest::bytes_of(second), 0ms}, // repeated
                           {8401, nvrtest::bytes_of(second), 0ms}});
-    Answer answer;
-    EXPECT_EQ(ipc_exchange(status_cb, 3400, nullptr, 0, CGI_TEXT), IPC_ANSWERED);
+    Output answer;
+    {
+        IpcOutcome r = ipc_exchange(status_cb, 3400, nullptr, 0, CGI_TEXT);
+        EXPECT_EQ(r.done, IPC_ANSWERED);
+        r.answer.write();
+    }
     EXPECT_EQ(answer.text(), "Content-type: application/json\r\n\r\n{ \"status\": 4 }");
 }
 
@@ -255,8 +281,12 @@ TEST_F(IpcTest, AHandlerThatAnswersNothingKeepsTheRequestWaiting)
     int32_t status = 3;
     // Too short for a record: the common conversion answers nothing.
     daemon.replies(3400, {{8400, {1, 2}, 0ms}, {8400, nvrtest::bytes_of(status), 20ms}});
-    Answer answer;
-    EXPECT_EQ(ipc_exchange(status_cb, 3400, nullptr, 0, CGI_TEXT), IPC_ANSWERED);
+    Output answer;
+    {
+        IpcOutcome r = ipc_exchange(status_cb, 3400, nullptr, 0, CGI_TEXT);
+        EXPECT_EQ(r.done, IPC_ANSWERED);
+        r.answer.write();
+    }
     EXPECT_EQ(answer.text(), "Content-type: application/json\r\n\r\n{ \"status\": 3 }");
 }
 
@@ -270,8 +300,12 @@ TEST_F(IpcTest, TheHandlersResultIsTheDoneFlag)
     auto marking_cb = [](void *, const QxMsgHeader *h, const void *p) { ipc_dispatch_reply(marking, h, p); };
     int32_t status = 5;
     daemon.reply(3400, nvrtest::bytes_of(status));
-    Answer answer;
-    EXPECT_EQ(ipc_exchange(marking_cb, 3400, nullptr, 0, CGI_TEXT), 7);
+    Output answer;
+    {
+        IpcOutcome r = ipc_exchange(marking_cb, 3400, nullptr, 0, CGI_TEXT);
+        EXPECT_EQ(r.done, 7);
+        r.answer.write();
+    }
     // A fire-and-forget send resets the flag and closes nothing it should not.
     EXPECT_EQ(cgi_start_ipc(marking_cb, 3023, 0, nullptr, 1), 0);
     EXPECT_EQ(g_callback_done.load(), 0);
@@ -286,16 +320,24 @@ TEST_F(IpcTest, AWaitedExchangeInsideAStoreTransactionIsRefused)
     FakeDaemon daemon(test_socket_path());
     int32_t status = 0;
     daemon.reply(3400, nvrtest::bytes_of(status));
-    Answer answer;
+    Output answer;
     store_transaction_opened();
     EXPECT_EQ(cgi_start_ipc(status_cb, 3400, 0, nullptr, 0), -1);
-    EXPECT_EQ(ipc_exchange(status_cb, 3400, nullptr, 0, CGI_TEXT), -1);
+    {
+        IpcOutcome r = ipc_exchange(status_cb, 3400, nullptr, 0, CGI_TEXT);
+        EXPECT_EQ(r.done, -1);
+        r.answer.write();
+    }
     // Fire-and-forget sends hold nothing up.
     EXPECT_EQ(cgi_start_ipc(status_cb, 3023, 0, nullptr, 1), 0);
     store_transaction_closed();
     EXPECT_EQ(daemon.codes(), std::vector<int32_t>{3023});
     EXPECT_EQ(answer.text(), "Content-type: text/plain\r\n\r\nCGI ERROR");
-    EXPECT_EQ(ipc_exchange(status_cb, 3400, nullptr, 0, CGI_TEXT), IPC_ANSWERED);
+    {
+        IpcOutcome r = ipc_exchange(status_cb, 3400, nullptr, 0, CGI_TEXT);
+        EXPECT_EQ(r.done, IPC_ANSWERED);
+        r.answer.write();
+    }
 }
 #endif
 
@@ -352,8 +394,8 @@ TEST(IpcCommon, JsonCallback)
         {-1, 9, nullptr},
     };
     for (const Case &c : cases) {
-        Answer answer;
-        int done = on_cgi_common_json_cb(c.count, &c.status, sizeof c.status);
+        Output answer;
+        int done = as_reply_handler([&] { return on_cgi_common_json_cb(c.count, &c.status, sizeof c.status); });
         if (c.answer) {
             EXPECT_EQ(answer.text(), std::string("Content-type: application/json\r\n\r\n") + c.answer);
             EXPECT_EQ(done, IPC_ANSWERED);
@@ -380,8 +422,8 @@ TEST(IpcCommon, TextCallback)
         {1, long_data.c_str(), ("CGI OK status:[1], data:[" + long_data).substr(0, 255)},
     };
     for (const Case &c : cases) {
-        Answer answer;
-        EXPECT_EQ(on_cgi_common_text_cb(0, c.status, c.data), IPC_ANSWERED);
+        Output answer;
+        EXPECT_EQ(as_reply_handler([&] { return on_cgi_common_text_cb(0, c.status, c.data); }), IPC_ANSWERED);
         EXPECT_EQ(answer.text(), "Content-type: text/plain\r\n\r\n" + c.body);
     }
 }
@@ -527,8 +569,12 @@ TEST_F(IpcTest, TheExchangesContextReachesItsReplyHandler)
     // context, nor the third, started without one, the second's.
     const Case cases[] = {{&first, "channel 7"}, {&second, "channel 42"}, {nullptr, "no context"}};
     for (const Case &c : cases) {
-        Answer answer;
-        EXPECT_EQ(ipc_exchange(channel_cb, 3400, nullptr, 0, CGI_TEXT, c.context), IPC_ANSWERED);
+        Output answer;
+        {
+            IpcOutcome r = ipc_exchange(channel_cb, 3400, nullptr, 0, CGI_TEXT, c.context);
+            EXPECT_EQ(r.done, IPC_ANSWERED);
+            r.answer.write();
+        }
         EXPECT_EQ(answer.text(), std::string("Content-type: text/plain\r\n\r\n") + c.answer);
         // Outside a reply handler there is no context to read.
         EXPECT_EQ(ipc_exchange_context(), nullptr);
@@ -546,9 +592,10 @@ TEST_F(IpcTest, RepliesFedWithoutARequestCarryTheContextToo)
     QxMsgHeader h{};
     h.code = 8400;
     h.length = sizeof ok;
-    Answer answer;
+    Output answer;
     ipc_await_reply(3400, &asked);
     ipc_deliver_reply(channel_cb, &h, &ok);
+    ipc_close_exchange().write();
     EXPECT_EQ(answer.text(), "Content-type: text/plain\r\n\r\nchannel 5");
     EXPECT_EQ(asked.echoed, 5);
 }
@@ -571,7 +618,7 @@ TEST_F(IpcTest, NoticesSendTheirPayloadsBytesAndWaitForNothing)
         {3282, {1, 2, 3, 4}},
         {1401, {}},
     };
-    Answer answer;
+    Output answer;
     EXPECT_EQ(ipc_notice(1404, int32_t{9}), 0);
     EXPECT_EQ(ipc_notice(1409, Pair{1, -2}), 0);
     EXPECT_EQ(ipc_notice(1415, ipc_channel_mask(0x8000000100000005ull)), 0);

@@ -1,19 +1,29 @@
 #pragma once
-// Two handlers for registry tests: each says which one ran, with what, and
-// returns a result of its own, so a dispatch shows the row it reached.
+// Two handlers for registry tests: each says which one ran, with what, so
+// a dispatch shows the row it reached. They answer nothing.
+
+#include "frontend/dispatchreq.h"
 
 #include <string>
 
 inline std::string g_called;
 
-inline int handler_a(const char *p)
+inline Answer handler_a(const char *p)
 {
     g_called = std::string("a:") + p;
-    return 7;
+    return {};
 }
 
-inline int handler_b(const char *p)
+inline Answer handler_b(const char *p)
 {
     g_called = std::string("b:") + p;
-    return 8;
+    return {};
+}
+
+// Dispatches name and says which handler ran, with what ("" for none).
+inline std::string dispatched(const char *name, const char *param)
+{
+    g_called.clear();
+    DispatchWebReq(name, param);
+    return g_called;
 }

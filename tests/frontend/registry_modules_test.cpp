@@ -39,7 +39,7 @@ std::vector<std::string> registered_names()
 TEST(ModuleTables, OneNameIsFoundWithoutFillingTheRegistry)
 {
     const nvrtest::DeviceRoot &dev = proc_root();
-    EXPECT_EQ(DispatchWebReq("/3001", "x"), 7);
+    EXPECT_EQ(dispatched("/3001", "x"), "a:x");
     EXPECT_EQ(g_called, "a:x");
     ASSERT_NE(web_request_row("/3000"), nullptr);
     EXPECT_EQ(web_request_row("/3000")->upload, WEBREQ_UPLOAD_PART);
@@ -58,14 +58,14 @@ TEST(ModuleTables, RegisteredByModuleNumberAndAClashingTableRefusedWhole)
     EXPECT_EQ(web_registered_count(), 5);
     const std::string log = dev.read_file("/mnt/nand/cgi_log.txt");
     EXPECT_NE(log.find(" in : [zorp debug] WEBREQ duplicate name(/2000)\n"), std::string::npos) << log;
-    EXPECT_EQ(DispatchWebReq("/2000", "y"), 7);
-    EXPECT_EQ(DispatchWebReq("/4000", "y"), 0);
+    EXPECT_EQ(dispatched("/2000", "y"), "a:y");
+    EXPECT_EQ(dispatched("/4000", "y"), "");
     EXPECT_EQ(web_request_row("/none"), nullptr);
     EXPECT_EQ(web_request_row("/3000")->upload, WEBREQ_UPLOAD_PART);
 
     // Module rows leave like any others, and their slots are taken again.
     ASSERT_EQ(WebResUnregister(first, 2), 0);
-    EXPECT_EQ(DispatchWebReq("/2000", "y"), 0);
+    EXPECT_EQ(dispatched("/2000", "y"), "");
     const WebReqRow later[] = {{"/5000", handler_a}};
     ASSERT_EQ(WebResRegister(later, 1), 0);
     EXPECT_EQ(registered_names(), (std::vector<std::string>{"/5000", "/1000", "/3000", "/3001"}));

@@ -30,18 +30,18 @@ TEST(Registry, DispatchesExactNamesOnly)
     proc_root();
     const WebReqRow rows[] = {{"/json", handler_a}, {"/vb.htm", handler_b}};
     ASSERT_EQ(WebResRegister(rows, 2), 0);
-    EXPECT_EQ(DispatchWebReq("/vb.htm", "x"), 8);
+    EXPECT_EQ(dispatched("/vb.htm", "x"), "b:x");
     EXPECT_EQ(g_called, "b:x");
     g_called.clear();
     for (const char *miss : {"/JSON", "/json ", "/jso", "", "/vb.htmx"})
-        EXPECT_EQ(DispatchWebReq(miss, "x"), 0) << miss;
-    EXPECT_EQ(DispatchWebReq(nullptr, "x"), 0);
+        EXPECT_EQ(dispatched(miss, "x"), "") << miss;
+    EXPECT_EQ(dispatched(nullptr, "x"), "");
     EXPECT_EQ(g_called, "");
     ASSERT_NE(FindWebRes("/json"), nullptr);
     EXPECT_EQ(FindWebRes("/json")->handler, handler_a);
 
     EXPECT_EQ(WebResUnregister(rows, 1), 0);
-    EXPECT_EQ(DispatchWebReq("/json", "x"), 0);
+    EXPECT_EQ(dispatched("/json", "x"), "");
     EXPECT_EQ(web_registered_count(), 1);
     EXPECT_EQ(WebResUnregister(rows + 1, 1), 0);
     EXPECT_EQ(WebResRegister(nullptr, 1), -1);
@@ -57,14 +57,14 @@ TEST(Registry, HoldsAtMost511RowsAndRefusesAWholeTable)
     std::vector<WebReqRow> twelve = make_rows(12, 5000);
     EXPECT_EQ(WebResRegister(twelve.data(), 12), -1); // would reach 512
     EXPECT_EQ(web_registered_count(), 500);
-    EXPECT_EQ(DispatchWebReq("/5000", ""), 0);
+    EXPECT_EQ(dispatched("/5000", ""), "");
     std::string log = dev.read_file("/mnt/nand/cgi_log.txt");
     EXPECT_NE(log.find("  dispatchreq.c:62 in : [zorp debug] WEBREQ exceeded maximum value(MAX_WEBREQ_COUNT)\n"),
               std::string::npos)
         << log;
     std::vector<WebReqRow> eleven = make_rows(11, 6000);
     EXPECT_EQ(WebResRegister(eleven.data(), 11), 0); // reaches 511
-    EXPECT_EQ(DispatchWebReq("/6010", "p"), 7);
+    EXPECT_EQ(dispatched("/6010", "p"), "a:p");
 
     // Freed slots are reused lowest first.
     ASSERT_EQ(WebResUnregister(big.data(), 2), 0);
@@ -73,7 +73,7 @@ TEST(Registry, HoldsAtMost511RowsAndRefusesAWholeTable)
     ASSERT_NE(web_registered_row(0), nullptr);
     EXPECT_STREQ(web_registered_row(0)->name, "/7000");
     EXPECT_STREQ(web_registered_row(1)->name, "/1002");
-    EXPECT_EQ(DispatchWebReq("/7000", "p"), 8);
+    EXPECT_EQ(dispatched("/7000", "p"), "b:p");
     WebResUnregister(big.data(), 500);
     WebResUnregister(eleven.data(), 11);
     WebResUnregister(again, 1);
@@ -111,16 +111,16 @@ TEST(Registry, ANameRegisteredTwiceRefusesTheWholeTable)
         EXPECT_TRUE(added.size() >= tail.size() && added.compare(added.size() - tail.size(), tail.size(), tail) == 0)
             << added;
         EXPECT_EQ(web_registered_count(), 2);
-        EXPECT_EQ(DispatchWebReq("/3000", "x"), 0);
-        EXPECT_EQ(DispatchWebReq("/123456", "x"), 0);
-        EXPECT_EQ(DispatchWebReq("/2000", "x"), 7); // the first table keeps its name
+        EXPECT_EQ(dispatched("/3000", "x"), "");
+        EXPECT_EQ(dispatched("/123456", "x"), "");
+        EXPECT_EQ(dispatched("/2000", "x"), "a:x"); // the first table keeps its name
     }
 
     // Names that only look alike are different names.
     const WebReqRow alike[] = {{"/JSON", handler_b}, {"/json ", handler_b}, {"/20000", handler_b}, {"/200", handler_b}};
     EXPECT_EQ(WebResRegister(alike, 4), 0);
-    EXPECT_EQ(DispatchWebReq("/JSON", "x"), 8);
-    EXPECT_EQ(DispatchWebReq("/json", "x"), 7);
+    EXPECT_EQ(dispatched("/JSON", "x"), "b:x");
+    EXPECT_EQ(dispatched("/json", "x"), "a:x");
     WebResUnregister(alike, 4);
     WebResUnregister(first, 2);
     EXPECT_EQ(web_registered_count(), 0);
@@ -137,7 +137,7 @@ TEST(Registry, NamesStayFoundAfterOthersAreRemoved)
         ASSERT_EQ(WebResUnregister(&rows[i], 1), 0);
     EXPECT_EQ(web_registered_count(), 250);
     for (size_t i = 0; i < rows.size(); i++)
-        EXPECT_EQ(DispatchWebReq(rows[i].name, ""), i % 2 ? 7 : 0) << rows[i].name;
+        EXPECT_EQ(dispatched(rows[i].name, ""), i % 2 ? "a:" : "") << rows[i].name;
     std::vector<WebReqRow> odd;
     for (size_t i = 1; i < rows.size(); i += 2)
         odd.push_back(rows[i]);

@@ -197,7 +197,7 @@ TEST_F(StorageTest, FormatAnswersByStatusAndLogsItsResult)
     struct Case {
         int32_t reply_code;
         int32_t status;
-        Answer answer;
+        nvrtest::Answer answer;
         int32_t result;
     } cases[] = {
         {8434, 0, answer::text("OK"), 1},

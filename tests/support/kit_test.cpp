@@ -36,7 +36,7 @@ TEST(RequestKitAnswers, WholeOutputIsCompared)
     struct Case {
         const char *what;
         std::string output;
-        Answer expected;
+        nvrtest::Answer expected;
         bool equal;
     } cases[] = {
         {"json-c's spacing is not significant", json + R"({ "a": 1, "b": [ 2 ] })", answer::json(R"({"a":1,"b":[2]})"),

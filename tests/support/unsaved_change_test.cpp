@@ -21,7 +21,7 @@ struct UnsavedCase {
     const char *name;
     const char *path;
     const char *body;
-    Answer refused; // the request's answer to refused input
+    nvrtest::Answer refused; // the request's answer to refused input
 };
 
 const UnsavedCase kCases[] = {

@@ -414,8 +414,8 @@ WaitedRequest json_getter(const char *path, const char *body, int32_t code, Byte
 
 // Requests that stay silent on a body that is not JSON and answer a short
 // reply with the error of their kind.
-WaitedRequest silent(const char *path, const char *body, int32_t code, Bytes reply, Answer answer, size_t record_size,
-                     Answer short_answer)
+WaitedRequest silent(const char *path, const char *body, int32_t code, Bytes reply, nvrtest::Answer answer,
+                     size_t record_size, nvrtest::Answer short_answer)
 {
     return {.path = path,
             .body = body,
