@@ -85,8 +85,7 @@ Answer Answer::redirect(const char *url)
     return a;
 }
 
-Answer &&Answer::with_cookie(const char *name, const char *value, int seconds, const char *path,
-                             const char *domain) &&
+Answer &&Answer::with_cookie(const char *name, const char *value, int seconds, const char *path, const char *domain) &&
 {
     cookies_.push_back({name ? name : "", value ? value : "", path ? path : "", domain ? domain : "", seconds});
     return std::move(*this);

@@ -681,3 +681,16 @@ TEST(ReplyReaders, RecordsAndTextsStayInsideThePayload)
     EXPECT_EQ(ipc_read_i32(payload, sizeof payload, 27, -1), -1);
     EXPECT_EQ(ipc_read_i32(payload, sizeof payload, 1000, -1), -1);
 }
+
+// One answer per request also inside one reply handler: its first answer
+// stands, a second one is dropped, never written after it.
+TEST(IpcReplies, TheFirstAnswerOfAnExchangeStands)
+{
+    Output answer;
+    EXPECT_EQ(as_reply_handler([] {
+                  ipc_reply_text("first");
+                  return ipc_reply_error(CGI_JSON);
+              }),
+              IPC_ANSWERED);
+    EXPECT_EQ(answer.text(), "Content-type: text/plain\r\n\r\nfirst");
+}
