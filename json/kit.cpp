@@ -52,6 +52,40 @@ bool has_scalar(json_object *obj, const char *key)
                  json_object_is_type(v, json_type_string));
 }
 
+bool member_passes(json_object *obj, const MemberRule &rule)
+{
+    switch (rule.kind) {
+    case MemberKind::Present:
+        return has(obj, rule.key);
+    case MemberKind::Int:
+        return int_in(obj, rule.key, rule.low, rule.high);
+    case MemberKind::IntOrZero:
+        return int_or_zero_in(obj, rule.key, rule.low, rule.high);
+    case MemberKind::Scalar:
+        return has_scalar(obj, rule.key);
+    case MemberKind::NonEmptyText:
+        return is_nonempty_text(member(obj, rule.key));
+    case MemberKind::OneOf: {
+        if (!has(obj, rule.key))
+            return false;
+        const int32_t v = get_int(obj, rule.key);
+        for (size_t i = 0; i < rule.value_count; ++i)
+            if (rule.values[i] == v)
+                return true;
+        return false;
+    }
+    }
+    return false;
+}
+
+const MemberRule *first_refused(json_object *obj, const MemberRule *rules, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!obj || !member_passes(obj, rules[i]))
+            return &rules[i];
+    return nullptr;
+}
+
 json_object *array_member(json_object *obj, const char *key)
 {
     json_object *value = member(obj, key);

@@ -63,6 +63,87 @@ inline bool int_not_negative(json_object *obj, const char *key) { return int_in(
 bool has_scalar(json_object *obj, const char *key);
 // An index taken from a request names one of count entries.
 inline bool index_in(int64_t v, int64_t count) { return v >= 0 && v < count; }
+// ---- member declarations ----
+//
+// A request's member checks declared once, in the order the request checks
+// them, instead of a chain of calls:
+//
+//     constexpr MemberRule kGeneral[] = {
+//         scalar("mainResolution"),
+//         int_rule("audioOutputOn", 0, 1),
+//         present("hostname"),
+//         int_rule("deviceId", 0, 256),
+//     };
+//     if (!members_ok(r, kGeneral))
+//         return {};
+//
+// Each rule reads the member exactly as the check function of its kind
+// does (int_in, int_or_zero_in, has_scalar, has, is_nonempty_text), so a
+// declaration refuses what the chain refused. A rule's fail is the answer
+// kind a failure of that member answers (CGI_TEXT, CGI_JSON; -1 nothing)
+// where a request answers members differently: first_refused gives the
+// rule, and its fail says what to answer.
+enum class MemberKind : uint8_t {
+    Present,      // has(): present, any value
+    Int,          // int_in(): present, low..high
+    IntOrZero,    // int_or_zero_in(): absent reads 0, low..high
+    Scalar,       // has_scalar(): a number or a text
+    NonEmptyText, // is_nonempty_text() of the member
+    OneOf,        // present and one of the listed values
+};
+struct MemberRule {
+    const char *key;
+    MemberKind kind = MemberKind::Present;
+    int32_t low = INT32_MIN;
+    int32_t high = INT32_MAX;
+    const int32_t *values = nullptr; // OneOf
+    uint8_t value_count = 0;
+    int8_t fail = -1;
+};
+constexpr MemberRule present(const char *key, int fail = -1)
+{
+    return {key, MemberKind::Present, INT32_MIN, INT32_MAX, nullptr, 0, static_cast<int8_t>(fail)};
+}
+constexpr MemberRule int_rule(const char *key, int32_t low, int32_t high, int fail = -1)
+{
+    return {key, MemberKind::Int, low, high, nullptr, 0, static_cast<int8_t>(fail)};
+}
+constexpr MemberRule not_negative(const char *key, int fail = -1) { return int_rule(key, 0, INT32_MAX, fail); }
+constexpr MemberRule zero_or_int(const char *key, int32_t low, int32_t high, int fail = -1)
+{
+    return {key, MemberKind::IntOrZero, low, high, nullptr, 0, static_cast<int8_t>(fail)};
+}
+constexpr MemberRule scalar(const char *key, int fail = -1)
+{
+    return {key, MemberKind::Scalar, INT32_MIN, INT32_MAX, nullptr, 0, static_cast<int8_t>(fail)};
+}
+constexpr MemberRule nonempty_text(const char *key, int fail = -1)
+{
+    return {key, MemberKind::NonEmptyText, INT32_MIN, INT32_MAX, nullptr, 0, static_cast<int8_t>(fail)};
+}
+template <size_t N>
+constexpr MemberRule one_of(const char *key, const int32_t (&values)[N], int fail = -1)
+{
+    static_assert(N > 0 && N < 256);
+    return {key, MemberKind::OneOf, INT32_MIN, INT32_MAX, values, static_cast<uint8_t>(N), static_cast<int8_t>(fail)};
+}
+
+// Whether obj's member passes the rule.
+bool member_passes(json_object *obj, const MemberRule &rule);
+// The first rule obj's members fail, in declaration order; null when all
+// pass (a missing obj fails the first rule).
+const MemberRule *first_refused(json_object *obj, const MemberRule *rules, size_t count);
+template <size_t N>
+const MemberRule *first_refused(json_object *obj, const MemberRule (&rules)[N])
+{
+    return first_refused(obj, rules, N);
+}
+template <size_t N>
+bool members_ok(json_object *obj, const MemberRule (&rules)[N])
+{
+    return first_refused(obj, rules, N) == nullptr;
+}
+
 // Text members and elements; absent reads as absent_text.
 const char *get_text(json_object *obj, const char *key, const char *absent_text);
 const char *element_text(json_object *array, size_t i, const char *absent_text);

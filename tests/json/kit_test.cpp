@@ -168,3 +168,55 @@ TEST(JsonKitTest, RecordTextFieldsStopAtTheirWidth)
 }
 
 } // namespace
+
+// A declaration refuses exactly what the chain of kit checks it stands for
+// refuses, and names the first member that failed, with its answer.
+TEST(JsonKitTest, MemberDeclarationsRefuseWhatTheirChecksRefuse)
+{
+    static constexpr int32_t kModes[] = {1, 2, 4};
+    static constexpr MemberRule kRules[] = {
+        present("name"),          int_rule("id", 0, 15, 1), zero_or_int("chn", 0, 63), scalar("res"),
+        nonempty_text("host", 0), one_of("mode", kModes),   not_negative("interval"),
+    };
+    auto chain = [](json_object *o) {
+        return has(o, "name") && int_in(o, "id", 0, 15) && int_or_zero_in(o, "chn", 0, 63) && has_scalar(o, "res") &&
+               is_nonempty_text(member(o, "host")) && has(o, "mode") &&
+               (get_int(o, "mode") == 1 || get_int(o, "mode") == 2 || get_int(o, "mode") == 4) &&
+               int_not_negative(o, "interval");
+    };
+    const std::string good = R"("name":"n","id":15,"res":"1080p","host":"h","mode":4,"interval":0)";
+    const struct {
+        std::string body;
+        const char *refused; // the first failing key, or null
+    } cases[] = {
+        {"{" + good + "}", nullptr},
+        {R"({"name":1,"id":15,"res":"1080p","host":"h","mode":4,"interval":0})", nullptr},
+        {R"({"id":15,"res":"1080p","host":"h","mode":4,"interval":0})", "name"},
+        {R"({"name":null,"id":15,"res":"1080p","host":"h","mode":4,"interval":0})", "name"},
+        {R"({"name":1,"id":16,"res":"1080p","host":"h","mode":4,"interval":0})", "id"},
+        {R"({"name":1,"id":"7","chn":64,"res":"1080p","host":"h","mode":4,"interval":0})", "chn"},
+        {R"({"name":1,"id":0,"chn":-1,"res":[],"host":"h","mode":4,"interval":0})", "chn"},
+        {R"({"name":1,"id":0,"res":[],"host":"h","mode":4,"interval":0})", "res"},
+        {R"({"name":1,"id":0,"res":2,"host":"","mode":4,"interval":0})", "host"},
+        {R"({"name":1,"id":0,"res":2,"host":7,"mode":4,"interval":0})", "host"},
+        {R"({"name":1,"id":0,"res":2,"host":"h","mode":3,"interval":0})", "mode"},
+        {R"({"name":1,"id":0,"res":2,"host":"h","interval":0})", "mode"},
+        {R"({"name":1,"id":0,"res":2,"host":"h","mode":1,"interval":-1})", "interval"},
+        {R"({"name":1,"id":0,"res":2,"host":"h","mode":1,"interval":4294967296})", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        JsonPtr o = parse_object(c.body.c_str());
+        ASSERT_TRUE(o);
+        const MemberRule *bad = first_refused(o.get(), kRules);
+        EXPECT_EQ(bad == nullptr, chain(o.get()));
+        EXPECT_EQ(members_ok(o.get(), kRules), c.refused == nullptr);
+        if (c.refused) {
+            ASSERT_NE(bad, nullptr);
+            EXPECT_STREQ(bad->key, c.refused);
+        }
+    }
+    EXPECT_EQ(first_refused(nullptr, kRules), &kRules[0]) << "no object: the first rule fails";
+    EXPECT_EQ(kRules[1].fail, 1) << "a rule carries what its failure answers";
+    EXPECT_EQ(kRules[0].fail, -1);
+}
