@@ -145,10 +145,10 @@ const Ipv4Keys kPort2Keys{"enableNetwork2", "networkType2", "ipAddr2", "netmask2
 
 } // namespace
 
-int on_get_network_info(const char *param)
+Answer on_get_network_info(const char *param)
 {
     if (!param)
-        return -1;
+        return {};
     int view = atoi(param);
     network_info rec;
     read_network(QXDB_PATH, &rec);
@@ -168,15 +168,14 @@ int on_get_network_info(const char *param)
     } else {
         add_int(o, "defaultRoute", 0);
     }
-    cgi_answer_json(o);
-    return 0;
+    return Answer::json(o);
 }
 
-int on_set_network_info(const char *param)
+Answer on_set_network_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     const int32_t conflict = get_int(o, "Conflict");
     const int32_t slave_clear = get_int(o, "slaveClear");
@@ -188,7 +187,7 @@ int on_set_network_info(const char *param)
         // A mode the daemon does not know would store nothing yet report a
         // change: the request is refused as a failed check.
         if (!valid_mode(rec.mode))
-            return -1;
+            return {};
         if (rec.mode == NETWORK_MODE_SEPARATE) {
             take_ipv4(o, rec.port1, kPort1Keys);
             take_ipv4(o, rec.port2, kPort2Keys);
@@ -205,7 +204,7 @@ int on_set_network_info(const char *param)
             write_network_bond(QXDB_PATH, &rec);
         }
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
 
     ipc_notice(3023, slave_clear);
@@ -219,25 +218,22 @@ int on_set_network_info(const char *param)
         cgi_send_log_info(&log, on_network_ipc_callback);
     }
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_get_network_mode(const char *)
+Answer on_get_network_mode(const char *)
 {
     char text[16];
     snprintf(text, sizeof text, "%d", read_network_mode(QXDB_PATH));
-    cgi_writeback_webserver(CGI_TEXT, text);
-    return 0;
+    return Answer::text(text);
 }
 
-int on_restart_network(const char *)
+Answer on_restart_network(const char *)
 {
     char zero[32] = {};
     ipc_notice(1712, zero);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 void mac_add_colons(const char *in, char *out, size_t size)
@@ -253,7 +249,7 @@ void mac_add_colons(const char *in, char *out, size_t size)
     out[n] = '\0';
 }
 
-int on_get_mac0(const char *)
+Answer on_get_mac0(const char *)
 {
     char conf[64];
     read_mac_conf(conf, sizeof conf);
@@ -262,33 +258,30 @@ int on_get_mac0(const char *)
     mac_add_colons(conf, mac.data(), mac.size());
     JsonPtr out(json_object_new_object());
     add_text(out.get(), "mac0", mac.c_str());
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
 // ---- address conflicts ----
 
-int on_ip_conflict(const char *param)
+Answer on_ip_conflict(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     IpConflict req;
     copy_member_text(req.ip, body.get(), "ip", NULL_TEXT);
-    exchange(3005, &req, sizeof req, CGI_TEXT);
-    return 0;
+    return exchange(3005, &req, sizeof req, CGI_TEXT).answer;
 }
 
-int on_ip_conflict_by_dev(const char *param)
+Answer on_ip_conflict_by_dev(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     IpConflictByDev req;
     copy_member_text(req.dev, body.get(), "dev", NULL_TEXT);
     copy_member_text(req.ip, body.get(), "ip", NULL_TEXT);
-    exchange(3006, &req, sizeof req, CGI_TEXT);
-    return 0;
+    return exchange(3006, &req, sizeof req, CGI_TEXT).answer;
 }
 
 int on_ip_conflict_cb(int count, const void *payload, uint32_t length)
@@ -300,28 +293,23 @@ int on_ip_conflict_cb(int count, const void *payload, uint32_t length)
 
 // ---- default route ----
 
-int on_cgi_set_default_route(const char *param)
+Answer on_cgi_set_default_route(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_JSON);
     int32_t port = get_int(body.get(), "defaultRoute");
     {
         StoreTransaction tx(QXDB_PATH);
         network_info rec;
-        if (read_network(QXDB_PATH, &rec) != 0) {
-            cgi_error_to_webserver(CGI_JSON);
-            return -1;
-        }
+        if (read_network(QXDB_PATH, &rec) != 0)
+            return Answer::error(CGI_JSON);
         rec.defaultRoute = port;
         write_network(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
-    exchange(1724, &port, sizeof port, CGI_JSON);
-    return 0;
+    return exchange(1724, &port, sizeof port, CGI_JSON).answer;
 }
 
 int on_cgi_set_default_route_cb(int count, const void *payload, uint32_t length)

@@ -7,6 +7,7 @@
 
 #include "frontend/cgi.h"
 #include "frontend/web_utils.h"
+#include "json/fields.h"
 #include "json/kit.h"
 #include "modules/network/wire.h"
 #include "platform/client_files.h"
@@ -37,7 +38,7 @@ namespace {
 #define SSL_REQUEST SSL_TMP_DIR "/ssl_cert.csr"
 #define SSL_REQUEST_NAME "ssl_cert.csr"
 
-enum { CERT_SELF_MADE = 0, CHUNK = 4095 };
+enum { CERT_SELF_MADE = 0 };
 
 bool exists(const char *device_path) { return access(dev_path(device_path).c_str(), F_OK) == 0; }
 
@@ -147,34 +148,62 @@ bool present(const char *device_path)
     return lstat(dev_path(device_path).c_str(), &st) == 0;
 }
 
+#define ORDER_T(m) WIRE_MEMBER_NULL(CertOrder, m, nullptr, #m)
+constexpr WireField kOrder[] = {
+    WIRE_MEMBER(CertOrder, InstallType, nullptr, "InstallType"),
+    ORDER_T(Country),
+    ORDER_T(CommonName),
+    ORDER_T(Password),
+    ORDER_T(Province),
+    ORDER_T(Region),
+    ORDER_T(Organization),
+    ORDER_T(Company),
+    ORDER_T(Email),
+};
+// Only a self-made certificate has a validity.
+constexpr WireField kSelfMadeOrder[] = {
+    WIRE_MEMBER(CertOrder, Validity, nullptr, "Validity"),
+    ORDER_T(startTime),
+    ORDER_T(endTime),
+};
+#undef ORDER_T
+constexpr WireTable kOrderTable = WIRE_TABLE(kOrder, sizeof(CertOrder));
+constexpr WireTable kSelfMadeOrderTable = WIRE_TABLE(kSelfMadeOrder, sizeof(CertOrder));
+static_assert(wire_fields_fit(kOrderTable) && wire_fields_fit(kSelfMadeOrderTable));
+
+// The installed certificate's parameters, and the request's under names of
+// their own.
+constexpr WireField kCertParams[] = {
+    WIRE_MEMBER(ssl_params, country, "country", nullptr),
+    WIRE_MEMBER(ssl_params, common_name, "common_name", nullptr),
+    WIRE_MEMBER(ssl_params, email, "email", nullptr),
+    WIRE_MEMBER(ssl_params, dates, "dates", nullptr),
+};
+constexpr WireField kRequestParams[] = {
+    WIRE_MEMBER(ssl_params, country, "country_req", nullptr),
+    WIRE_MEMBER(ssl_params, common_name, "common_name_req", nullptr),
+    WIRE_MEMBER(ssl_params, email, "email_req", nullptr),
+};
+constexpr WireTable kCertParamsTable = WIRE_TABLE(kCertParams, sizeof(ssl_params));
+constexpr WireTable kRequestParamsTable = WIRE_TABLE(kRequestParams, sizeof(ssl_params));
+static_assert(wire_fields_fit(kCertParamsTable) && wire_fields_fit(kRequestParamsTable));
+
 } // namespace
 
-int on_create_https_cert(const char *param)
+Answer on_create_https_cert(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     CertOrder order;
     memset(&order, 0, sizeof order);
-    order.InstallType = get_int(o, "InstallType");
-    if (order.InstallType == CERT_SELF_MADE) {
-        order.Validity = get_int(o, "Validity");
-        copy_member_text(order.startTime, o, "startTime", NULL_TEXT);
-        copy_member_text(order.endTime, o, "endTime", NULL_TEXT);
-    }
-    copy_member_text(order.Country, o, "Country", NULL_TEXT);
-    copy_member_text(order.CommonName, o, "CommonName", NULL_TEXT);
-    copy_member_text(order.Password, o, "Password", NULL_TEXT);
-    copy_member_text(order.Province, o, "Province", NULL_TEXT);
-    copy_member_text(order.Region, o, "Region", NULL_TEXT);
-    copy_member_text(order.Organization, o, "Organization", NULL_TEXT);
-    copy_member_text(order.Company, o, "Company", NULL_TEXT);
-    copy_member_text(order.Email, o, "Email", NULL_TEXT);
+    fields_from_json(o, &order, kOrderTable);
+    if (order.InstallType == CERT_SELF_MADE)
+        fields_from_json(o, &order, kSelfMadeOrderTable);
 
     prepare_signing_dir();
-    exchange(3316, &order, sizeof order, CGI_TEXT);
-    return 0;
+    return exchange(3316, &order, sizeof order, CGI_TEXT).answer;
 }
 
 int on_resp_create_cert(int, const void *, uint32_t)
@@ -185,7 +214,7 @@ int on_resp_create_cert(int, const void *, uint32_t)
     return ipc_reply_text("OK");
 }
 
-int on_get_cert_info(const char *)
+Answer on_get_cert_info(const char *)
 {
     JsonPtr out(json_object_new_object());
     json_object *o = out.get();
@@ -198,48 +227,29 @@ int on_get_cert_info(const char *)
         ssl_params rec;
         read_ssl_params(QXDB_PATH, &rec, SSL_PARAMS_CERT);
         add_text(o, "checkfile", "OK");
-        add_text_field(o, "country", rec.country);
-        add_text_field(o, "common_name", rec.common_name);
-        add_text_field(o, "email", rec.email);
-        add_text_field(o, "dates", rec.dates);
+        fields_to_json(o, &rec, sizeof rec, kCertParamsTable);
     }
-    cgi_answer_json(o);
-    return 0;
+    return Answer::json(o);
 }
 
-int on_download_cert_req(const char *)
+Answer on_download_cert_req(const char *)
 {
-    if (!exists(SSL_REQUEST)) {
-        cgi_writeback_webserver(CGI_TEXT, "NotFile");
-        return 0;
-    }
-    FILE *in = fopen(dev_path(SSL_REQUEST).c_str(), "rb");
-    if (!in)
-        return -1;
-    FILE *out = cgiOut ? cgiOut : stdout;
-    fputs("Content-Type:application/octet-stream\r\n", out);
-    fprintf(out, "Content-Disposition: attachment; filename= %s\r\n\r\n", SSL_REQUEST_NAME);
-    char buf[CHUNK];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, in)) > 0)
-        fwrite(buf, 1, n, out);
-    fflush(out);
-    fclose(in);
-    return 0;
+    if (!exists(SSL_REQUEST))
+        return Answer::text("NotFile");
+    return Answer::download(open(dev_path(SSL_REQUEST).c_str(), O_RDONLY | O_CLOEXEC), SSL_REQUEST_NAME);
 }
 
-int on_delete_cert_req(const char *)
+Answer on_delete_cert_req(const char *)
 {
     ipc_notice(3317);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_install_cert(const char *param)
+Answer on_install_cert(const char *param)
 {
     if (!is_upload_path(param))
-        return -1;
+        return {};
     const std::string upload = dev_path(param);
     const char *const argv[] = {"qxprofile", "-i", upload.c_str(), nullptr};
     run_command(argv);
@@ -251,11 +261,9 @@ int on_install_cert(const char *param)
     if (!kept || RemoveFile(param, SSL_CERT) != 0) {
         // An upload that is not installed must not stay in the RAM-backed /tmp.
         unlink(upload.c_str());
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
+        return Answer::error(CGI_TEXT);
     }
-    exchange(3318, nullptr, 0, CGI_TEXT);
-    return 0;
+    return exchange(3318, nullptr, 0, CGI_TEXT).answer;
 }
 
 int on_resp_install_cert(int count, const void *payload, uint32_t length)
@@ -263,7 +271,7 @@ int on_resp_install_cert(int count, const void *payload, uint32_t length)
     return ipc_reply_text(count >= 1 && ipc_read_i32(payload, length, 0) == 1 ? "OK" : "Error");
 }
 
-int on_delete_cert(const char *)
+Answer on_delete_cert(const char *)
 {
     set_param_int(QXDB_PATH, "httpsenable", 0);
     for (const char *path : {SSL_CERT, SSL_DIR "/" SSL_REQUEST_NAME})
@@ -281,35 +289,30 @@ int on_delete_cert(const char *)
     ipc_notice(3320);
     ipc_notice(3322, off);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_set_https_enable(const char *param)
+Answer on_set_https_enable(const char *param)
 {
     JsonPtr body = parse_object(param);
     int32_t enable = body ? get_int(body.get(), "httpsenable") : 0;
-    if (enable != 0 && !exists(SSL_CERT)) {
-        cgi_writeback_webserver(CGI_TEXT, "NOFILE");
-        return 0;
-    }
+    if (enable != 0 && !exists(SSL_CERT))
+        return Answer::text("NOFILE");
     // Stored before the daemon is told, so that it reads the new value.
     set_param_int(QXDB_PATH, "httpsenable", enable);
     ipc_notice(3322, enable);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_get_https_enable(const char *)
+Answer on_get_https_enable(const char *)
 {
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "enable", get_param_int(QXDB_PATH, "httpsenable", 0));
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
-int on_get_cert_req_info(const char *)
+Answer on_get_cert_req_info(const char *)
 {
     JsonPtr out(json_object_new_object());
     json_object *o = out.get();
@@ -319,12 +322,9 @@ int on_get_cert_req_info(const char *)
         ssl_params rec;
         read_ssl_params(QXDB_PATH, &rec, SSL_PARAMS_REQUEST);
         add_text(o, "checkfile", "OK");
-        add_text_field(o, "country_req", rec.country);
-        add_text_field(o, "common_name_req", rec.common_name);
-        add_text_field(o, "email_req", rec.email);
+        fields_to_json(o, &rec, sizeof rec, kRequestParamsTable);
     }
-    cgi_answer_json(o);
-    return 0;
+    return Answer::json(o);
 }
 
 } // namespace network

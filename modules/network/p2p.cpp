@@ -40,11 +40,11 @@ constexpr WireField kStatus[] = {
 constexpr WireTable kStatusTable = WIRE_TABLE(kStatus, sizeof(P2pStatus));
 static_assert(wire_fields_fit(kStatusTable));
 
-int answer_int(int value)
+Answer answer_int(int value)
 {
     char text[16];
     snprintf(text, sizeof text, "%d", value);
-    return cgi_writeback_webserver(CGI_TEXT, text);
+    return Answer::text(text);
 }
 
 // The registration itself on a connected socket: the result code.
@@ -90,11 +90,7 @@ int register_device(int sock, const P2pRegister &block)
 
 } // namespace
 
-int on_get_p2p_info(const char *)
-{
-    exchange(3702, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_get_p2p_info(const char *) { return exchange(3702, nullptr, 0, CGI_JSON).answer; }
 
 int on_p2p_status_info_cb(int count, const void *payload, uint32_t)
 {
@@ -105,7 +101,7 @@ int on_p2p_status_info_cb(int count, const void *payload, uint32_t)
     return ipc_reply_json(out.get());
 }
 
-int on_set_p2p_info(const char *param)
+Answer on_set_p2p_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     const int32_t enable = get_int(body.get(), "enableP2P");
@@ -115,8 +111,7 @@ int on_set_p2p_info(const char *param)
     if (enable != 0) {
         rec.enable = enable;
         rec.region = region;
-        exchange(3700, &rec, sizeof rec, CGI_TEXT);
-        return 0;
+        return exchange(3700, &rec, sizeof rec, CGI_TEXT).answer;
     }
     {
         StoreTransaction tx(QXDB_PATH);
@@ -125,10 +120,9 @@ int on_set_p2p_info(const char *param)
         rec.region = region;
         write_p2p_info(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
     }
-    exchange(3701, &rec, sizeof rec, CGI_TEXT);
-    return 0;
+    return exchange(3701, &rec, sizeof rec, CGI_TEXT).answer;
 }
 
 int on_enable_p2p_cb(int count, const void *payload, uint32_t length)
@@ -160,7 +154,7 @@ int on_disable_p2p_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_text(ipc_read_i32(payload, length, 0) != 0 ? "ERR" : "OK");
 }
 
-int on_test_p2p(const char *param)
+Answer on_test_p2p(const char *param)
 {
     JsonPtr body = parse_object(param);
     P2pRegister block;
@@ -184,15 +178,10 @@ int on_test_p2p(const char *param)
         socket_connect(sock, address, P2P_SERVER_PORT) == 0)
         result = register_device(sock, block);
     socket_destroy(sock);
-    answer_int(result);
-    return 0;
+    return answer_int(result);
 }
 
-int on_cgi_p2p_unbind_device(const char *)
-{
-    exchange(2302, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_cgi_p2p_unbind_device(const char *) { return exchange(2302, nullptr, 0, CGI_JSON).answer; }
 
 int on_cgi_p2p_unbind_device_cb(int, const void *, uint32_t)
 {

@@ -5,6 +5,7 @@
 #include "modules/network/network.h"
 
 #include "frontend/web_utils.h"
+#include "json/fields.h"
 #include "json/kit.h"
 #include "modules/change.h"
 #include "modules/network/wire.h"
@@ -43,6 +44,19 @@ bool check_port_info(json_object *body)
 
 bool unchanged_or_usable(int32_t now, int32_t stored) { return now == stored || port_usable(now); }
 
+// The service ports as the page reads them; the service port itself is not
+// the page's to change.
+constexpr WireField kPorts[] = {
+    WIRE_MEMBER(port_info, enableSsh, "enableSsh", "enableSsh"),
+    WIRE_MEMBER(port_info, sshPort, "sshPort", "sshPort"),
+    WIRE_MEMBER(port_info, httpPort, "httpPort", "httpPort"),
+    WIRE_MEMBER(port_info, httpsPort, "httpsPort", "httpsPort"),
+    WIRE_MEMBER(port_info, rtspPort, "rtspPort", "rtspPort"),
+    WIRE_MEMBER(port_info, servicePort, "servicePort", nullptr),
+};
+constexpr WireTable kPortsTable = WIRE_TABLE(kPorts, sizeof(port_info));
+static_assert(wire_fields_fit(kPortsTable));
+
 } // namespace
 
 bool is_poe_reserved_port(int port)
@@ -55,7 +69,7 @@ bool is_poe_reserved_port(int port)
 
 bool port_usable(int port) { return !is_poe_reserved_port(port) && !is_port_use(port); }
 
-int on_get_port_info(const char *)
+Answer on_get_port_info(const char *)
 {
     port_info rec;
     read_port(QXDB_PATH, &rec);
@@ -68,12 +82,7 @@ int on_get_port_info(const char *)
 
     JsonPtr out(json_object_new_object());
     json_object *o = out.get();
-    add_int(o, "enableSsh", rec.enableSsh);
-    add_int(o, "sshPort", rec.sshPort);
-    add_int(o, "httpPort", rec.httpPort);
-    add_int(o, "httpsPort", rec.httpsPort);
-    add_int(o, "rtspPort", rec.rtspPort);
-    add_int(o, "servicePort", rec.servicePort);
+    fields_to_json(o, &rec, sizeof rec, kPortsTable);
     add_int(o, "enable_access", get_param_int(QXDB_PATH, "ch_access", 0));
     json_object *types = json_object_new_array();
     const int channels = clamp_channels(get_param_int(QXDB_PATH, "max_cameras", DEFAULT_MAX_CAMERAS));
@@ -90,25 +99,20 @@ int on_get_port_info(const char *)
     add_int(o, "enableMsg", msg == 0 || msg == 1 ? msg : 0);
     add_int(o, "push_stream", get_param_int(QXDB_PATH, "video_push_stream", 0));
     add_text(o, "pushNvrPos", pos);
-    cgi_answer_json(o);
-    return 0;
+    return Answer::json(o);
 }
 
-int on_set_port_info(const char *param)
+Answer on_set_port_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !check_port_info(body.get()))
-        return -1;
+        return {};
     json_object *o = body.get();
 
     port_info stored;
     read_port(QXDB_PATH, &stored);
     port_info rec = stored;
-    rec.enableSsh = get_int(o, "enableSsh");
-    rec.sshPort = get_int(o, "sshPort");
-    rec.httpPort = get_int(o, "httpPort");
-    rec.rtspPort = get_int(o, "rtspPort");
-    rec.httpsPort = get_int(o, "httpsPort");
+    fields_from_json(o, &rec, kPortsTable);
     const int32_t access = get_int(o, "enableAccess");
     const int32_t need_reboot = get_int(o, "needReboot");
     const int channels = clamp_channels(get_int(o, "channel_num"));
@@ -143,42 +147,41 @@ int on_set_port_info(const char *param)
             set_param_int(QXDB_PATH, "video_push_stream", get_int(o, "pushVideoStream"));
         }
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     if (access != get_param_int(QXDB_PATH, "ch_access", 0))
         ipc_notice(3618, access);
     if (!ports_usable) {
         cgi_stop_ipc();
-        cgi_writeback_webserver(CGI_TEXT, "POE_Port_Error");
-        return 0;
+        return Answer::text("POE_Port_Error");
     }
 
     ipc_notice(3617, msg_text);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_PORTS, 0, on_network_ipc_callback);
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    cgi_send_settings_changed("more", on_network_ipc_callback);
-    if (need_reboot != 0) {
-        cgi_log_operation(LOG_SUB_RESTART, LOG_PARAM_NONE, 0, on_network_ipc_callback);
-        ipc_notice(1703);
-    }
-    cgi_stop_ipc();
-    return 0;
+    // The daemon moves the services to their new ports, or restarts the
+    // device: either cuts the browser's connection, so "OK" goes out first.
+    return Answer::text("OK").then([need_reboot] {
+        cgi_send_settings_changed("more", on_network_ipc_callback);
+        if (need_reboot != 0) {
+            cgi_log_operation(LOG_SUB_RESTART, LOG_PARAM_NONE, 0, on_network_ipc_callback);
+            ipc_notice(1703);
+        }
+        cgi_stop_ipc();
+    });
 }
 
-int on_get_access_info(const char *)
+Answer on_get_access_info(const char *)
 {
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "access", get_param_int(QXDB_PATH, "ch_access", 0));
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
-int on_get_poe_max(const char *)
+Answer on_get_poe_max(const char *)
 {
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "max_poe_num", get_param_int(QXDB_PATH, "max_poe_num", 0));
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
 } // namespace network

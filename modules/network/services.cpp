@@ -26,14 +26,13 @@ enum {
 };
 
 // A stored change: the settings group's notice, its log record and "OK".
-int answer_changed(const char *group, int32_t log_param)
+Answer answer_changed(const char *group, int32_t log_param)
 {
     cgi_send_settings_changed(group, on_network_ipc_callback);
     if (log_param)
         cgi_log_operation(LOG_SUB_SETTINGS, log_param, 0, on_network_ipc_callback);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 int answer_first_int(int count, const void *payload, uint32_t length, const char *key)
@@ -72,11 +71,81 @@ constexpr WireField kSnmp[] = {
 constexpr WireTable kSnmpTable = WIRE_TABLE(kSnmp, sizeof(snmp_info));
 static_assert(wire_fields_fit(kSnmpTable));
 
+// The service ports the SNMP page shows beside its settings.
+constexpr WireField kSnmpPorts[] = {
+    WIRE_MEMBER(port_info, sshPort, "sshPort", nullptr),
+    WIRE_MEMBER(port_info, httpPort, "httpPort", nullptr),
+    WIRE_MEMBER(port_info, rtspPort, "rtspPort", nullptr),
+    WIRE_MEMBER(port_info, httpsPort, "httpsPort", nullptr),
+};
+constexpr WireTable kSnmpPortsTable = WIRE_TABLE(kSnmpPorts, sizeof(port_info));
+static_assert(wire_fields_fit(kSnmpPortsTable));
+
+constexpr WireField kPppoe[] = {
+    WIRE_MEMBER(pppoe_info, enable, "enable", "enable"),
+    WIRE_MEMBER(pppoe_info, autoConnect, "autoConnect", "autoConnect"),
+    WIRE_MEMBER_NULL(pppoe_info, userName, "userName", "userName"),
+    WIRE_MEMBER_NULL(pppoe_info, password, "password", "password"),
+};
+constexpr WireTable kPppoeTable = WIRE_TABLE(kPppoe, sizeof(pppoe_info));
+static_assert(wire_fields_fit(kPppoeTable));
+
+// The ports are answered under other names than the page sends them in.
+#define DDNS_T(m) WIRE_MEMBER_NULL(ddns_info, m, #m, #m)
+constexpr WireField kDdns[] = {
+    WIRE_MEMBER(ddns_info, enable, "enable", "enable"),
+    DDNS_T(domain),
+    DDNS_T(userName),
+    DDNS_T(password),
+    DDNS_T(hostName),
+    DDNS_T(ddnsurl),
+    DDNS_T(freeDNSHash),
+    WIRE_MEMBER(ddns_info, updateFreq, "updateFreq", "updateFreq"),
+    WIRE_MEMBER(ddns_info, httpPort, "http_port", "http"),
+    WIRE_MEMBER(ddns_info, rtspPort, "rtsp_port", "rtsp"),
+};
+#undef DDNS_T
+constexpr WireTable kDdnsTable = WIRE_TABLE(kDdns, sizeof(ddns_info));
+static_assert(wire_fields_fit(kDdnsTable));
+
+#define EMAIL_I(m) WIRE_MEMBER(email_info, m, #m, #m)
+#define EMAIL_T(m) WIRE_MEMBER_NULL(email_info, m, #m, #m)
+constexpr WireField kEmail[] = {
+    EMAIL_I(enable),     EMAIL_T(userName),   EMAIL_T(password),  EMAIL_T(smtpServer),   EMAIL_I(smtpPort),
+    EMAIL_T(senderAddr), EMAIL_T(senderName), EMAIL_I(enableTls), EMAIL_I(enableAttach), EMAIL_I(captureInterval),
+};
+#undef EMAIL_I
+#undef EMAIL_T
+constexpr WireTable kEmailTable = WIRE_TABLE(kEmail, sizeof(email_info));
+static_assert(wire_fields_fit(kEmailTable));
+
+// The host name the mails are sent as lies in the port record.
+constexpr WireField kMailHost[] = {
+    WIRE_MEMBER(port_info, enableHostName, "enableHostName", "enableHostName"),
+    WIRE_MEMBER_NULL(port_info, hostName, "hostName", "hostName"),
+};
+constexpr WireTable kMailHostTable = WIRE_TABLE(kMailHost, sizeof(port_info));
+static_assert(wire_fields_fit(kMailHostTable));
+
+constexpr WireField kReceiver[] = {
+    WIRE_MEMBER_NULL(email_receiver, receiverAddr, "receiverAddr", "receiverAddr"),
+    WIRE_MEMBER_NULL(email_receiver, receiverName, "receiverName", "receiverName"),
+};
+constexpr WireTable kReceiverTable = WIRE_TABLE(kReceiver, sizeof(email_receiver));
+static_assert(wire_fields_fit(kReceiverTable));
+
+constexpr WireField kMulticast[] = {
+    WIRE_MEMBER(multicast_info, enable, "enable", nullptr),
+    WIRE_MEMBER(multicast_info, ip, "ip", nullptr),
+};
+constexpr WireTable kMulticastTable = WIRE_TABLE(kMulticast, sizeof(multicast_info));
+static_assert(wire_fields_fit(kMulticastTable));
+
 } // namespace
 
 // ---- PPPoE ----
 
-int on_get_pppoe_info(const char *)
+Answer on_get_pppoe_info(const char *)
 {
     pppoe_info rec;
     read_pppoe(QXDB_PATH, &rec);
@@ -85,35 +154,27 @@ int on_get_pppoe_info(const char *)
         copy_text(addr, "0.0.0.0");
     JsonPtr out(json_object_new_object());
     json_object *o = out.get();
-    add_int(o, "enable", rec.enable);
-    add_int(o, "autoConnect", rec.autoConnect);
-    add_text_field(o, "userName", rec.userName);
-    add_text_field(o, "password", rec.password);
+    fields_to_json(o, &rec, sizeof rec, kPppoeTable);
     add_text(o, "pppoeipaddr", addr);
-    cgi_answer_json(o);
-    return 0;
+    return Answer::json(o);
 }
 
-int on_set_pppoe_info(const char *param)
+Answer on_set_pppoe_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !int_in(body.get(), "enable", 0, 1))
-        return -1;
-    json_object *o = body.get();
+        return {};
     pppoe_info rec;
     memset(&rec, 0, sizeof rec);
-    rec.enable = get_int(o, "enable");
-    rec.autoConnect = get_int(o, "autoConnect");
-    copy_member_text(rec.userName, o, "userName", NULL_TEXT);
-    copy_member_text(rec.password, o, "password", NULL_TEXT);
+    fields_from_json(body.get(), &rec, kPppoeTable);
     if (write_pppoe(QXDB_PATH, &rec) != 0)
-        return -1;
+        return {};
     return answer_changed("pppoe", LOG_PARAM_PPPOE);
 }
 
 // ---- DDNS ----
 
-int on_get_ddns_info(const char *)
+Answer on_get_ddns_info(const char *)
 {
     ddns_info rec;
     read_ddns(QXDB_PATH, &rec);
@@ -121,49 +182,25 @@ int on_get_ddns_info(const char *)
     get_mac_addr(mac0, nullptr);
     JsonPtr out(json_object_new_object());
     json_object *o = out.get();
-    add_int(o, "enable", rec.enable);
-    add_text_field(o, "domain", rec.domain);
-    add_text_field(o, "userName", rec.userName);
-    add_text_field(o, "password", rec.password);
-    add_text_field(o, "hostName", rec.hostName);
-    add_text_field(o, "ddnsurl", rec.ddnsurl);
-    add_text_field(o, "freeDNSHash", rec.freeDNSHash);
-    add_int(o, "updateFreq", rec.updateFreq);
-    add_int(o, "http_port", rec.httpPort);
-    add_int(o, "rtsp_port", rec.rtspPort);
+    fields_to_json(o, &rec, sizeof rec, kDdnsTable);
     add_text(o, "mac", mac0);
-    cgi_answer_json(o);
-    return 0;
+    return Answer::json(o);
 }
 
-int on_set_ddns_info(const char *param)
+Answer on_set_ddns_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !int_in(body.get(), "enable", 0, 1) || !int_not_negative(body.get(), "updateFreq"))
-        return -1;
-    json_object *o = body.get();
+        return {};
     ddns_info rec;
     memset(&rec, 0, sizeof rec);
-    rec.enable = get_int(o, "enable");
-    copy_member_text(rec.domain, o, "domain", NULL_TEXT);
-    copy_member_text(rec.userName, o, "userName", NULL_TEXT);
-    copy_member_text(rec.password, o, "password", NULL_TEXT);
-    copy_member_text(rec.hostName, o, "hostName", NULL_TEXT);
-    copy_member_text(rec.ddnsurl, o, "ddnsurl", NULL_TEXT);
-    copy_member_text(rec.freeDNSHash, o, "freeDNSHash", NULL_TEXT);
-    rec.httpPort = get_int(o, "http");
-    rec.rtspPort = get_int(o, "rtsp");
-    rec.updateFreq = get_int(o, "updateFreq");
+    fields_from_json(body.get(), &rec, kDdnsTable);
     if (write_ddns(QXDB_PATH, &rec) != 0)
-        return -1;
+        return {};
     return answer_changed("ddns", LOG_PARAM_DDNS);
 }
 
-int on_get_ddns_status(const char *)
-{
-    exchange(3309, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_get_ddns_status(const char *) { return exchange(3309, nullptr, 0, CGI_JSON).answer; }
 
 int on_get_ddns_status_cb(int count, const void *payload, uint32_t length)
 {
@@ -172,7 +209,7 @@ int on_get_ddns_status_cb(int count, const void *payload, uint32_t length)
 
 // ---- e-mail ----
 
-int on_get_email_info(const char *)
+Answer on_get_email_info(const char *)
 {
     email_info rec;
     read_email(QXDB_PATH, &rec);
@@ -180,77 +217,51 @@ int on_get_email_info(const char *)
     read_port(QXDB_PATH, &port);
     JsonPtr out(json_object_new_object());
     json_object *o = out.get();
-    add_int(o, "enable", rec.enable);
-    add_text_field(o, "userName", rec.userName);
-    add_text_field(o, "password", rec.password);
-    add_text_field(o, "smtpServer", rec.smtpServer);
-    add_int(o, "smtpPort", rec.smtpPort);
-    add_text_field(o, "senderAddr", rec.senderAddr);
-    add_text_field(o, "senderName", rec.senderName);
-    add_int(o, "enableTls", rec.enableTls);
-    add_int(o, "enableAttach", rec.enableAttach);
-    add_int(o, "captureInterval", rec.captureInterval);
-    add_int(o, "enableHostName", port.enableHostName);
-    add_text_field(o, "hostName", port.hostName);
+    fields_to_json(o, &rec, sizeof rec, kEmailTable);
+    fields_to_json(o, &port, sizeof port, kMailHostTable);
     json_object *receivers = json_object_new_array();
     for (const email_receiver &r : rec.receivers) {
         json_object *item = json_object_new_object();
-        add_text_field(item, "receiverAddr", r.receiverAddr);
-        add_text_field(item, "receiverName", r.receiverName);
+        fields_to_json(item, &r, sizeof r, kReceiverTable);
         json_object_array_add(receivers, item);
     }
     add_member(o, "receivers", receivers);
-    cgi_answer_json(o);
-    return 0;
+    return Answer::json(o);
 }
 
-int on_set_email_info(const char *param)
+Answer on_set_email_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
     if (!o || !int_not_negative(o, "smtpPort") || !int_in(o, "enableTls", 0, 2) || !int_in(o, "enableAttach", 0, 1) ||
         !int_not_negative(o, "captureInterval"))
-        return -1;
+        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         email_info rec;
         read_email(QXDB_PATH, &rec);
-        rec.enable = get_int(o, "enable");
-        copy_member_text(rec.userName, o, "userName", NULL_TEXT);
-        copy_member_text(rec.password, o, "password", NULL_TEXT);
-        copy_member_text(rec.smtpServer, o, "smtpServer", NULL_TEXT);
-        rec.smtpPort = get_int(o, "smtpPort");
-        rec.enableTls = get_int(o, "enableTls");
-        rec.enableAttach = get_int(o, "enableAttach");
-        rec.captureInterval = get_int(o, "captureInterval");
-        copy_member_text(rec.senderName, o, "senderName", NULL_TEXT);
-        copy_member_text(rec.senderAddr, o, "senderAddr", NULL_TEXT);
+        fields_from_json(o, &rec, kEmailTable);
         // A receiver the array does not hold is stored as "(null)".
         json_object *list = array_member(o, "receivers");
-        for (size_t i = 0; i < EMAIL_RECEIVERS; ++i) {
-            json_object *item = element(list, i);
-            copy_member_text(rec.receivers[i].receiverName, item, "receiverName", NULL_TEXT);
-            copy_member_text(rec.receivers[i].receiverAddr, item, "receiverAddr", NULL_TEXT);
-        }
+        for (size_t i = 0; i < EMAIL_RECEIVERS; ++i)
+            fields_from_json(element(list, i), &rec.receivers[i], kReceiverTable);
         write_email(QXDB_PATH, &rec);
 
         port_info port;
         read_port(QXDB_PATH, &port);
-        port.enableHostName = get_int(o, "enableHostName");
-        copy_member_text(port.hostName, o, "hostName", NULL_TEXT);
+        fields_from_json(o, &port, kMailHostTable);
         write_port(QXDB_PATH, &port);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     return answer_changed("mail", LOG_PARAM_EMAIL);
 }
 
-int on_test_email(const char *)
+Answer on_test_email(const char *)
 {
     TestMail mail;
     copy_text(mail.text, "testmail");
-    exchange(3409, &mail, sizeof mail, CGI_TEXT);
-    return 0;
+    return exchange(3409, &mail, sizeof mail, CGI_TEXT).answer;
 }
 
 int on_test_email_cb(int count, const void *payload, uint32_t length)
@@ -262,24 +273,20 @@ int on_test_email_cb(int count, const void *payload, uint32_t length)
 
 // ---- multicast ----
 
-int on_cgi_get_multicast(const char *)
+Answer on_cgi_get_multicast(const char *)
 {
     multicast_info rec;
     read_multicast(QXDB_PATH, &rec);
     JsonPtr out(json_object_new_object());
-    add_int(out.get(), "enable", rec.enable);
-    add_text_field(out.get(), "ip", rec.ip);
-    cgi_answer_json(out.get());
-    return 0;
+    fields_to_json(out.get(), &rec, sizeof rec, kMulticastTable);
+    return Answer::json(out.get());
 }
 
-int on_cgi_set_multicast(const char *param)
+Answer on_cgi_set_multicast(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_JSON);
     json_object *o = body.get();
     multicast_info rec;
     {
@@ -291,10 +298,9 @@ int on_cgi_set_multicast(const char *param)
             copy_member_text(rec.ip, MULTICAST_IP_LEN + 1, o, "ip", "");
         write_multicast(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
-    exchange(1729, &rec, sizeof rec, CGI_JSON);
-    return 0;
+    return exchange(1729, &rec, sizeof rec, CGI_JSON).answer;
 }
 
 int on_cgi_set_multicast_cb(int count, const void *payload, uint32_t length)
@@ -304,7 +310,7 @@ int on_cgi_set_multicast_cb(int count, const void *payload, uint32_t length)
 
 // ---- SNMP ----
 
-int on_get_snmp_info(const char *)
+Answer on_get_snmp_info(const char *)
 {
     snmp_info rec;
     read_snmp(QXDB_PATH, &rec);
@@ -313,35 +319,29 @@ int on_get_snmp_info(const char *)
     JsonPtr out(json_object_new_object());
     json_object *o = out.get();
     fields_to_json(o, &rec, sizeof rec, kSnmpTable);
-    add_int(o, "sshPort", port.sshPort);
-    add_int(o, "httpPort", port.httpPort);
-    add_int(o, "rtspPort", port.rtspPort);
-    add_int(o, "httpsPort", port.httpsPort);
-    cgi_answer_json(o);
-    return 0;
+    fields_to_json(o, &port, sizeof port, kSnmpPortsTable);
+    return Answer::json(o);
 }
 
-int on_set_snmp_info(const char *param)
+Answer on_set_snmp_info(const char *param)
 {
     // Every field is overwritten from the request: a text that is not a
     // JSON object would wipe the settings, so it is refused.
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     {
         StoreTransaction tx(QXDB_PATH);
         snmp_info rec;
         read_snmp(QXDB_PATH, &rec);
         const int32_t port = get_int(o, "port");
-        if (port != rec.port && !port_usable(port)) {
-            cgi_writeback_webserver(CGI_TEXT, "POE_Port_Error");
-            return 0;
-        }
+        if (port != rec.port && !port_usable(port))
+            return Answer::text("POE_Port_Error");
         fields_from_json(o, &rec, kSnmpTable);
         write_snmp(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     // This page has never sent a log record.
     return answer_changed("snmp", 0);

@@ -4,6 +4,7 @@
 #include "modules/network/network.h"
 
 #include "frontend/web_utils.h"
+#include "json/fields.h"
 #include "json/kit.h"
 #include "modules/network/wire.h"
 #include "store/records/network.h"
@@ -45,9 +46,21 @@ bool check_time_info(json_object *body)
     return true;
 }
 
+// The stored settings, answered and taken back member for member.
+#define TIME_I(m) WIRE_MEMBER(time_info, m, #m, #m)
+#define TIME_T(m) WIRE_MEMBER_NULL(time_info, m, #m, #m)
+constexpr WireField kTime[] = {
+    TIME_I(ntpEnable), TIME_I(dstEnable),  TIME_T(timeZone),     TIME_T(timeZoneName),
+    TIME_T(ntpServer), TIME_I(syncEnable), TIME_I(syncInterval), TIME_I(syncPc),
+};
+#undef TIME_I
+#undef TIME_T
+constexpr WireTable kTimeTable = WIRE_TABLE(kTime, sizeof(time_info));
+static_assert(wire_fields_fit(kTimeTable));
+
 } // namespace
 
-int on_get_time_info(const char *)
+Answer on_get_time_info(const char *)
 {
     time_info rec;
     read_time(QXDB_PATH, &rec);
@@ -67,37 +80,22 @@ int on_get_time_info(const char *)
     add_two_digits(o, "dateSec", lt.tm_sec);
     strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &lt);
     add_text(o, "serverTime", text);
-    add_int(o, "ntpEnable", rec.ntpEnable);
-    add_int(o, "dstEnable", rec.dstEnable);
-    add_text_field(o, "timeZone", rec.timeZone);
-    add_text_field(o, "timeZoneName", rec.timeZoneName);
-    add_text_field(o, "ntpServer", rec.ntpServer);
-    add_int(o, "syncEnable", rec.syncEnable);
-    add_int(o, "syncInterval", rec.syncInterval);
-    add_int(o, "syncPc", rec.syncPc);
-    cgi_answer_json(o);
-    return 0;
+    fields_to_json(o, &rec, sizeof rec, kTimeTable);
+    return Answer::json(o);
 }
 
-int on_set_time_info(const char *param)
+Answer on_set_time_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !check_time_info(body.get()))
-        return -1;
+        return {};
     json_object *o = body.get();
 
     time_info rec;
     memset(&rec, 0, sizeof rec);
-    rec.ntpEnable = get_int(o, "ntpEnable");
-    rec.dstEnable = get_int(o, "dstEnable");
-    rec.syncEnable = get_int(o, "syncEnable");
-    rec.syncInterval = get_int(o, "syncInterval");
-    rec.syncPc = get_int(o, "syncPc");
-    copy_member_text(rec.timeZone, o, "timeZone", NULL_TEXT);
-    copy_member_text(rec.timeZoneName, o, "timeZoneName", NULL_TEXT);
-    copy_member_text(rec.ntpServer, o, "ntpServer", NULL_TEXT);
+    fields_from_json(o, &rec, kTimeTable);
     if (write_time(QXDB_PATH, &rec) != 0)
-        return -1;
+        return {};
 
     TimeSet set;
     memset(&set, 0, sizeof set);
@@ -108,13 +106,14 @@ int on_set_time_info(const char *param)
         copy_text(set.text, quoted); // the payload holds 31 characters of it
     }
 
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    // The settings are stored and "OK" is out: without a reply the daemon
-    // sets the clock on its own, and nothing more may follow the answer.
-    exchange(1701, &set, sizeof set, -1);
-    cgi_log_operation(LOG_SUB_TIME, LOG_PARAM_NONE, 0, on_network_ipc_callback);
-    cgi_stop_ipc();
-    return 0;
+    // The settings are stored, so "OK" goes out at once: the daemon sets the
+    // clock with or without a reply, and the browser does not wait for it.
+    // The exchange answers nothing after the "OK".
+    return Answer::text("OK").then([set] {
+        exchange(1701, &set, sizeof set, -1);
+        cgi_log_operation(LOG_SUB_TIME, LOG_PARAM_NONE, 0, on_network_ipc_callback);
+        cgi_stop_ipc();
+    });
 }
 
 int on_set_systime_cb(int, const void *, uint32_t)

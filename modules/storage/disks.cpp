@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace storage {
 
@@ -128,7 +129,7 @@ void take_store_credentials(DiskSlot &s, const disk &rec)
     ipc_read_text(rec.password, sizeof rec.password, 0, CREDENTIAL_CHARS, s.password, sizeof s.password);
 }
 
-int send_raid_request(int code, const RaidRequest &req) { return exchange(code, &req, sizeof req, CGI_TEXT); }
+Answer send_raid_request(int code, const RaidRequest &req) { return exchange(code, &req, sizeof req, CGI_TEXT).answer; }
 
 } // namespace
 
@@ -141,11 +142,7 @@ int answer_ok_or_error(int count, const void *payload, uint32_t length)
 
 // ---- /6100: the disk list ----
 
-int on_get_disk_info(const char *)
-{
-    exchange(3433, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_get_disk_info(const char *) { return exchange(3433, nullptr, 0, CGI_JSON).answer; }
 
 int on_get_storage_info_cb(int count, const void *payload, uint32_t length)
 {
@@ -206,11 +203,11 @@ int on_get_storage_info_cb(int count, const void *payload, uint32_t length)
 
 // ---- /6101: property and group of a disk ----
 
-int on_set_disk_info(const char *param)
+Answer on_set_disk_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     DiskPropertyNotice notice;
     memset(&notice, 0, sizeof notice);
     fields_from_json(body.get(), &notice, kDiskPropertyTable);
@@ -219,7 +216,7 @@ int on_set_disk_info(const char *param)
     // is no disk 0 (its row would be refused); the page's own check ends
     // below 36.
     if (notice.port < 1 || notice.port >= DISK_SLOTS || (notice.property != 0 && notice.property != 1))
-        return -1;
+        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         disk rec;
@@ -228,34 +225,33 @@ int on_set_disk_info(const char *param)
         rec.group = notice.group;
         write_disk(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(3435, notice);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_DISK, notice.port, on_storage_ipc_callback);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 // ---- /6102, /6103: formatting ----
 
-int on_format_disk(const char *param)
+Answer on_format_disk(const char *param)
 {
     int32_t port = 0;
     if (!text_number(param, &port) || port < 0 || port > MAX_PORT)
-        return -1;
-    const int done = exchange(3434, &port, sizeof port, CGI_JSON);
+        return {};
+    IpcOutcome r = exchange(3434, &port, sizeof port, CGI_JSON);
 
     LogInfo log;
     cgi_fill_log_info(&log, LOG_SUB_FORMAT, LOG_PARAM_NONE, port);
     FormatLogDetail detail;
     memset(&detail, 0, sizeof detail);
     detail.port = port;
-    detail.result = done == REPLY_FORMATTED ? 1 : -1;
+    detail.result = r.done == REPLY_FORMATTED ? 1 : -1;
     qxfs_log_pack_detail(&log, LOG_DETAIL_FORMAT, &detail, sizeof detail);
     cgi_send_log_info(&log);
     cgi_stop_ipc();
-    return 0;
+    return std::move(r.answer);
 }
 
 int on_format_disk_cb(int count, const void *payload, uint32_t length)
@@ -279,29 +275,28 @@ int on_format_disk_cb(int count, const void *payload, uint32_t length)
     }
 }
 
-int on_get_format_progress(const char *param)
+Answer on_get_format_progress(const char *param)
 {
     int32_t port = 0;
     if (!text_number(param, &port) || port < 0 || port > 16)
-        return -1;
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+        return {};
+    return Answer::text("OK");
 }
 
 // ---- /6104 to /6107: RAID arrays and hot spares ----
 
-int on_create_raid(const char *param)
+Answer on_create_raid(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     const int32_t id = get_int(o, "id");
     const int32_t mask = get_int(o, "sata_port");
     // check_raid_info
     if (id < RAID_ID_MIN || id > RAID_ID_MAX || !has(o, "enable") || mask < 0 || get_int(o, "sata_cnt") < 0 ||
         get_int(o, "level") < 0)
-        return -1;
+        return {};
     RaidRequest req;
     memset(&req, 0, sizeof req);
     req.id = id;
@@ -310,45 +305,41 @@ int on_create_raid(const char *param)
     for (int bit = 0; bit < RAID_MEMBERS; ++bit)
         if (mask & (1 << bit))
             req.ports[req.count++] = bit;
-    send_raid_request(3420, req);
-    return 0;
+    return send_raid_request(3420, req);
 }
 
-int on_remove_raid(const char *param)
+Answer on_remove_raid(const char *param)
 {
     JsonPtr value = parse(param);
     if (!value)
-        return -1;
+        return {};
     const int32_t id = json_object_get_int(value.get());
     if (id < RAID_ID_MIN || id > RAID_REMOVE_MAX)
-        return -1;
+        return {};
     RaidRequest req;
     memset(&req, 0, sizeof req);
     req.id = id;
-    send_raid_request(3421, req);
-    return 0;
+    return send_raid_request(3421, req);
 }
 
-int on_set_hot_space(const char *param)
+Answer on_set_hot_space(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     const int32_t port = get_int(body.get(), "port");
-    exchange(get_int(body.get(), "hotflag") != 0 ? 3423 : 3424, &port, sizeof port, CGI_TEXT);
-    return 0;
+    return exchange(get_int(body.get(), "hotflag") != 0 ? 3423 : 3424, &port, sizeof port, CGI_TEXT).answer;
 }
 
-int on_rebuild_raid(const char *param)
+Answer on_rebuild_raid(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     RebuildRequest req;
     memset(&req, 0, sizeof req);
     fields_from_json(body.get(), &req, kRebuildTable);
-    exchange(3425, &req, sizeof req, CGI_TEXT);
-    return 0;
+    return exchange(3425, &req, sizeof req, CGI_TEXT).answer;
 }
 
 int on_create_raid_cb(int count, const void *payload, uint32_t length)
@@ -374,34 +365,31 @@ int on_rebuild_raid_cb(int count, const void *payload, uint32_t length)
 
 // ---- /6108, /6109: RAID mode ----
 
-int on_get_raid_mode(const char *)
+Answer on_get_raid_mode(const char *)
 {
     char text[16];
     snprintf(text, sizeof text, "%d", get_param_int(QXDB_PATH, "raidmode", 0));
-    cgi_writeback_webserver(CGI_TEXT, text);
-    return 0;
+    return Answer::text(text);
 }
 
-int on_set_raid_mode(const char *param)
+Answer on_set_raid_mode(const char *param)
 {
     const int mode = atoi(param ? param : "");
     set_param_int(QXDB_PATH, "raidmode", mode == 1 ? 1 : 0);
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 // ---- /6204, /6205: recycle mode ----
 
-int on_set_recycle_mode(const char *param)
+Answer on_set_recycle_mode(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     RecycleMode req;
     memset(&req, 0, sizeof req);
     fields_from_json(body.get(), &req, kRecycleTable);
-    exchange(3475, &req, sizeof req, CGI_JSON);
-    return 0;
+    return exchange(3475, &req, sizeof req, CGI_JSON).answer;
 }
 
 int on_set_recycle_cb(int, const void *, uint32_t)
@@ -411,11 +399,10 @@ int on_set_recycle_cb(int, const void *, uint32_t)
     return ipc_reply_json(out.get());
 }
 
-int on_get_recycle_mode(const char *)
+Answer on_get_recycle_mode(const char *)
 {
     const int32_t zero = 0;
-    exchange(3431, &zero, sizeof zero, CGI_JSON);
-    return 0;
+    return exchange(3431, &zero, sizeof zero, CGI_JSON).answer;
 }
 
 int on_get_recycle_mode_cb(int count, const void *payload, uint32_t length)
@@ -429,11 +416,11 @@ int on_get_recycle_mode_cb(int count, const void *payload, uint32_t length)
 
 // ---- /6206: SMART self-evaluation ----
 
-int on_get_smart_attr(const char *param)
+Answer on_get_smart_attr(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *ports = array_member(body.get(), "port");
     const int32_t num = get_int(body.get(), "num");
     const size_t n = num < 0 ? 0 : static_cast<size_t>(num);
@@ -447,9 +434,8 @@ int on_get_smart_attr(const char *param)
     }
     // Without a port read there is nothing to ask: port 0 is no disk.
     if (!found)
-        return -1;
-    exchange(3403, &port, sizeof port, CGI_JSON);
-    return 0;
+        return {};
+    return exchange(3403, &port, sizeof port, CGI_JSON).answer;
 }
 
 int on_get_smart_attr_cb(int count, const void *payload, uint32_t length)
@@ -467,11 +453,11 @@ int on_get_smart_attr_cb(int count, const void *payload, uint32_t length)
 
 // ---- /6207: removing a disk ----
 
-int on_remove_disk(const char *param)
+Answer on_remove_disk(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     const int32_t port = get_int(body.get(), "port");
     const int32_t type = get_int(body.get(), "hddType");
     if (type == TYPE_NFS || type == TYPE_SMB) {
@@ -479,32 +465,32 @@ int on_remove_disk(const char *param)
         memset(&list, 0, sizeof list);
         list.count = 1;
         list.ports[0] = port;
-        exchange(3508, &list, sizeof list, CGI_TEXT);
-        return 0;
+        return exchange(3508, &list, sizeof list, CGI_TEXT).answer;
     }
+    Answer answer;
     if (type == TYPE_RAID) {
         RaidRequest req;
         memset(&req, 0, sizeof req);
         req.id = port;
-        send_raid_request(3421, req);
+        answer = send_raid_request(3421, req);
     } else {
         // The store row written afterwards must be one of the 36 ports.
         if (!valid_port(port))
-            return -1;
-        exchange(3496, &port, sizeof port, CGI_TEXT);
+            return {};
+        answer = exchange(3496, &port, sizeof port, CGI_TEXT).answer;
         StoreTransaction tx(QXDB_PATH);
         disk rec;
         memset(&rec, 0, sizeof rec);
         rec.port = port;
         rec.property = 1;
         write_disk(QXDB_PATH, &rec);
-        // The daemon has removed the disk and answered already; a row the
+        // The daemon has removed the disk and its answer stands; a row the
         // store did not reset is only traced.
         (void)change_stored(tx);
     }
     cgi_log_operation(LOG_SUB_REMOVE_DISK, LOG_PARAM_NONE, port);
     cgi_stop_ipc();
-    return 0;
+    return answer;
 }
 
 } // namespace storage

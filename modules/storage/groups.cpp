@@ -36,11 +36,7 @@ int answer_int(const char *key, int count, const void *payload, uint32_t length)
 
 // ---- /6208, /6209: quotas ----
 
-int on_get_quota_info(const char *)
-{
-    exchange(3529, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_get_quota_info(const char *) { return exchange(3529, nullptr, 0, CGI_JSON).answer; }
 
 int on_get_quota_info_cb(int count, const void *payload, uint32_t length)
 {
@@ -86,11 +82,11 @@ int on_get_quota_info_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_json(o);
 }
 
-int on_set_quota_info(const char *param)
+Answer on_set_quota_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !has(body.get(), "enable"))
-        return -1;
+        return {};
     QuotaRecord rec;
     memset(&rec, 0, sizeof rec);
     rec.enable = get_int(body.get(), "enable");
@@ -101,8 +97,7 @@ int on_set_quota_info(const char *param)
             continue;
         fields_from_json(entry, &rec.entries[rec.count++], kQuotaEntryTable);
     }
-    exchange(3530, &rec, sizeof rec, CGI_TEXT);
-    return 0;
+    return exchange(3530, &rec, sizeof rec, CGI_TEXT).answer;
 }
 
 int on_set_quota_info_cb(int count, const void *payload, uint32_t length)
@@ -112,11 +107,11 @@ int on_set_quota_info_cb(int count, const void *payload, uint32_t length)
 
 // ---- /6210: disk groups ----
 
-int on_set_group_info(const char *param)
+Answer on_set_group_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t mode = get_int(body.get(), "group_enable");
     if (mode != 0) {
         if (get_param_int(QXDB_PATH, "group_mode", 0) == 0) {
@@ -144,28 +139,25 @@ int on_set_group_info(const char *param)
         ipc_notice(3442, mode);
     }
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 // ---- /6220 to /6222: automatic eSATA backup ----
 
-int on_get_esata_auto_backup_info(const char *)
+Answer on_get_esata_auto_backup_info(const char *)
 {
     esata_auto_backup rec;
-    memset(&rec, 0, sizeof rec);
     read_esata_auto_backup(QXDB_PATH, &rec);
     JsonPtr out(json_object_new_object());
     fields_to_json(out.get(), &rec, sizeof rec, kEsataBackupTable);
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
-int on_set_esata_auto_backup_info(const char *param)
+Answer on_set_esata_auto_backup_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     if (get_int(body.get(), "stopBackup") == 0) {
         esata_auto_backup rec;
         memset(&rec, 0, sizeof rec);
@@ -173,10 +165,9 @@ int on_set_esata_auto_backup_info(const char *param)
         StoreTransaction tx(QXDB_PATH);
         write_esata_auto_backup(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
-    exchange(1316, nullptr, 0, CGI_JSON);
-    return 0;
+    return exchange(1316, nullptr, 0, CGI_JSON).answer;
 }
 
 int on_set_esata_auto_backup_info_cb(int count, const void *payload, uint32_t length)
@@ -184,11 +175,7 @@ int on_set_esata_auto_backup_info_cb(int count, const void *payload, uint32_t le
     return answer_int("result", count, payload, length);
 }
 
-int on_get_esata_auto_backup_status(const char *)
-{
-    exchange(1317, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_get_esata_auto_backup_status(const char *) { return exchange(1317, nullptr, 0, CGI_JSON).answer; }
 
 int on_get_esata_auto_backup_status_cb(int count, const void *payload, uint32_t length)
 {
@@ -208,11 +195,7 @@ int on_get_esata_auto_backup_status_cb(int count, const void *payload, uint32_t 
 
 // ---- /6223: the disk an export goes to ----
 
-int on_get_export_disk_info(const char *)
-{
-    exchange(3457, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_get_export_disk_info(const char *) { return exchange(3457, nullptr, 0, CGI_JSON).answer; }
 
 int on_get_export_disk_info_cb(int count, const void *payload, uint32_t length)
 {
@@ -232,16 +215,13 @@ int on_get_export_disk_info_cb(int count, const void *payload, uint32_t length)
 
 // ---- /6224 to /6227: eSATA format, backup status and stop, format progress ----
 
-int on_format_esata_disk_web(const char *param)
+Answer on_format_esata_disk_web(const char *param)
 {
     JsonPtr body = parse_object(param);
     const int32_t port = body ? get_int(body.get(), "port") : -1;
-    if (!body || port < 0 || port > MAX_PORT) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
-    exchange(3535, &port, sizeof port, CGI_JSON);
-    return 0;
+    if (!body || port < 0 || port > MAX_PORT)
+        return Answer::error(CGI_JSON);
+    return exchange(3535, &port, sizeof port, CGI_JSON).answer;
 }
 
 int on_format_esata_disk_web_cb(int count, const void *payload, uint32_t length)
@@ -249,33 +229,21 @@ int on_format_esata_disk_web_cb(int count, const void *payload, uint32_t length)
     return answer_int("result", count, payload, length);
 }
 
-int on_cgi_get_auto_backup_status(const char *)
-{
-    exchange(3536, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_cgi_get_auto_backup_status(const char *) { return exchange(3536, nullptr, 0, CGI_JSON).answer; }
 
 int on_cgi_get_auto_backup_status_cb(int count, const void *payload, uint32_t length)
 {
     return answer_int("status", count, payload, length);
 }
 
-int on_cgi_set_auto_backup_stop(const char *)
-{
-    exchange(3537, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_cgi_set_auto_backup_stop(const char *) { return exchange(3537, nullptr, 0, CGI_JSON).answer; }
 
 int on_cgi_set_auto_backup_stop_cb(int count, const void *payload, uint32_t length)
 {
     return answer_int("result", count, payload, length);
 }
 
-int on_cgi_get_format_info(const char *)
-{
-    exchange(3540, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_cgi_get_format_info(const char *) { return exchange(3540, nullptr, 0, CGI_JSON).answer; }
 
 int on_cgi_get_format_info_cb(int count, const void *payload, uint32_t length)
 {

@@ -15,6 +15,7 @@
 #include "store/store.h"
 
 #include <cstring>
+#include <utility>
 
 namespace storage {
 
@@ -72,11 +73,11 @@ struct AddedShare {
 
 // ---- /6201: add network disks ----
 
-int on_add_disk_nas(const char *param)
+Answer on_add_disk_nas(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     const int32_t type = has(o, "type") ? get_int(o, "type") : TYPE_NFS;
     json_object *vendors = array_member(o, "vendor");
@@ -113,30 +114,31 @@ int on_add_disk_nas(const char *param)
             list.ports[list.count++] = port;
         });
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
-    if (exchange(3507, &list, sizeof list, CGI_TEXT) != IPC_ANSWERED)
-        return 0;
+    IpcOutcome r = exchange(3507, &list, sizeof list, CGI_TEXT);
+    if (r.done != IPC_ANSWERED)
+        return std::move(r.answer);
     const char *protocol = type == TYPE_NFS ? "NFS" : "SMB/CIFS";
     for (int i = 0; i < list.count; ++i)
         send_nas_log(LOG_SUB_NAS_ADD, LOG_DETAIL_NAS, added[i].port, protocol, added[i].address, added[i].directory);
     cgi_stop_ipc();
-    return 0;
+    return std::move(r.answer);
 }
 
 // ---- /6203: edit a network disk ----
 
-int on_edit_disk_nas(const char *param)
+Answer on_edit_disk_nas(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     disk rec;
     memset(&rec, 0, sizeof rec);
     rec.port = get_int(o, "port");
     if (!valid_port(rec.port))
-        return -1;
+        return {};
     rec.flag = 1;
     rec.property = 1;
     rec.type = get_int(o, "type");
@@ -149,14 +151,15 @@ int on_edit_disk_nas(const char *param)
         StoreTransaction tx(QXDB_PATH);
         write_disk(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
-    if (exchange(3439, &rec.port, sizeof rec.port, CGI_TEXT) != IPC_ANSWERED)
-        return 0;
+    IpcOutcome r = exchange(3439, &rec.port, sizeof rec.port, CGI_TEXT);
+    if (r.done != IPC_ANSWERED)
+        return std::move(r.answer);
     const char *protocol = rec.type == TYPE_NFS ? "NFS" : (rec.type == TYPE_SMB ? "SMB/CIFS" : "");
     send_nas_log(LOG_SUB_NAS_EDIT, LOG_DETAIL_NAS_EDIT, rec.port, protocol, rec.address, rec.directory);
     cgi_stop_ipc();
-    return 0;
+    return std::move(r.answer);
 }
 
 int on_update_disk_nas_cb(int count, const void *payload, uint32_t length)
@@ -173,11 +176,11 @@ int on_update_disk_nas_cb(int count, const void *payload, uint32_t length)
 
 // ---- /6200: delete network disks ----
 
-int on_del_disk_nas(const char *param)
+Answer on_del_disk_nas(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     NasList list;
     memset(&list, 0, sizeof list);
     disk stored[NAS_LIST_PORTS];
@@ -186,8 +189,9 @@ int on_del_disk_nas(const char *param)
         found[list.count] = read_disk(QXDB_PATH, &stored[list.count], port) == 0;
         list.ports[list.count++] = port;
     });
-    if (exchange(3508, &list, sizeof list, CGI_TEXT) != IPC_ANSWERED)
-        return 0;
+    IpcOutcome r = exchange(3508, &list, sizeof list, CGI_TEXT);
+    if (r.done != IPC_ANSWERED)
+        return std::move(r.answer);
     for (int i = 0; i < list.count; ++i) {
         if (!found[i])
             continue;
@@ -199,7 +203,7 @@ int on_del_disk_nas(const char *param)
                      directory);
     }
     cgi_stop_ipc();
-    return 0;
+    return std::move(r.answer);
 }
 
 int on_del_disk_nas_cb(int count, const void *payload, uint32_t length)
@@ -213,16 +217,15 @@ int on_del_disk_nas_cb(int count, const void *payload, uint32_t length)
 
 // ---- /6202: shares of a server ----
 
-int on_search_disk_nas(const char *param)
+Answer on_search_disk_nas(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     ShareSearch req;
     memset(&req, 0, sizeof req);
     fields_from_json(body.get(), &req, kShareSearchTable);
-    exchange(3440, &req, sizeof req, CGI_JSON);
-    return 0;
+    return exchange(3440, &req, sizeof req, CGI_JSON).answer;
 }
 
 int on_search_disk_nas_cb(int count, const void *payload, uint32_t length)

@@ -13,8 +13,9 @@ namespace storage {
 void on_storage_ipc_callback(void *context, const QxMsgHeader *header, const void *payload);
 
 // One waited exchange through the module's callback; the error of kind
-// (CGI_TEXT or CGI_JSON) is answered when no reply was.
-inline int exchange(int code, const void *payload, int length, int kind)
+// (CGI_TEXT or CGI_JSON) is its answer when no reply handler
+// answered.
+inline IpcOutcome exchange(int code, const void *payload, int length, int kind)
 {
     return ipc_exchange(on_storage_ipc_callback, code, payload, length, kind);
 }
@@ -25,20 +26,20 @@ inline int exchange(int code, const void *payload, int length, int kind)
 enum { REPLY_FORMATTED = 2, REPLY_MALFORMED = 3 };
 
 // Disks, formatting, RAID, recycle mode, SMART.
-int on_get_disk_info(const char *param);       // /6100
-int on_set_disk_info(const char *param);       // /6101
-int on_format_disk(const char *param);         // /6102
-int on_get_format_progress(const char *param); // /6103
-int on_create_raid(const char *param);         // /6104
-int on_remove_raid(const char *param);         // /6105
-int on_set_hot_space(const char *param);       // /6106
-int on_rebuild_raid(const char *param);        // /6107
-int on_get_raid_mode(const char *param);       // /6108
-int on_set_raid_mode(const char *param);       // /6109
-int on_set_recycle_mode(const char *param);    // /6204
-int on_get_recycle_mode(const char *param);    // /6205
-int on_get_smart_attr(const char *param);      // /6206
-int on_remove_disk(const char *param);         // /6207
+Answer on_get_disk_info(const char *param);       // /6100
+Answer on_set_disk_info(const char *param);       // /6101
+Answer on_format_disk(const char *param);         // /6102
+Answer on_get_format_progress(const char *param); // /6103
+Answer on_create_raid(const char *param);         // /6104
+Answer on_remove_raid(const char *param);         // /6105
+Answer on_set_hot_space(const char *param);       // /6106
+Answer on_rebuild_raid(const char *param);        // /6107
+Answer on_get_raid_mode(const char *param);       // /6108
+Answer on_set_raid_mode(const char *param);       // /6109
+Answer on_set_recycle_mode(const char *param);    // /6204
+Answer on_get_recycle_mode(const char *param);    // /6205
+Answer on_get_smart_attr(const char *param);      // /6206
+Answer on_remove_disk(const char *param);         // /6207
 
 int on_get_storage_info_cb(int count, const void *payload, uint32_t length);
 int on_format_disk_cb(int count, const void *payload, uint32_t length);
@@ -52,27 +53,27 @@ int on_get_recycle_mode_cb(int count, const void *payload, uint32_t length);
 int on_get_smart_attr_cb(int count, const void *payload, uint32_t length);
 
 // Network disks.
-int on_del_disk_nas(const char *param);    // /6200
-int on_add_disk_nas(const char *param);    // /6201
-int on_search_disk_nas(const char *param); // /6202
-int on_edit_disk_nas(const char *param);   // /6203
+Answer on_del_disk_nas(const char *param);    // /6200
+Answer on_add_disk_nas(const char *param);    // /6201
+Answer on_search_disk_nas(const char *param); // /6202
+Answer on_edit_disk_nas(const char *param);   // /6203
 
 int on_update_disk_nas_cb(int count, const void *payload, uint32_t length);
 int on_search_disk_nas_cb(int count, const void *payload, uint32_t length);
 int on_del_disk_nas_cb(int count, const void *payload, uint32_t length);
 
 // Quotas, disk groups, eSATA backup, export disk.
-int on_get_quota_info(const char *param);               // /6208
-int on_set_quota_info(const char *param);               // /6209
-int on_set_group_info(const char *param);               // /6210
-int on_get_esata_auto_backup_info(const char *param);   // /6220
-int on_set_esata_auto_backup_info(const char *param);   // /6221
-int on_get_esata_auto_backup_status(const char *param); // /6222
-int on_get_export_disk_info(const char *param);         // /6223
-int on_format_esata_disk_web(const char *param);        // /6224
-int on_cgi_get_auto_backup_status(const char *param);   // /6225
-int on_cgi_set_auto_backup_stop(const char *param);     // /6226
-int on_cgi_get_format_info(const char *param);          // /6227
+Answer on_get_quota_info(const char *param);               // /6208
+Answer on_set_quota_info(const char *param);               // /6209
+Answer on_set_group_info(const char *param);               // /6210
+Answer on_get_esata_auto_backup_info(const char *param);   // /6220
+Answer on_set_esata_auto_backup_info(const char *param);   // /6221
+Answer on_get_esata_auto_backup_status(const char *param); // /6222
+Answer on_get_export_disk_info(const char *param);         // /6223
+Answer on_format_esata_disk_web(const char *param);        // /6224
+Answer on_cgi_get_auto_backup_status(const char *param);   // /6225
+Answer on_cgi_set_auto_backup_stop(const char *param);     // /6226
+Answer on_cgi_get_format_info(const char *param);          // /6227
 
 int on_get_quota_info_cb(int count, const void *payload, uint32_t length);
 int on_set_quota_info_cb(int count, const void *payload, uint32_t length);

@@ -74,8 +74,17 @@ TEST_F(NetworkTest, EmailStoresReceiversAndHostName)
     EXPECT_EQ(FakeDaemon::settings_group(daemon.messages(1702).at(0)), "mail");
     EXPECT_EQ(logs(), (std::vector<nvrtest::LogFields>{{204, 917, 0, "admin", "10.1.2.3"}}));
 
+    EXPECT_STREQ(e.senderAddr, "nvr@example.com");
+    EXPECT_EQ(e.enableTls, 2);
+    EXPECT_EQ(e.captureInterval, 3);
+
     Json j(get("/7030").body);
+    EXPECT_EQ(member_names(j.obj),
+              (std::vector<std::string>{"enable", "userName", "password", "smtpServer", "smtpPort", "senderAddr",
+                                        "senderName", "enableTls", "enableAttach", "captureInterval", "enableHostName",
+                                        "hostName", "receivers"}));
     EXPECT_EQ(j.i("smtpPort"), 587);
+    EXPECT_EQ(j.s("senderName"), "NVR");
     EXPECT_EQ(j.s("hostName"), "nvr-host");
     ASSERT_EQ(json_object_array_length(j.get("receivers")), 3u);
     json_object *second = json_object_array_get_idx(j.get("receivers"), 1);
@@ -113,7 +122,10 @@ TEST_F(NetworkTest, SnmpOverwritesEveryFieldAndChecksAChangedPort)
     Json j(get("/7090").body);
     EXPECT_EQ(j.i("port"), 1161);
     EXPECT_EQ(j.i("httpPort"), 80);
-    EXPECT_EQ(member_names(j.obj).size(), 18u + 4u);
+    const std::vector<std::string> names = member_names(j.obj);
+    ASSERT_EQ(names.size(), 18u + 4u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 4, names.end()),
+              (std::vector<std::string>{"sshPort", "httpPort", "rtspPort", "httpsPort"}));
 }
 
 TEST_F(NetworkTest, P2pStatusAnswersTheRecordInPageOrder)
