@@ -18,29 +18,29 @@ namespace alarms {
 void on_alarm_ipc_callback(void *context, const QxMsgHeader *header, const void *payload);
 
 // Recorder alarm outputs and camera alarm outputs (outputs.cpp).
-int on_get_alarm_outs(const char *param);                                     // /6020
-int on_get_alarm_out(const char *param);                                      // /6021
-int on_set_alarm_out(const char *param);                                      // /6022
-int on_switch_alarm_out(const char *param);                                   // /6023
-int on_get_all_alarmout_names(const char *param);                             // /6032
-int on_get_camera_alarm_output(const char *param);                            // /6028
-int on_set_camera_alarm_output(const char *param);                            // /6029
-int on_switch_camera_alarm_out(const char *param);                            // /6033
+Answer on_get_alarm_outs(const char *param);                                  // /6020
+Answer on_get_alarm_out(const char *param);                                   // /6021
+Answer on_set_alarm_out(const char *param);                                   // /6022
+Answer on_switch_alarm_out(const char *param);                                // /6023
+Answer on_get_all_alarmout_names(const char *param);                          // /6032
+Answer on_get_camera_alarm_output(const char *param);                         // /6028
+Answer on_set_camera_alarm_output(const char *param);                         // /6029
+Answer on_switch_camera_alarm_out(const char *param);                         // /6033
 int on_get_ipc_alarm_out_cb(int count, const void *payload, uint32_t length); // 8296
 
 // Recorder alarm inputs (inputs.cpp).
-int on_get_alarm_ins(const char *param);         // /6060
-int on_get_alarm_in(const char *param);          // /6061
-int on_set_alarm_in(const char *param);          // /6062
-int on_set_alarm_in_name(const char *param);     // /6063
-int on_set_alarm_in_basic(const char *param);    // /6064
-int on_get_nvr_alarm_input(const char *param);   // /6026
-int on_set_nvr_alarm_input(const char *param);   // /6027
-int on_get_all_alarmin_names(const char *param); // /6034
+Answer on_get_alarm_ins(const char *param);         // /6060
+Answer on_get_alarm_in(const char *param);          // /6061
+Answer on_set_alarm_in(const char *param);          // /6062
+Answer on_set_alarm_in_name(const char *param);     // /6063
+Answer on_set_alarm_in_basic(const char *param);    // /6064
+Answer on_get_nvr_alarm_input(const char *param);   // /6026
+Answer on_set_nvr_alarm_input(const char *param);   // /6027
+Answer on_get_all_alarmin_names(const char *param); // /6034
 
 // Camera alarm inputs (camera_inputs.cpp).
-int on_get_camera_alarm_input(const char *param);                            // /6024
-int on_set_camera_alarm_input(const char *param);                            // /6025
+Answer on_get_camera_alarm_input(const char *param);                         // /6024
+Answer on_set_camera_alarm_input(const char *param);                         // /6025
 int on_get_ipc_alarm_in_cb(int count, const void *payload, uint32_t length); // 8298
 
 // ---- shared by the handlers ----

@@ -32,14 +32,6 @@ struct ChnInTables {
     }
 };
 
-week_schedule read_chn_schedule(int (*read)(const char *, week_schedule *, int, int), int chnid, int alarmid)
-{
-    week_schedule s;
-    memset(&s, 0, sizeof s);
-    read(QXDB_PATH, &s, chnid, alarmid);
-    return s;
-}
-
 json_object *alarm_input_entry(const CameraAlarmInReply &reply, int chnid, int k)
 {
     alarm_chnIn_event rec;
@@ -47,13 +39,11 @@ json_object *alarm_input_entry(const CameraAlarmInReply &reply, int chnid, int k
     alarm_chnIn_event_name name;
     read_alarm_chnIn_event_name(QXDB_PATH, &name, chnid, k);
     const ChnInTables tables(k);
-    week_schedule effective = read_chn_schedule(read_alarm_chnIn_effective_schedule, chnid, k);
-    week_schedule audible = read_chn_schedule(read_alarm_chnIn_audible_schedule, chnid, k);
-    week_schedule mail = read_chn_schedule(read_alarm_chnIn_mail_schedule, chnid, k);
-    week_schedule ptz = read_chn_schedule(read_alarm_chnIn_ptz_schedule, chnid, k);
-    week_schedule white, http;
-    memset(&white, 0, sizeof white);
-    memset(&http, 0, sizeof http);
+    week_schedule effective, audible, mail, ptz, white, http;
+    read_alarm_chnIn_effective_schedule(QXDB_PATH, &effective, chnid, k);
+    read_alarm_chnIn_audible_schedule(QXDB_PATH, &audible, chnid, k);
+    read_alarm_chnIn_mail_schedule(QXDB_PATH, &mail, chnid, k);
+    read_alarm_chnIn_ptz_schedule(QXDB_PATH, &ptz, chnid, k);
     read_whiteled_effective_schedule(QXDB_PATH, &white, tables.white_schedule, chnid);
     read_http_notification_schedule(QXDB_PATH, &http, tables.http_schedule, chnid);
 
@@ -127,20 +117,18 @@ void store_dialog(json_object *d, int32_t chnid, int32_t alarmid, uint64_t mask)
     if (!mask)
         return;
 
-    s = read_chn_schedule(read_alarm_chnIn_effective_schedule, chnid, alarmid);
+    read_alarm_chnIn_effective_schedule(QXDB_PATH, &s, chnid, alarmid);
     copy_alarm_chnIn_effective_schedules(QXDB_PATH, &s, alarmid, mask);
-    s = read_chn_schedule(read_alarm_chnIn_audible_schedule, chnid, alarmid);
+    read_alarm_chnIn_audible_schedule(QXDB_PATH, &s, chnid, alarmid);
     copy_alarm_chnIn_audible_schedules(QXDB_PATH, &s, alarmid, mask);
-    s = read_chn_schedule(read_alarm_chnIn_mail_schedule, chnid, alarmid);
+    read_alarm_chnIn_mail_schedule(QXDB_PATH, &s, chnid, alarmid);
     copy_alarm_chnIn_mail_schedules(QXDB_PATH, &s, alarmid, mask);
-    s = read_chn_schedule(read_alarm_chnIn_ptz_schedule, chnid, alarmid);
+    read_alarm_chnIn_ptz_schedule(QXDB_PATH, &s, chnid, alarmid);
     copy_alarm_chnIn_ptz_schedules(QXDB_PATH, &s, alarmid, mask);
     copy_ptz_params_all(QXDB_PATH, converse_chn_alarmid_to_event_in(alarmid), chnid, mask);
-    memset(&s, 0, sizeof s);
     read_whiteled_effective_schedule(QXDB_PATH, &s, tables.white_schedule, chnid);
     copy_whiteled_effective_schedules(QXDB_PATH, &s, tables.white_schedule, mask);
     copy_whiteled_params(QXDB_PATH, tables.white_params, chnid, mask);
-    memset(&s, 0, sizeof s);
     read_http_notification_schedule(QXDB_PATH, &s, tables.http_schedule, chnid);
     copy_http_notification_schedules(QXDB_PATH, &s, tables.http_schedule, mask);
     copy_http_notification_params(QXDB_PATH, tables.http_params, chnid, mask);
@@ -150,19 +138,18 @@ void store_dialog(json_object *d, int32_t chnid, int32_t alarmid, uint64_t mask)
 
 } // namespace
 
-int on_get_camera_alarm_input(const char *param)
+Answer on_get_camera_alarm_input(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
     if (!o || !has(o, "chnid") || !index_in(get_int(o, "chnid"), ALARM_CHANNEL_NUM))
-        return cgi_error_to_webserver(CGI_JSON);
+        return Answer::error(CGI_JSON);
     CameraAlarmInQuery query;
     memset(&query, 0, sizeof query);
     query.chnid = get_int(o, "chnid");
     query.alarmCnt = CAMERA_ALARM_IN_QUERY_COUNT;
     // The reply handler reads the store for the channel asked about.
-    ipc_exchange(on_alarm_ipc_callback, 3298, &query, sizeof query, CGI_JSON, &query.chnid);
-    return 0;
+    return ipc_exchange(on_alarm_ipc_callback, 3298, &query, sizeof query, CGI_JSON, &query.chnid).answer;
 }
 
 int on_get_ipc_alarm_in_cb(int count, const void *payload, uint32_t length)
@@ -184,12 +171,12 @@ int on_get_ipc_alarm_in_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_json(answer.get());
 }
 
-int on_set_camera_alarm_input(const char *param)
+Answer on_set_camera_alarm_input(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
     if (!o || !has(o, "chnid") || !index_in(get_int(o, "chnid"), ALARM_CHANNEL_NUM) || !has(o, "alarmCnt"))
-        return cgi_error_to_webserver(CGI_JSON);
+        return Answer::error(CGI_JSON);
     const int32_t chnid = get_int(o, "chnid");
     const int32_t alarm_count = get_int(o, "alarmCnt");
     const size_t used = static_cast<size_t>(std::clamp(alarm_count, 0, int32_t{ALARM_CHN_IN_NUM}));
@@ -224,14 +211,14 @@ int on_set_camera_alarm_input(const char *param)
             write_alarm_chnIn_event_name(QXDB_PATH, &name);
         }
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
     mask |= 1ull << chnid;
     set.mask = {static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32)};
     ipc_notice(3325, set);
     ipc_notice(1417, ipc_channel_mask(mask));
     cgi_stop_ipc();
-    return cgi_writeback_webserver(CGI_TEXT, "OK");
+    return Answer::text("OK");
 }
 
 } // namespace alarms

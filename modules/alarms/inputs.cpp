@@ -20,13 +20,6 @@ namespace {
 
 enum { LEGACY_SLOTS = 12, LEGACY_DAYS = 8, LEGACY_ACTION = 6 };
 
-int answer_ok()
-{
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
-}
-
 // The "alarm" object of "/6062" and "/6064", or null when it fails the checks.
 json_object *checked_alarm(json_object *body)
 {
@@ -85,17 +78,9 @@ void send_input_log(int32_t channel)
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_ALARM_IN, channel, on_alarm_ipc_callback);
 }
 
-week_schedule read_or_clear(int (*read)(const char *, week_schedule *, int), int id)
-{
-    week_schedule s;
-    memset(&s, 0, sizeof s);
-    read(QXDB_PATH, &s, id);
-    return s;
-}
-
 } // namespace
 
-int on_get_alarm_ins(const char *)
+Answer on_get_alarm_ins(const char *)
 {
     alarm_in recs[ALARM_IN_NUM];
     int count = 0;
@@ -103,32 +88,33 @@ int on_get_alarm_ins(const char *)
     JsonPtr list(json_object_new_array());
     for (int i = 0; i < count; ++i)
         json_object_array_add(list.get(), basic_json(recs[i]));
-    return cgi_answer_json(list.get());
+    return Answer::json(list.get());
 }
 
-int on_get_alarm_in(const char *param)
+Answer on_get_alarm_in(const char *param)
 {
     // The parameter is the input id as decimal text, read like atoi.
     long long v = strtoll(param ? param : "", nullptr, 10);
     const int id = static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
     alarm_in rec;
     read_alarm_in(QXDB_PATH, &rec, id);
-    week_schedule schedule = read_or_clear(read_alarm_in_schedule, id);
+    week_schedule schedule;
+    read_alarm_in_schedule(QXDB_PATH, &schedule, id);
     JsonPtr answer(json_object_new_object());
     json_object *alarm = basic_json(rec);
     add_int(alarm, "interval", rec.interval);
     add_text_field(alarm, "triSnapshot", rec.triSnapshot);
     add_member(answer.get(), "alarm", alarm);
     add_member(answer.get(), "schedule", get_schedule_json_object(&schedule));
-    return cgi_answer_json(answer.get());
+    return Answer::json(answer.get());
 }
 
-int on_set_alarm_in(const char *param)
+Answer on_set_alarm_in(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *a = body ? checked_alarm(body.get()) : nullptr;
     if (!a)
-        return -1;
+        return {};
     alarm_in rec;
     memset(&rec, 0, sizeof rec);
     set_basic_fields(rec, a);
@@ -144,7 +130,7 @@ int on_set_alarm_in(const char *param)
         if (days)
             write_alarm_in_schedule(QXDB_PATH, &schedule, rec.id);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(1404, rec.id);
     // This record has always gone out bare: no user, address or channel.
@@ -154,19 +140,20 @@ int on_set_alarm_in(const char *param)
     log.sub_type = LOG_SUB_SETTINGS;
     log.param_type = LOG_PARAM_ALARM_IN;
     cgi_send_log_info(&log, on_alarm_ipc_callback);
-    return answer_ok();
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_set_alarm_in_name(const char *param)
+Answer on_set_alarm_in_name(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *a = member(body.get(), "alarm");
     if (!a)
-        return -1;
+        return {};
     const int32_t id = get_int(a, "camId");
     // An input without a row would read as a cleared record and land on input 0.
     if (!has(a, "camId") || !index_in(id, ALARM_IN_NUM))
-        return -1;
+        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         alarm_in rec;
@@ -176,19 +163,20 @@ int on_set_alarm_in_name(const char *param)
         rec.enable = get_int(a, "enable");
         write_alarm_in(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(1404, id);
     send_input_log(id + 1);
-    return answer_ok();
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_set_alarm_in_basic(const char *param)
+Answer on_set_alarm_in_basic(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *a = body ? checked_alarm(body.get()) : nullptr;
     if (!a)
-        return -1;
+        return {};
     const int32_t id = get_int(a, "id");
     {
         StoreTransaction tx(QXDB_PATH);
@@ -197,27 +185,27 @@ int on_set_alarm_in_basic(const char *param)
         set_basic_fields(rec, a);
         write_alarm_in(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(1404, id);
     send_input_log(id + 1);
-    return answer_ok();
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_get_nvr_alarm_input(const char *param)
+Answer on_get_nvr_alarm_input(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !has(body.get(), "alarmId") || !index_in(get_int(body.get(), "alarmId"), ALARM_IN_NUM))
-        return cgi_error_to_webserver(CGI_JSON);
+        return Answer::error(CGI_JSON);
     const int32_t id = get_int(body.get(), "alarmId");
     alarm_in rec;
     read_alarm_in(QXDB_PATH, &rec, id);
-    week_schedule effective = read_or_clear(read_alarmin_effective_schedule, id);
-    week_schedule audible = read_or_clear(read_alarmin_audible_schedule, id);
-    week_schedule email = read_or_clear(read_alarmin_email_schedule, id);
-    week_schedule ptz = read_or_clear(read_alarmin_ptz_schedule, id);
-    week_schedule white;
-    memset(&white, 0, sizeof white);
+    week_schedule effective, audible, email, ptz, white;
+    read_alarmin_effective_schedule(QXDB_PATH, &effective, id);
+    read_alarmin_audible_schedule(QXDB_PATH, &audible, id);
+    read_alarmin_email_schedule(QXDB_PATH, &email, id);
+    read_alarmin_ptz_schedule(QXDB_PATH, &ptz, id);
     read_whiteled_effective_schedule(QXDB_PATH, &white, ALARMIN_WHITELED_SCHEDULE, id);
 
     JsonPtr answer(json_object_new_object());
@@ -249,15 +237,15 @@ int on_get_nvr_alarm_input(const char *param)
     add_int(o, "audioId", rec.audioId);
     add_int64(o, "audioIdMask", get_audio_file_id_mask());
     add_member(o, "ptzParams", get_ptz_params_json_object(ALARMIN_PTZ_EVENT, id));
-    return cgi_answer_json(o);
+    return Answer::json(o);
 }
 
-int on_set_nvr_alarm_input(const char *param)
+Answer on_set_nvr_alarm_input(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
     if (!o || !has(o, "alarmId") || !index_in(get_int(o, "alarmId"), ALARM_IN_NUM))
-        return cgi_error_to_webserver(CGI_JSON);
+        return Answer::error(CGI_JSON);
     const int32_t id = get_int(o, "alarmId");
     uint64_t mask = 0;
     {
@@ -336,33 +324,33 @@ int on_set_nvr_alarm_input(const char *param)
             }
             if (mask) {
                 write_alarm_ins(QXDB_PATH, all, ALARM_IN_NUM, mask);
-                week_schedule s = read_or_clear(read_alarmin_effective_schedule, id);
+                week_schedule s;
+                read_alarmin_effective_schedule(QXDB_PATH, &s, id);
                 copy_alarmin_effective_schedules(QXDB_PATH, &s, mask);
-                s = read_or_clear(read_alarmin_audible_schedule, id);
+                read_alarmin_audible_schedule(QXDB_PATH, &s, id);
                 copy_alarmin_audible_schedules(QXDB_PATH, &s, mask);
-                s = read_or_clear(read_alarmin_email_schedule, id);
+                read_alarmin_email_schedule(QXDB_PATH, &s, id);
                 copy_alarmin_email_schedules(QXDB_PATH, &s, mask);
-                s = read_or_clear(read_alarmin_ptz_schedule, id);
+                read_alarmin_ptz_schedule(QXDB_PATH, &s, id);
                 copy_alarmin_ptz_schedules(QXDB_PATH, &s, mask);
                 copy_ptz_params_all(QXDB_PATH, ALARMIN_PTZ_EVENT, id, mask);
-                memset(&s, 0, sizeof s);
                 read_whiteled_effective_schedule(QXDB_PATH, &s, ALARMIN_WHITELED_SCHEDULE, id);
                 copy_whiteled_effective_schedules(QXDB_PATH, &s, ALARMIN_WHITELED_SCHEDULE, mask);
                 copy_whiteled_params(QXDB_PATH, ALARMIN_WHITELED_PARAMS, id, mask);
-                memset(&s, 0, sizeof s);
                 read_http_notification_schedule(QXDB_PATH, &s, ALARMIN_HTTP_SCHEDULE, id);
                 copy_http_notification_schedules(QXDB_PATH, &s, ALARMIN_HTTP_SCHEDULE, mask);
                 copy_http_notification_params(QXDB_PATH, ALARMIN_HTTP_PARAMS, id, mask);
             }
         }
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
     ipc_notice(1415, ipc_channel_mask(mask | 1ull << id));
-    return answer_ok();
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_get_all_alarmin_names(const char *)
+Answer on_get_all_alarmin_names(const char *)
 {
     alarm_in recs[ALARM_IN_NUM];
     int count = 0;
@@ -384,7 +372,7 @@ int on_get_all_alarmin_names(const char *)
         json_object_array_add(camera, four);
     }
     add_member(answer.get(), "camera", camera);
-    return cgi_answer_json(answer.get());
+    return Answer::json(answer.get());
 }
 
 } // namespace alarms

@@ -4,6 +4,7 @@
 #include "modules/alarms/alarms.h"
 
 #include "frontend/web_utils.h"
+#include "json/fields.h"
 #include "modules/change.h"
 #include "store/store.h"
 
@@ -15,21 +16,20 @@ namespace alarms {
 using namespace webjson;
 namespace {
 
-int answer_ok()
-{
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
-}
+constexpr WireField kAlarmOut[] = {
+    WIRE_MEMBER(alarm_out, id, "id", nullptr),
+    WIRE_MEMBER(alarm_out, name, "name", nullptr),
+    WIRE_MEMBER(alarm_out, type, "type", nullptr),
+    WIRE_MEMBER(alarm_out, enable, "enable", nullptr),
+    WIRE_MEMBER(alarm_out, durationTime, "durationTime", nullptr),
+};
+constexpr WireTable kAlarmOutTable = WIRE_TABLE(kAlarmOut, sizeof(alarm_out));
+static_assert(wire_fields_fit(kAlarmOutTable));
 
 json_object *alarm_out_json(const alarm_out &rec)
 {
     json_object *o = json_object_new_object();
-    add_int(o, "id", rec.id);
-    add_text_field(o, "name", rec.name);
-    add_int(o, "type", rec.type);
-    add_int(o, "enable", rec.enable);
-    add_int(o, "durationTime", rec.durationTime);
+    fields_to_json(o, &rec, sizeof rec, kAlarmOutTable);
     return o;
 }
 
@@ -44,7 +44,7 @@ int32_t request_channel(json_object *body)
 
 } // namespace
 
-int on_get_alarm_outs(const char *)
+Answer on_get_alarm_outs(const char *)
 {
     alarm_out recs[ALARM_OUT_NUM];
     int count = 0;
@@ -52,31 +52,30 @@ int on_get_alarm_outs(const char *)
     JsonPtr list(json_object_new_array());
     for (int i = 0; i < count; ++i)
         json_object_array_add(list.get(), alarm_out_json(recs[i]));
-    return cgi_answer_json(list.get());
+    return Answer::json(list.get());
 }
 
-int on_get_alarm_out(const char *param)
+Answer on_get_alarm_out(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !has(body.get(), "alarmId") || !index_in(get_int(body.get(), "alarmId"), ALARM_OUT_NUM))
-        return cgi_error_to_webserver(CGI_JSON);
+        return Answer::error(CGI_JSON);
     const int32_t id = get_int(body.get(), "alarmId");
     alarm_out rec;
     week_schedule effective;
-    memset(&effective, 0, sizeof effective);
     read_alarm_out(QXDB_PATH, &rec, id);
     read_alarm_out_schedule(QXDB_PATH, &effective, id);
     JsonPtr answer(alarm_out_json(rec));
     add_member(answer.get(), "effective", get_schedule_json_object_ex(&effective));
-    return cgi_answer_json(answer.get());
+    return Answer::json(answer.get());
 }
 
-int on_set_alarm_out(const char *param)
+Answer on_set_alarm_out(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
     if (!o || !has(o, "alarmId") || !index_in(get_int(o, "alarmId"), ALARM_OUT_NUM))
-        return cgi_error_to_webserver(CGI_TEXT);
+        return Answer::error(CGI_TEXT);
     const int32_t id = get_int(o, "alarmId");
     uint64_t copy_mask = 0;
     {
@@ -124,13 +123,12 @@ int on_set_alarm_out(const char *param)
             if (copy_mask) {
                 write_alarm_outs(QXDB_PATH, all, ALARM_OUT_NUM, copy_mask);
                 week_schedule source;
-                memset(&source, 0, sizeof source);
                 read_alarm_out_schedule(QXDB_PATH, &source, id);
                 copy_alarm_out_schedules(QXDB_PATH, &source, copy_mask);
             }
         }
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
     }
     ipc_notice(1405, id);
     for (int32_t k = 0; k < ALARM_OUT_NUM; ++k)
@@ -139,23 +137,25 @@ int on_set_alarm_out(const char *param)
     LogInfo log;
     cgi_fill_log_info(&log, LOG_SUB_SETTINGS, LOG_PARAM_ALARM_OUT, id + 1);
     cgi_send_log_info_mask(&log, copy_mask | 1ull << id, on_alarm_ipc_callback);
-    return answer_ok();
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_switch_alarm_out(const char *param)
+Answer on_switch_alarm_out(const char *param)
 {
     JsonPtr body = parse_object(param);
     // Only the recorder's own outputs can be switched (absent reads as
     // output 0); the log channel is one higher than the id.
     if (!body || !int_or_zero_in(body.get(), "id", 0, ALARM_OUT_NUM - 1))
-        return -1;
+        return {};
     AlarmOutSwitch sw{get_int(body.get(), "id"), get_int(body.get(), "enable")};
     ipc_notice(1409, sw);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_ALARM_OUT, sw.id + 1, on_alarm_ipc_callback);
-    return answer_ok();
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_get_all_alarmout_names(const char *)
+Answer on_get_all_alarmout_names(const char *)
 {
     alarm_out recs[ALARM_OUT_NUM];
     int count = 0;
@@ -177,18 +177,17 @@ int on_get_all_alarmout_names(const char *)
         json_object_array_add(camera, pair);
     }
     add_member(answer.get(), "camera", camera);
-    return cgi_answer_json(answer.get());
+    return Answer::json(answer.get());
 }
 
-int on_get_camera_alarm_output(const char *param)
+Answer on_get_camera_alarm_output(const char *param)
 {
     JsonPtr body = parse_object(param);
     int32_t chnid = body ? request_channel(body.get()) : -1;
     if (chnid < 0)
-        return cgi_error_to_webserver(CGI_JSON);
+        return Answer::error(CGI_JSON);
     // The reply handler reads the store for the channel asked about.
-    ipc_exchange(on_alarm_ipc_callback, 3296, &chnid, sizeof chnid, CGI_JSON, &chnid);
-    return 0;
+    return ipc_exchange(on_alarm_ipc_callback, 3296, &chnid, sizeof chnid, CGI_JSON, &chnid).answer;
 }
 
 int on_get_ipc_alarm_out_cb(int count, const void *payload, uint32_t length)
@@ -208,7 +207,6 @@ int on_get_ipc_alarm_out_cb(int count, const void *payload, uint32_t length)
         alarm_chnOut_event_name name;
         read_alarm_chnOut_event_name(QXDB_PATH, &name, chnid, k);
         week_schedule effective;
-        memset(&effective, 0, sizeof effective);
         read_alarm_chnOut_effective_schedule(QXDB_PATH, &effective, chnid, k);
         json_object *e = json_object_new_object();
         add_int(e, "alarmType", reply.alarmType[k]);
@@ -222,13 +220,13 @@ int on_get_ipc_alarm_out_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_json(answer.get());
 }
 
-int on_set_camera_alarm_output(const char *param)
+Answer on_set_camera_alarm_output(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
     const int32_t chnid = o ? request_channel(o) : -1;
     if (chnid < 0 || !has(o, "alarmCnt"))
-        return cgi_error_to_webserver(CGI_JSON);
+        return Answer::error(CGI_JSON);
     const int32_t alarm_count = get_int(o, "alarmCnt");
     const size_t used = static_cast<size_t>(std::clamp(alarm_count, 0, int32_t{ALARM_CHN_OUT_NUM}));
     uint64_t mask = get_copy_flag_by_json(o, "copyChn", "copyCnt");
@@ -273,23 +271,25 @@ int on_set_camera_alarm_output(const char *param)
             }
         }
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
     mask |= 1ull << chnid;
     set.mask = {static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32)};
     ipc_notice(3324, set);
     ipc_notice(1418, ipc_channel_mask(mask));
-    return answer_ok();
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_switch_camera_alarm_out(const char *param)
+Answer on_switch_camera_alarm_out(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return cgi_error_to_webserver(CGI_TEXT);
+        return Answer::error(CGI_TEXT);
     CameraAlarmOutSwitch sw{get_int(body.get(), "chnid"), get_int(body.get(), "alarmId"), get_int(body.get(), "state")};
     ipc_notice(3352, sw);
-    return answer_ok();
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 } // namespace alarms

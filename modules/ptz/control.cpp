@@ -73,21 +73,14 @@ ParamRelay relay_record(int32_t chn, const char *key)
 
 } // namespace
 
-int on_send_ptz_cmd(const char *param)
+Answer on_send_ptz_cmd(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !command_channel(body.get()) || !int_not_negative(body.get(), "action"))
-        return -1;
+        return {};
     json_object *b = body.get();
     PtzCommand cmd{};
-    cmd.chn = get_int(b, "channelId");
-    cmd.action = get_int(b, "action");
-    cmd.panSpeed = get_int(b, "panSpeed");
-    cmd.tiltSpeed = get_int(b, "tiltSpeed");
-    cmd.zoomSpeed = get_int(b, "zoomSpeed");
-    cmd.focusSpeed = get_int(b, "focusSpeed");
-    cmd.fisheyeType = get_int(b, "fisheyeType");
-    cmd.streamId = get_int(b, "streamId");
+    fields_from_json(b, &cmd, kPtzCommandTable);
     ipc_notice(1251, cmd);
     if (cmd.action == ACTION_AFTER_FOCUS && get_int(b, "isAutoFocus") == 1) {
         cmd.action = ACTION_AUTO_FOCUS;
@@ -95,82 +88,71 @@ int on_send_ptz_cmd(const char *param)
     }
     ParamRelay relay = relay_record(cmd.chn, "ptzspeed");
     speed_value(cmd.panSpeed, relay.value);
-    exchange(3226, &relay, sizeof relay, CGI_TEXT);
-    ptz_log(PTZ_LOG_NONE, cmd.chn + 1);
-    return 0;
+    Answer answer = exchange(3226, &relay, sizeof relay, CGI_TEXT).answer;
+    ptz_log(LOG_PARAM_NONE, cmd.chn + 1);
+    return answer;
 }
 
-int on_preset_op(const char *param)
+Answer on_preset_op(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !command_channel(body.get()))
-        return -1;
+        return {};
     json_object *b = body.get();
     int32_t preset = get_int(b, "presetId");
     if (!has(b, "presetId") || preset < 0 || preset > MAX_PRESET_ID)
-        return -1;
+        return {};
     for (const char *key : {"action", "panSpeed", "tiltSpeed", "zoomSpeed", "focusSpeed"})
         if (!int_not_negative(b, key))
-            return -1;
+            return {};
     PtzCommand cmd{};
-    cmd.chn = get_int(b, "channelId");
-    cmd.action = get_int(b, "action");
+    fields_from_json(b, &cmd, kPtzCommandTable);
     cmd.preset = preset;
-    cmd.panSpeed = get_int(b, "panSpeed");
-    cmd.tiltSpeed = get_int(b, "tiltSpeed");
-    cmd.zoomSpeed = get_int(b, "zoomSpeed");
-    cmd.focusSpeed = get_int(b, "focusSpeed");
-    cmd.fisheyeType = get_int(b, "fisheyeType");
-    cmd.streamId = get_int(b, "streamId");
     if (cmd.action == ACTION_SET_PRESET)
         copy_member_text(cmd.name, PRESET_NAME_CHARS + 1, b, "name", NULL_TEXT);
     ipc_notice(1253, cmd);
+    Answer answer;
     if (cmd.fisheyeType == 1 && cmd.action == ACTION_SET_PRESET) {
         char name[FISH_PRESET_NAME_CHARS + 1];
         copy_member_text(name, b, "name", NULL_TEXT);
         ParamRelay relay = relay_record(cmd.chn, "ipncptz=setfishpreset");
         snprintf(relay.value, sizeof relay.value, "%d:%d:%s", cmd.streamId, preset, name);
-        exchange(3226, &relay, sizeof relay, CGI_TEXT);
+        answer = exchange(3226, &relay, sizeof relay, CGI_TEXT).answer;
     } else {
         cgi_stop_ipc();
-        cgi_writeback_webserver(CGI_TEXT, "OK");
+        answer = Answer::text("OK");
     }
-    ptz_log(PTZ_LOG_SETTINGS, cmd.chn + 1);
-    return 0;
+    ptz_log(LOG_PARAM_PTZ, cmd.chn + 1);
+    return answer;
 }
 
 namespace {
 
-int tour_control(const char *param, int code)
+Answer tour_control(const char *param, int code)
 {
     JsonPtr body = parse_object(param);
     if (!body || !any_channel(body.get(), "chn"))
-        return -1;
-    json_object *b = body.get();
+        return {};
     TourControl ctl{};
-    ctl.chn = get_int(b, "chn");
-    ctl.tourid = get_int(b, "tourid");
-    ctl.fisheyeType = get_int(b, "fisheyeType");
-    ctl.streamId = get_int(b, "streamId");
+    fields_from_json(body.get(), &ctl, kTourControlTable);
     ipc_notice(code, ctl);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    ptz_log(PTZ_LOG_NONE, ctl.chn + 1);
-    return 0;
+    ptz_log(LOG_PARAM_NONE, ctl.chn + 1);
+    return Answer::text("OK");
 }
 
 } // namespace
 
-int on_set_ptz_tour_run(const char *param) { return tour_control(param, 1260); }
+Answer on_set_ptz_tour_run(const char *param) { return tour_control(param, 1260); }
 
-int on_set_ptz_tour_stop(const char *param) { return tour_control(param, 1261); }
+Answer on_set_ptz_tour_stop(const char *param) { return tour_control(param, 1261); }
 
-int on_set_ptz_pattern(const char *param)
+Answer on_set_ptz_pattern(const char *param)
 {
     static const int32_t kPatternActions[] = {26, 21, 25, 27, 40};
     JsonPtr body = parse_object(param);
     if (!body || !any_channel(body.get(), "chn"))
-        return -1;
+        return {};
     json_object *b = body.get();
     int32_t action = get_int(b, "action");
     PtzCommand cmd{};
@@ -179,25 +161,22 @@ int on_set_ptz_pattern(const char *param)
     cmd.preset = get_int(b, "tourid");
     ipc_notice(1254, cmd);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    ptz_log(PTZ_LOG_SETTINGS, cmd.chn + 1);
-    return 0;
+    ptz_log(LOG_PARAM_PTZ, cmd.chn + 1);
+    return Answer::text("OK");
 }
 
-int on_get_ptz_info(const char *param)
+Answer on_get_ptz_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *b = body.get();
     int32_t chn = get_int(b, "chn");
     if (get_int(b, "fisheyeType") != 0) {
         ChannelStream req{chn, get_int(b, "streamId")};
-        exchange(1268, &req, sizeof req, CGI_JSON);
-    } else {
-        exchange(1265, &chn, sizeof chn, CGI_JSON);
+        return exchange(1268, &req, sizeof req, CGI_JSON).answer;
     }
-    return 0;
+    return exchange(1265, &chn, sizeof chn, CGI_JSON).answer;
 }
 
 int on_ptz_reply_info(int count, const void *payload, uint32_t length)
@@ -257,44 +236,42 @@ int on_ptz_reply_info(int count, const void *payload, uint32_t length)
     return ipc_reply_json(o);
 }
 
-int on_set_ptz_preset_call(const char *param)
+Answer on_set_ptz_preset_call(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !any_channel(body.get(), "channelId"))
-        return -1;
+        return {};
     ChannelAction req{get_int(body.get(), "channelId"), get_int(body.get(), "action")};
     ipc_notice(1266, req);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    ptz_log(PTZ_LOG_NONE, req.chn + 1);
-    return 0;
+    ptz_log(LOG_PARAM_NONE, req.chn + 1);
+    return Answer::text("OK");
 }
 
-int on_set_ptz_zomm(const char *param)
+Answer on_set_ptz_zomm(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !any_channel(body.get(), "camId"))
-        return -1;
+        return {};
     json_object *b = body.get();
     ZoomCommand req{get_int(b, "camId"), get_int(b, "Zoom"), get_int(b, "ZoomSpeed")};
     ipc_notice(1267, req);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    ptz_log(PTZ_LOG_NONE, req.chn + 1);
-    return 0;
+    ptz_log(LOG_PARAM_NONE, req.chn + 1);
+    return Answer::text("OK");
 }
 
-int on_set_ipc_speed(const char *param)
+Answer on_set_ipc_speed(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !any_channel(body.get(), "chn"))
-        return -1;
+        return {};
     int32_t chn = get_int(body.get(), "chn");
     ParamRelay relay = relay_record(chn, "ptzspeed");
     speed_value(get_int(body.get(), "Speed"), relay.value);
-    exchange(3226, &relay, sizeof relay, CGI_TEXT);
-    ptz_log(PTZ_LOG_SETTINGS, chn + 1);
-    return 0;
+    Answer answer = exchange(3226, &relay, sizeof relay, CGI_TEXT).answer;
+    ptz_log(LOG_PARAM_PTZ, chn + 1);
+    return answer;
 }
 
 // The camera's status is not looked at: the relay was delivered.
@@ -302,30 +279,27 @@ int on_set_ipc_common_cb(int, const void *, uint32_t) { return ipc_reply_text("O
 
 namespace {
 
-// "chnid" of a newer request, 0 to 63; otherwise the JSON error.
+// "chnid" of a newer request, 0 to 63; otherwise the request answers the
+// JSON error.
 bool newer_channel(const char *param, int32_t &chnid, JsonPtr &body)
 {
     body = parse_object(param);
     chnid = body ? get_int(body.get(), "chnid") : -1;
-    if (chnid < 0 || chnid >= MAX_CHANNELS) {
-        cgi_error_to_webserver(CGI_JSON);
-        return false;
-    }
-    return true;
+    return chnid >= 0 && chnid < MAX_CHANNELS;
 }
 
 } // namespace
 
-int on_cgi_set_ptz_control(const char *param)
+Answer on_cgi_set_ptz_control(const char *param)
 {
     JsonPtr body;
     ControlCommand req{};
     if (!newer_channel(param, req.chnid, body))
-        return -1;
+        return Answer::error(CGI_JSON);
     req.ptzCmd = get_int(body.get(), "ptzCmd");
-    exchange(3361, &req, sizeof req, CGI_JSON);
-    ptz_log(PTZ_LOG_SETTINGS, req.chnid + 1);
-    return 0;
+    Answer answer = exchange(3361, &req, sizeof req, CGI_JSON).answer;
+    ptz_log(LOG_PARAM_PTZ, req.chnid + 1);
+    return answer;
 }
 
 int on_cgi_set_ptz_control_cb(int count, const void *payload, uint32_t)
@@ -337,14 +311,13 @@ int on_cgi_set_ptz_control_cb(int count, const void *payload, uint32_t)
     return ipc_reply_json(answer.get());
 }
 
-int on_cgi_get_led_status(const char *param)
+Answer on_cgi_get_led_status(const char *param)
 {
     JsonPtr body;
     int32_t chnid = 0;
     if (!newer_channel(param, chnid, body))
-        return -1;
-    exchange(3363, &chnid, sizeof chnid, CGI_JSON);
-    return 0;
+        return Answer::error(CGI_JSON);
+    return exchange(3363, &chnid, sizeof chnid, CGI_JSON).answer;
 }
 
 int on_cgi_get_led_status_cb(int count, const void *payload, uint32_t length)
@@ -358,16 +331,13 @@ int on_cgi_get_led_status_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_json(answer.get());
 }
 
-int on_cgi_get_ptz_basic(const char *param)
+Answer on_cgi_get_ptz_basic(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_JSON);
     int32_t chn = get_int(body.get(), "chnId");
-    exchange(1270, &chn, sizeof chn, CGI_JSON);
-    return 0;
+    return exchange(1270, &chn, sizeof chn, CGI_JSON).answer;
 }
 
 // A reply without a record is the error the request answers anyway when
@@ -381,18 +351,15 @@ int on_cgi_get_ptz_basic_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_json(answer.get());
 }
 
-int on_cgi_set_ptz_basic(const char *param)
+Answer on_cgi_set_ptz_basic(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_JSON);
     PtzBasic req{};
     fields_from_json(body.get(), &req, kPtzBasicTable);
     copy_member_text(req.channelMask, BASIC_MASK_CHARS + 1, body.get(), "channelMask", NULL_TEXT);
-    exchange(1271, &req, sizeof req, CGI_JSON);
-    return 0;
+    return exchange(1271, &req, sizeof req, CGI_JSON).answer;
 }
 
 int on_cgi_set_ptz_basic_cb(int count, const void *payload, uint32_t length)

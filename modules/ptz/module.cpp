@@ -42,9 +42,9 @@ void on_ptz_ipc_callback(void *, const QxMsgHeader *header, const void *payload)
 
 IPC_REPLY_TABLE("ptz", on_ptz_ipc_callback, kReplies);
 
-void ptz_log(int32_t param_type, int32_t channel)
+void ptz_log(LogParamType param_type, int32_t channel)
 {
-    cgi_log_operation(206, param_type, channel, on_ptz_ipc_callback);
+    cgi_log_operation(LOG_SUB_PTZ, param_type, channel, on_ptz_ipc_callback);
     cgi_stop_ipc();
 }
 

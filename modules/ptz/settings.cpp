@@ -5,9 +5,11 @@
 #include "modules/ptz/ptz.h"
 
 #include "frontend/web_utils.h"
+#include "json/fields.h"
 #include "json/kit.h"
 #include "modules/change.h"
 #include "modules/ptz/wire.h"
+#include "modules/ptz/wire_fields.h"
 #include "store/records/ptz.h"
 
 #include <algorithm>
@@ -22,6 +24,31 @@ using namespace webjson;
 namespace {
 
 enum { SERIAL_CHANNELS = 16 };
+
+// A port's settings as "/6050" answers them and "/6051" stores them; the
+// channel is the request's own.
+constexpr WireField kPtzPort[] = {
+    WIRE_MEMBER(ptz_port, camId, "camId", nullptr),
+    WIRE_MEMBER(ptz_port, connectType, "connectType", "connectType"),
+    WIRE_MEMBER(ptz_port, baudRate, "baudRate", "baudRate"),
+    WIRE_MEMBER(ptz_port, dataBits, "dataBits", "dataBits"),
+    WIRE_MEMBER(ptz_port, stopBits, "stopBits", "stopBits"),
+    WIRE_MEMBER(ptz_port, parityType, "parityType", "parityType"),
+    WIRE_MEMBER(ptz_port, protocol, "protocol", "protocol"),
+    WIRE_MEMBER(ptz_port, address, "address", "address"),
+};
+constexpr WireTable kPtzPortTable = WIRE_TABLE(kPtzPort, sizeof(ptz_port));
+static_assert(wire_fields_fit(kPtzPortTable));
+
+// "foucs_speed" is the key the speed page has always used.
+constexpr WireField kPtzSpeed[] = {
+    WIRE_MEMBER(ptz_speed, pan_speed, "pan_speed", "pan_speed"),
+    WIRE_MEMBER(ptz_speed, tilt_speed, "tilt_speed", "tilt_speed"),
+    WIRE_MEMBER(ptz_speed, zoom_speed, "zoom_speed", "zoom_speed"),
+    WIRE_MEMBER(ptz_speed, focus_speed, "foucs_speed", "foucs_speed"),
+};
+constexpr WireTable kPtzSpeedTable = WIRE_TABLE(kPtzSpeed, sizeof(ptz_speed));
+static_assert(wire_fields_fit(kPtzSpeedTable));
 
 bool valid_channel(int32_t chn) { return chn >= 0 && chn < PTZ_CHANNEL_NUM; }
 bool valid_tour(int32_t tourid) { return tourid >= 1 && tourid <= PTZ_TOUR_NUM; }
@@ -48,48 +75,29 @@ TourRow tour_row(json_object *e) { return TourRow{get_int(e, "preset"), get_int(
 
 } // namespace
 
-int on_get_ptzport_info(const char *param)
+Answer on_get_ptzport_info(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !has(body.get(), "chnid")) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body || !has(body.get(), "chnid"))
+        return Answer::error(CGI_JSON);
     int32_t chn = get_int(body.get(), "chnid");
-    if (chn < 0 || chn >= SERIAL_CHANNELS) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (chn < 0 || chn >= SERIAL_CHANNELS)
+        return Answer::error(CGI_JSON);
     ptz_port rec;
     read_ptz_port(QXDB_PATH, &rec, chn);
     JsonPtr answer(json_object_new_object());
-    json_object *o = answer.get();
-    add_int(o, "camId", rec.camId);
-    add_int(o, "connectType", rec.connectType);
-    add_int(o, "baudRate", rec.baudRate);
-    add_int(o, "dataBits", rec.dataBits);
-    add_int(o, "stopBits", rec.stopBits);
-    add_int(o, "parityType", rec.parityType);
-    add_int(o, "protocol", rec.protocol);
-    add_int(o, "address", rec.address);
-    cgi_answer_json(o);
-    return 0;
+    fields_to_json(answer.get(), &rec, sizeof rec, kPtzPortTable);
+    return Answer::json(answer.get());
 }
 
-int on_set_ptzport_info(const char *param)
+Answer on_set_ptzport_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !check_port_info(body.get()))
-        return -1;
+        return {};
     json_object *b = body.get();
     ptz_port rec{};
-    rec.connectType = get_int(b, "connectType");
-    rec.baudRate = get_int(b, "baudRate");
-    rec.dataBits = get_int(b, "dataBits");
-    rec.stopBits = get_int(b, "stopBits");
-    rec.parityType = get_int(b, "parityType");
-    rec.protocol = get_int(b, "protocol");
-    rec.address = get_int(b, "address");
+    fields_from_json(b, &rec, kPtzPortTable);
 
     json_object *list = array_member(b, "chnid");
     int32_t cnt = get_int(b, "cnt");
@@ -110,24 +118,22 @@ int on_set_ptzport_info(const char *param)
             stored[nstored++] = chn;
         }
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     for (int i = 0; i < nstored; ++i) {
         ipc_notice(1252, stored[i]);
-        ptz_log(PTZ_LOG_SETTINGS, stored[i] + 1);
+        ptz_log(LOG_PARAM_PTZ, stored[i] + 1);
     }
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_get_ptzsupport_info(const char *param)
+Answer on_get_ptzsupport_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t chn = get_int(body.get(), "camId");
-    exchange(1262, &chn, sizeof chn, CGI_TEXT);
-    return 0;
+    return exchange(1262, &chn, sizeof chn, CGI_TEXT).answer;
 }
 
 // Without a whole record the camera's support is unknown: the error the
@@ -139,62 +145,52 @@ int on_ip_ptzsupport_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_text(ipc_read_i32(payload, length, 0) == -1 ? "-1" : "0");
 }
 
-int on_get_ptz_speed(const char *param)
+Answer on_get_ptz_speed(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     ptz_speed rec;
     read_ptz_speed(QXDB_PATH, &rec, get_int(body.get(), "camId"));
     JsonPtr answer(json_object_new_object());
-    json_object *o = answer.get();
-    add_int(o, "pan_speed", rec.pan_speed);
-    add_int(o, "tilt_speed", rec.tilt_speed);
-    add_int(o, "zoom_speed", rec.zoom_speed);
-    add_int(o, "foucs_speed", rec.focus_speed);
-    cgi_answer_json(o);
-    return 0;
+    fields_to_json(answer.get(), &rec, sizeof rec, kPtzSpeedTable);
+    return Answer::json(answer.get());
 }
 
-int on_set_ptz_speed(const char *param)
+Answer on_set_ptz_speed(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *b = body.get();
     int32_t chn = get_int(b, "camId");
     if (!valid_channel(chn))
-        return -1;
+        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         ptz_speed rec;
         read_ptz_speed(QXDB_PATH, &rec, chn);
-        rec.chn = chn;
-        rec.pan_speed = get_int(b, "pan_speed");
-        rec.tilt_speed = get_int(b, "tilt_speed");
-        rec.zoom_speed = get_int(b, "zoom_speed");
-        rec.focus_speed = get_int(b, "foucs_speed");
+        fields_from_json(b, &rec, kPtzSpeedTable);
         write_ptz_speed(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    ptz_log(PTZ_LOG_SETTINGS, chn + 1);
-    return 0;
+    ptz_log(LOG_PARAM_PTZ, chn + 1);
+    return Answer::text("OK");
 }
 
-int on_set_ptz_tour_set(const char *param)
+Answer on_set_ptz_tour_set(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *b = body.get();
     int32_t chn = get_int(b, "chn");
     int32_t tourid = get_int(b, "tourid");
     int32_t rowsize = get_int(b, "rowsize");
     // Values outside the tour record would be written past it: refused.
     if (!valid_channel(chn) || !valid_tour(tourid) || rowsize < 0 || rowsize > PTZ_TOUR_POINTS)
-        return -1;
+        return {};
     json_object *path = array_member(b, "path");
     TourUpload upload{};
     upload.chn = chn;
@@ -211,20 +207,19 @@ int on_set_ptz_tour_set(const char *param)
         }
         write_ptz_tour(QXDB_PATH, &rec, chn);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(1264, upload);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    ptz_log(PTZ_LOG_SETTINGS, chn + 1);
-    return 0;
+    ptz_log(LOG_PARAM_PTZ, chn + 1);
+    return Answer::text("OK");
 }
 
-int on_set_fish_ptz_tour_set(const char *param)
+Answer on_set_fish_ptz_tour_set(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *b = body.get();
     int32_t tourid = get_int(b, "tourid");
     int32_t rowsize = get_int(b, "rowsize");
@@ -232,7 +227,7 @@ int on_set_fish_ptz_tour_set(const char *param)
     // channel (one higher) at the top of int32.
     if (!valid_tour(tourid) || rowsize < 0 || rowsize > PTZ_TOUR_POINTS ||
         !int_or_zero_in(b, "chn", 0, PTZ_CHANNEL_NUM - 1))
-        return -1;
+        return {};
     json_object *path = array_member(b, "path");
     auto upload = std::make_unique<FishTourUpload>();
     memset(upload.get(), 0, sizeof *upload);
@@ -249,21 +244,20 @@ int on_set_fish_ptz_tour_set(const char *param)
     }
     ipc_notice(1269, *upload);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    ptz_log(PTZ_LOG_SETTINGS, upload->chn + 1);
-    return 0;
+    ptz_log(LOG_PARAM_PTZ, upload->chn + 1);
+    return Answer::text("OK");
 }
 
-int on_set_ptz_tour_clear(const char *param)
+Answer on_set_ptz_tour_clear(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *b = body.get();
     int32_t chn = get_int(b, "chn");
     int32_t tourid = get_int(b, "tourid");
     if (!valid_channel(chn) || !valid_tour(tourid))
-        return -1;
+        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         ptz_tour rec;
@@ -273,18 +267,14 @@ int on_set_ptz_tour_clear(const char *param)
             p.preset_id = 0;
         write_ptz_tour(QXDB_PATH, &rec, chn);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     TourControl ctl{};
-    ctl.chn = chn;
-    ctl.tourid = tourid;
-    ctl.fisheyeType = get_int(b, "fisheyeType");
-    ctl.streamId = get_int(b, "streamId");
+    fields_from_json(b, &ctl, kTourControlTable);
     ipc_notice(1257, ctl);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    ptz_log(PTZ_LOG_SETTINGS, chn + 1);
-    return 0;
+    ptz_log(LOG_PARAM_PTZ, chn + 1);
+    return Answer::text("OK");
 }
 
 } // namespace ptz

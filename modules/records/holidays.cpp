@@ -42,7 +42,7 @@ bool check_holiday_info(json_object *o)
 
 } // namespace
 
-int on_get_holiday_info(const char *)
+Answer on_get_holiday_info(const char *)
 {
     holiday list[HOLIDAY_NUM];
     int count = 0;
@@ -55,24 +55,24 @@ int on_get_holiday_info(const char *)
         json_object_array_add(array, h);
     }
     add_member(answer.get(), "holidays", array);
-    return cgi_answer_json(answer.get());
+    return Answer::json(answer.get());
 }
 
-int on_set_holiday_info(const char *param)
+Answer on_set_holiday_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !check_holiday_info(body.get()))
-        return -1;
+        return {};
     holiday rec;
     memset(&rec, 0, sizeof rec);
     fields_from_json(body.get(), &rec, kHolidayTable);
     // A single write is its own transaction: not kept, nothing to tell.
     if (write_holiday(QXDB_PATH, &rec) != 0)
-        return -1;
+        return {};
     ipc_notice(1401);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_HOLIDAY, rec.id + 1, on_record_ipc_callback);
     cgi_stop_ipc();
-    return cgi_writeback_webserver(CGI_TEXT, "OK");
+    return Answer::text("OK");
 }
 
 } // namespace records

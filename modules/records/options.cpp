@@ -29,6 +29,30 @@ constexpr WireField kAnrSupport[] = {
 constexpr WireTable kAnrSupportTable = WIRE_TABLE(kAnrSupport, sizeof(AnrSupportReply));
 static_assert(wire_fields_fit(kAnrSupportTable));
 
+// A channel's recording options as "/6044" answers them and "/6045" stores
+// them; "recordExpDate" is answered after the camera's stream, below.
+constexpr WireField kRecordOptions[] = {
+    WIRE_MEMBER(record, id, "id", nullptr),
+    WIRE_MEMBER(record, prevRecordOn, "prevRecordOn", "prevRecordOn"),
+    WIRE_MEMBER(record, prevRecordDuration, "prevRecordDuration", "prevRecordDuration"),
+    WIRE_MEMBER(record, postRecordOn, "postRecordOn", "postRecordOn"),
+    WIRE_MEMBER(record, postRecordDuration, "postRecordDuration", "postRecordDuration"),
+    WIRE_MEMBER(record, audioEnable, "audioEnable", "audioEnable"),
+    WIRE_MEMBER(record, recordExpDate, nullptr, "recordExpDate"),
+};
+constexpr WireTable kRecordOptionsTable = WIRE_TABLE(kRecordOptions, sizeof(record));
+static_assert(wire_fields_fit(kRecordOptionsTable));
+
+// What "/6044" answers of the channel's camera, last.
+constexpr WireField kCameraOptions[] = {
+    WIRE_MEMBER(camera, anr, "cameraAnr", nullptr),
+    WIRE_MEMBER(camera, enable, "camEnable", nullptr),
+    WIRE_MEMBER(camera, camProtocol, "camProtocol", nullptr),
+    WIRE_MEMBER(camera, poechannel, "poeChannel", nullptr),
+};
+constexpr WireTable kCameraOptionsTable = WIRE_TABLE(kCameraOptions, sizeof(camera));
+static_assert(wire_fields_fit(kCameraOptionsTable));
+
 bool check_record_options(json_object *o)
 {
     return has(o, "cnt") && has(o, "chnid") && has(o, "camAnr") && int_in(o, "prevRecordOn", 0, 1) &&
@@ -39,38 +63,30 @@ bool check_record_options(json_object *o)
 
 } // namespace
 
-int on_get_record_options(const char *param)
+Answer on_get_record_options(const char *param)
 {
     const int channel = channel_param(param);
     if (channel < 0)
-        return -1;
+        return {};
     record rec;
     read_record(QXDB_PATH, &rec, channel);
     camera cam;
     read_camera(QXDB_PATH, &cam, channel);
     JsonPtr answer(json_object_new_object());
     json_object *o = answer.get();
-    add_int(o, "id", rec.id);
-    add_int(o, "prevRecordOn", rec.prevRecordOn);
-    add_int(o, "prevRecordDuration", rec.prevRecordDuration);
-    add_int(o, "postRecordOn", rec.postRecordOn);
-    add_int(o, "postRecordDuration", rec.postRecordDuration);
-    add_int(o, "audioEnable", rec.audioEnable);
+    fields_to_json(o, &rec, sizeof rec, kRecordOptionsTable);
     add_int(o, "recordStreamType", cam.record_stream);
     add_int(o, "recordExpDate", rec.recordExpDate);
-    add_int(o, "cameraAnr", cam.anr);
-    add_int(o, "camEnable", cam.enable);
-    add_int(o, "camProtocol", cam.camProtocol);
-    add_int(o, "poeChannel", cam.poechannel);
-    return cgi_answer_json(o);
+    fields_to_json(o, &cam, sizeof cam, kCameraOptionsTable);
+    return Answer::json(o);
 }
 
-int on_set_record_options(const char *param)
+Answer on_set_record_options(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
     if (!o || !check_record_options(o))
-        return -1;
+        return {};
     const int32_t cam_anr = get_int(o, "camAnr");
     const int32_t stream = get_int(o, "recordStreamType");
     ChannelList changed;
@@ -99,13 +115,7 @@ int on_set_record_options(const char *param)
             if (c < 0 || c >= RECORD_CHANNEL_NUM || (channels >> c & 1))
                 continue;
             channels |= 1ull << c;
-            record &r = recs[c];
-            r.prevRecordOn = get_int(o, "prevRecordOn");
-            r.prevRecordDuration = get_int(o, "prevRecordDuration");
-            r.postRecordOn = get_int(o, "postRecordOn");
-            r.postRecordDuration = get_int(o, "postRecordDuration");
-            r.audioEnable = get_int(o, "audioEnable");
-            r.recordExpDate = get_int(o, "recordExpDate");
+            fields_from_json(o, &recs[c], kRecordOptionsTable);
             changed.channels[changed.count++] = c;
             const camera &cam = cams[c];
             if (cam.record_stream != stream)
@@ -124,12 +134,11 @@ int on_set_record_options(const char *param)
         copy_table_column_int(QXDB_PATH, "camera", "anr", cam_anr, anr_mask, "id");
         copy_table_column_int(QXDB_PATH, "camera", "record_stream", stream, stream_mask, "id");
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(1310, changed);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_RECORD_OPTIONS, 0, on_record_ipc_callback);
-    ipc_exchange(on_record_ipc_callback, 2285, &anr, sizeof anr, CGI_JSON);
-    return 0;
+    return ipc_exchange(on_record_ipc_callback, 2285, &anr, sizeof anr, CGI_JSON).answer;
 }
 
 // A reply without a whole record gets at once the answer of no reply.
@@ -149,13 +158,12 @@ int on_set_anr_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_json(answer.get());
 }
 
-int on_get_anr_support(const char *param)
+Answer on_get_anr_support(const char *param)
 {
     const int32_t channel = channel_param(param);
     if (channel < 0)
-        return -1;
-    ipc_exchange(on_record_ipc_callback, 2286, &channel, sizeof channel, CGI_JSON);
-    return 0;
+        return {};
+    return ipc_exchange(on_record_ipc_callback, 2286, &channel, sizeof channel, CGI_JSON).answer;
 }
 
 int on_get_anr_support_cb(int count, const void *payload, uint32_t length)
@@ -167,10 +175,9 @@ int on_get_anr_support_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_json(answer.get());
 }
 
-int on_get_stream_lists(const char *)
+Answer on_get_stream_lists(const char *)
 {
-    ipc_exchange(on_record_ipc_callback, 3218, nullptr, 0, CGI_JSON);
-    return 0;
+    return ipc_exchange(on_record_ipc_callback, 3218, nullptr, 0, CGI_JSON).answer;
 }
 
 int on_get_stream_lists_cb(int count, const void *payload, uint32_t length)

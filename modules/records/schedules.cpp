@@ -76,15 +76,14 @@ int channel_param(const char *param)
     return v >= 0 && v < RECORD_CHANNEL_NUM ? static_cast<int>(v) : -1;
 }
 
-int on_get_record_info(const char *param)
+Answer on_get_record_info(const char *param)
 {
     const int channel = channel_param(param);
     if (channel < 0)
-        return -1;
+        return {};
     record rec;
     read_record(QXDB_PATH, &rec, channel);
     week_schedule schedule;
-    memset(&schedule, 0, sizeof schedule);
     read_record_schedule(QXDB_PATH, &schedule, channel);
     JsonPtr answer(json_object_new_object());
     add_int(answer.get(), "id", rec.id);
@@ -105,15 +104,15 @@ int on_get_record_info(const char *param)
         json_object_array_add(days, day);
     }
     add_member(answer.get(), "schedule", days);
-    return cgi_answer_json(answer.get());
+    return Answer::json(answer.get());
 }
 
-int on_set_record_info(const char *param)
+Answer on_set_record_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
     if (!o || !has(o, "cnt"))
-        return -1;
+        return {};
     static week_schedule schedule;
     schedule_from_json(array_member(o, "schedule"), &schedule);
     const int32_t mode = get_int(o, "recordplanmode");
@@ -142,7 +141,7 @@ int on_set_record_info(const char *param)
         copy_record_schedules(QXDB_PATH, &schedule, channels);
         copy_table_column_int(QXDB_PATH, "record", "mode", mode, modes, "id");
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ChannelMask m = mask_of(modes);
     ipc_notice(1413, m);
@@ -150,10 +149,10 @@ int on_set_record_info(const char *param)
     ipc_notice(1411, m);
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_RECORD_SCHEDULE, log_channel, on_record_ipc_callback);
     cgi_stop_ipc();
-    return cgi_writeback_webserver(CGI_TEXT, "OK");
+    return Answer::text("OK");
 }
 
-int on_get_record_modes(const char *)
+Answer on_get_record_modes(const char *)
 {
     record list[RECORD_CHANNEL_NUM];
     int count = 0;
@@ -170,14 +169,14 @@ int on_get_record_modes(const char *)
         json_object_array_add(array, r);
     }
     add_member(answer.get(), "records", array);
-    return cgi_answer_json(answer.get());
+    return Answer::json(answer.get());
 }
 
-int on_set_record_modes(const char *param)
+Answer on_set_record_modes(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *list = array_member(body.get(), "records");
     const size_t n = array_length(list);
     // Elements apply by position, and there are 64 records to apply them to.
@@ -188,27 +187,25 @@ int on_set_record_modes(const char *param)
              get_int(e, "mode") >= 0 && get_int(e, "mode") <= MAX_MODE;
     }
     if (!ok)
-        return cgi_writeback_webserver(CGI_TEXT, "ERROR");
+        return Answer::text("ERROR");
     {
         StoreTransaction tx(QXDB_PATH);
         for (size_t i = 0; i < n; ++i) {
             record rec;
             read_record(QXDB_PATH, &rec, static_cast<int>(i));
-            rec.id = static_cast<int32_t>(i);
             rec.mode = get_int(element(list, i), "mode");
             write_record(QXDB_PATH, &rec);
         }
         if (!change_stored(tx))
-            return cgi_writeback_webserver(CGI_TEXT, "ERROR");
+            return Answer::text("ERROR");
     }
     cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_RECORD_MODES, 0, on_record_ipc_callback);
-    cgi_writeback_webserver(CGI_TEXT, "OK");
     for (size_t i = 0; i < n; ++i) {
         const int32_t channel = static_cast<int32_t>(i);
         ipc_notice(1407, channel);
     }
     cgi_stop_ipc();
-    return 0;
+    return Answer::text("OK");
 }
 
 } // namespace records
