@@ -48,7 +48,7 @@ const char *protocol_log_name(int32_t protocol)
 }
 
 // The operation log of an added or changed camera, with its details.
-void send_camera_log(int64_t sub_type, int32_t param_type, const camera &rec)
+void send_camera_log(LogSubType sub_type, LogParamType param_type, const camera &rec)
 {
     LogInfo log;
     cgi_fill_log_info(&log, sub_type, param_type, rec.id + 1);
@@ -65,26 +65,20 @@ void send_camera_log(int64_t sub_type, int32_t param_type, const camera &rec)
     cgi_send_log_info(&log, on_camera_ipc_callback);
 }
 
-// Every change closes the link to the daemon once its notices are out.
-int answer_ok()
-{
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
-}
-
-// Tells the daemon that the camera of channel changed and logs it.
-int answer_camera_changed(int32_t channel, const camera &rec)
+// Tells the daemon that the camera of channel changed and logs it; every
+// change closes the link to the daemon once its notices are out.
+Answer answer_camera_changed(int32_t channel, const camera &rec)
 {
     ipc_notice(1203, ChannelNotice{channel});
     send_camera_log(LOG_SUB_SETTINGS, LOG_PARAM_CAMERA_EDIT, rec);
-    return answer_ok();
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // Changes the stored camera of channel in one transaction and tells the
 // daemon and the log.
 template <typename Change>
-int change_camera(int32_t channel, Change change)
+Answer change_camera(int32_t channel, Change change)
 {
     camera rec;
     {
@@ -93,7 +87,7 @@ int change_camera(int32_t channel, Change change)
         change(rec);
         write_camera(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     return answer_camera_changed(channel, rec);
 }
@@ -134,11 +128,11 @@ enum class CameraChange { Add, Edit };
 
 // Shared by add and edit: stores the name and the camera, then tells the
 // daemon and logs.
-int store_camera(const char *param, CameraChange change)
+Answer store_camera(const char *param, CameraChange change)
 {
     JsonPtr body = parse_object(param);
     if (!body || !check_digital_channel(body.get()))
-        return -1;
+        return {};
     json_object *o = body.get();
     const int32_t channel = get_int(o, "id");
     const bool add = change == CameraChange::Add;
@@ -183,7 +177,7 @@ int store_camera(const char *param, CameraChange change)
         copy_member_text(rec.ddns, o, "ddns", NULL_TEXT);
         write_camera(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
 
     if (!add)
@@ -191,7 +185,8 @@ int store_camera(const char *param, CameraChange change)
     ipc_notice(1201, ChannelNotice{channel});
     poe_notice(channel, get_int(o, "otherPoe") == 1 ? 1 : 0);
     send_camera_log(LOG_SUB_CAMERA_ADD, LOG_PARAM_CAMERA_ADD, rec);
-    return answer_ok();
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 int max_cameras()
@@ -200,29 +195,28 @@ int max_cameras()
     return n < 0 ? 0 : (n > CHANNEL_COUNT ? CHANNEL_COUNT : n);
 }
 
-// The "chnid" of "/2000" and "/2005": JSON error unless one of the first 16.
+// The "chnid" of "/2000" and "/2005": false (the request answers the JSON
+// error) unless one of the first 16.
 bool legacy_channel(const char *param, int32_t &channel)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !has(body.get(), "chnid") || !valid_legacy_channel(get_int(body.get(), "chnid"))) {
-        cgi_error_to_webserver(CGI_JSON);
+    if (!body || !has(body.get(), "chnid") || !valid_legacy_channel(get_int(body.get(), "chnid")))
         return false;
-    }
     channel = get_int(body.get(), "chnid");
     return true;
 }
 
 } // namespace
 
-int on_add_camera(const char *param) { return store_camera(param, CameraChange::Add); }
+Answer on_add_camera(const char *param) { return store_camera(param, CameraChange::Add); }
 
-int on_set_camera(const char *param) { return store_camera(param, CameraChange::Edit); }
+Answer on_set_camera(const char *param) { return store_camera(param, CameraChange::Edit); }
 
-int on_delete_camera(const char *param)
+Answer on_delete_camera(const char *param)
 {
     int32_t channel = 0;
     if (!legacy_channel(param, channel))
-        return -1;
+        return Answer::error(CGI_JSON);
     {
         StoreTransaction tx(QXDB_PATH);
         privacy_mask mask;
@@ -253,52 +247,53 @@ int on_delete_camera(const char *param)
         snprintf(name.camName, sizeof name.camName, "CAM%d", channel + 1);
         write_osd(QXDB_PATH, &name);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
     ipc_notice(1202, ChannelNotice{channel});
     poe_notice(channel, 0);
     cgi_log_operation(LOG_SUB_CAMERA_DELETE, LOG_PARAM_CAMERA_DELETE, channel + 1, on_camera_ipc_callback);
-    return answer_ok();
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_set_camera_login(const char *param)
+Answer on_set_camera_login(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     const char *user = get_text(o, "userName", nullptr);
     const char *password = get_text(o, "password", nullptr);
     if (!int_in(o, "id", 0, CHANNEL_COUNT - 1) || user == nullptr || *user == '\0' || password == nullptr ||
         *password == '\0')
-        return -1;
+        return {};
     return change_camera(get_int(o, "id"), [&](camera &rec) {
         copy_text(rec.userName, user);
         copy_text(rec.password, password);
     });
 }
 
-int on_set_camera_transport(const char *param)
+Answer on_set_camera_transport(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     const int32_t channel = get_int(o, "id");
     // The record exists for channels 0-63 only.
     if (!valid_channel(channel))
-        return -1;
+        return {};
     return change_camera(channel, [&](camera &rec) {
         rec.transmitProtocol = get_int(o, "transmitProtocol");
         rec.syncTime = get_int(o, "syncTime");
     });
 }
 
-int on_get_camera(const char *param)
+Answer on_get_camera(const char *param)
 {
     int32_t channel = 0;
     if (!legacy_channel(param, channel))
-        return -1;
+        return Answer::error(CGI_JSON);
     osd name;
     read_osd(QXDB_PATH, &name, channel);
     camera rec;
@@ -330,17 +325,12 @@ int on_get_camera(const char *param)
     add_text_field(o, "mac_addr", rec.mac_addr);
     add_int(o, "minorid", rec.minorid);
     add_text_field(o, "ddns", rec.ddns);
-    cgi_answer_json(o);
-    return 0;
+    return Answer::json(o);
 }
 
 // ---- camera list: /2001, /2007 ----
 
-int on_get_cameras(const char *)
-{
-    exchange(3201, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_get_cameras(const char *) { return exchange(3201, nullptr, 0, CGI_JSON).answer; }
 
 int on_get_cameras_cb(int count, const void *payload, uint32_t length)
 {
@@ -388,7 +378,7 @@ int on_get_cameras_cb(int count, const void *payload, uint32_t length)
 
 // ---- /2008: protocols and their models ----
 
-int on_get_ipc_protocols(const char *)
+Answer on_get_ipc_protocols(const char *)
 {
     ipc_protocol *protocols = nullptr;
     int count = 0;
@@ -426,13 +416,12 @@ int on_get_ipc_protocols(const char *)
     }
     release_ipc_protocol(protocols);
     json_object_object_add(out.get(), "protocols", list);
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
 // ---- /2012: channel names ----
 
-int on_get_channel_names(const char *)
+Answer on_get_channel_names(const char *)
 {
     osd names[OSD_CHANNEL_NUM];
     int named = 0;
@@ -447,38 +436,34 @@ int on_get_channel_names(const char *)
         json_object_array_add(list, entry);
     }
     json_object_object_add(out.get(), "IPC", list);
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
 // ---- PoE defaults: /2016, /2018 ----
 
-int on_get_poe_password(const char *)
+Answer on_get_poe_password(const char *)
 {
     char password[64];
     get_param_value(QXDB_PATH, "poepsd", password, sizeof password, "qv5807");
-    cgi_writeback_webserver(CGI_TEXT, password);
-    return 0;
+    return Answer::text(password);
 }
 
-int on_get_max_poe_num(const char *)
+Answer on_get_max_poe_num(const char *)
 {
     char text[16];
     snprintf(text, sizeof text, "%d", get_param_int(QXDB_PATH, "max_poe_num", 0));
-    cgi_writeback_webserver(CGI_TEXT, text);
-    return 0;
+    return Answer::text(text);
 }
 
 // ---- /2025: model type ----
 
-int on_get_ipc_model_type(const char *param)
+Answer on_get_ipc_model_type(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t id = get_int(body.get(), "id");
-    exchange(2503, &id, sizeof id, CGI_TEXT);
-    return 0;
+    return exchange(2503, &id, sizeof id, CGI_TEXT).answer;
 }
 
 int on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t length)
@@ -492,11 +477,7 @@ int on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t length
 
 // ---- /2029: models of all channels ----
 
-int on_get_channels_model(const char *)
-{
-    exchange(2505, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_get_channels_model(const char *) { return exchange(2505, nullptr, 0, CGI_JSON).answer; }
 
 int on_web_get_channels_model_cb(int count, const void *payload, uint32_t length)
 {

@@ -150,28 +150,25 @@ int write_schedule_of(int kind, const week_schedule *schedule, int id)
 const EventActionStore kPosActions = {PTZ_EVENT_POS, POS_WHITELED_PARAMS, POS_HTTP_PARAMS, POS_HTTP_SCHEDULE,
                                       write_schedule_of};
 
-// The request's object and its device id 0..7, or the JSON error.
+// The request's object and its device id 0..7; false, and the request
+// answers the JSON error, for anything else.
 bool device_request(const char *param, JsonPtr &body, int32_t &id)
 {
     body = parse_object(param);
     id = body ? get_int(body.get(), "id") : -1;
-    if (!body || id < 0 || id >= POS_DEVICE_NUM) {
-        cgi_error_to_webserver(CGI_JSON);
-        return false;
-    }
-    return true;
+    return body && id >= 0 && id < POS_DEVICE_NUM;
 }
 
 } // namespace
 
 // ---- /2073 ----
 
-int on_cgi_get_pos_info(const char *param)
+Answer on_cgi_get_pos_info(const char *param)
 {
     JsonPtr body;
     int32_t id = 0;
     if (!device_request(param, body, id))
-        return -1;
+        return Answer::error(CGI_JSON);
     pos_setting devices[POS_DEVICE_NUM];
     int count = 0;
     read_pos_settings(QXDB_PATH, devices, &count);
@@ -181,17 +178,17 @@ int on_cgi_get_pos_info(const char *param)
         json_object_array_add(list, device_json(devices[i]));
     add_member(out.get(), "pos", list);
     add_member(out.get(), "action", action_json(id));
-    return cgi_answer_json(out.get());
+    return Answer::json(out.get());
 }
 
 // ---- /2074 ----
 
-int on_cgi_set_pos_info(const char *param)
+Answer on_cgi_set_pos_info(const char *param)
 {
     JsonPtr body;
     int32_t id = 0;
     if (!device_request(param, body, id))
-        return -1;
+        return Answer::error(CGI_JSON);
     {
         StoreTransaction tx(QXDB_PATH);
         pos_setting device;
@@ -206,10 +203,9 @@ int on_cgi_set_pos_info(const char *param)
         }
         write_pos_setting(QXDB_PATH, &device);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
-    exchange(1421, &id, sizeof id, CGI_JSON);
-    return 0;
+    return exchange(1421, &id, sizeof id, CGI_JSON).answer;
 }
 
 int on_cgi_set_pos_info_cb(int count, const void *payload, uint32_t length)
