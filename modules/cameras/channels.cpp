@@ -9,6 +9,7 @@
 #include "modules/change.h"
 #include "frontend/web_utils.h"
 #include "modules/cameras/wire.h"
+#include "modules/cameras/wire_fields.h"
 #include "store/records/cameras.h"
 #include "store/records/osd.h"
 #include "store/store.h"
@@ -91,6 +92,77 @@ Answer change_camera(int32_t channel, Change change)
     }
     return answer_camera_changed(channel, rec);
 }
+
+// The stored camera as "/2000" answers it: its address, then (after the
+// protocol, which is the model's) the rest.
+constexpr WireField kCameraAddressFields[] = {
+    WIRE_MEMBER(camera, ipAddr, "ipAddr", nullptr),
+    WIRE_MEMBER(camera, managePort, "managePort", nullptr),
+};
+constexpr WireTable kCameraAddressTable = WIRE_TABLE(kCameraAddressFields, sizeof(camera));
+constexpr WireField kCameraDetailFields[] = {
+    WIRE_MEMBER(camera, camProtocol, "model", nullptr),
+    WIRE_MEMBER(camera, userName, "userName", nullptr),
+    WIRE_MEMBER(camera, password, "password", nullptr),
+    WIRE_MEMBER(camera, transmitProtocol, "transmitProtocol", nullptr),
+    WIRE_MEMBER(camera, mainRtspPort, "mainRtspPort", nullptr),
+    WIRE_MEMBER(camera, mainSourcePath, "mainSourcePath", nullptr),
+    WIRE_MEMBER(camera, subRtspEnable, "subRtspEnable", nullptr),
+    WIRE_MEMBER(camera, subRtspPort, "subRtspPort", nullptr),
+    WIRE_MEMBER(camera, subSourcePath, "subSourcePath", nullptr),
+    WIRE_MEMBER(camera, syncTime, "syncTime", nullptr),
+    WIRE_MEMBER(camera, mainRtspUrl, "mainRtspUrl", nullptr),
+    WIRE_MEMBER(camera, subRtspUrl, "subRtspUrl", nullptr),
+    WIRE_MEMBER(camera, physicalport, "physicalport", nullptr),
+    WIRE_MEMBER(camera, poechannel, "poechannel", nullptr),
+    WIRE_MEMBER(camera, mac_addr, "mac_addr", nullptr),
+    WIRE_MEMBER(camera, minorid, "minorid", nullptr),
+    WIRE_MEMBER(camera, ddns, "ddns", nullptr),
+};
+constexpr WireTable kCameraDetailTable = WIRE_TABLE(kCameraDetailFields, sizeof(camera));
+
+// A camera of the daemon's list after its id, state and name.
+constexpr WireField kListedCameraFields[] = {
+    WIRE_MEMBER(IpcListRecord, ipAddr, "ipAddr", nullptr),
+    WIRE_MEMBER(IpcListRecord, managePort, "managePort", nullptr),
+    WIRE_MEMBER(IpcListRecord, camProtocol, "camProtocol", nullptr),
+    WIRE_MEMBER(IpcListRecord, vendor, "vendor", nullptr),
+    WIRE_MEMBER(IpcListRecord, sn, "sn", nullptr),
+    WIRE_MEMBER(IpcListRecord, snReal, "snReal", nullptr),
+    WIRE_MEMBER(IpcListRecord, mac, "mac", nullptr),
+    WIRE_MEMBER(IpcListRecord, model, "model", nullptr),
+    WIRE_MEMBER(IpcListRecord, fwVersion, "fwVersion", nullptr),
+    WIRE_MEMBER(IpcListRecord, state, "state", nullptr),
+    WIRE_MEMBER(IpcListRecord, mainRtspPort, "mainRtspPort", nullptr),
+    WIRE_MEMBER(IpcListRecord, physicalport, "physicalport", nullptr),
+    WIRE_MEMBER(IpcListRecord, poechannel, "poechannel", nullptr),
+    WIRE_MEMBER(IpcListRecord, alarmin, "alarmin", nullptr),
+    WIRE_MEMBER(IpcListRecord, alarmout, "alarmout", nullptr),
+    WIRE_MEMBER(IpcListRecord, whiteLed, "whiteLed", nullptr),
+    WIRE_MEMBER(IpcListRecord, ledAlarm, "ledAlarm", nullptr),
+    WIRE_MEMBER(IpcListRecord, ledManual, "ledManual", nullptr),
+    WIRE_MEMBER(IpcListRecord, minorid, "minorid", nullptr),
+    WIRE_MEMBER(IpcListRecord, subState, "subState", nullptr),
+    WIRE_MEMBER(IpcListRecord, connectState, "connectState", nullptr),
+    WIRE_MEMBER(IpcListRecord, ddns, "ddns", nullptr),
+};
+constexpr WireTable kListedCameraTable = WIRE_TABLE(kListedCameraFields, sizeof(IpcListRecord));
+
+constexpr WireField kProtocolFields[] = {
+    WIRE_MEMBER(ipc_protocol, id, "id", nullptr),
+    WIRE_MEMBER(ipc_protocol, name, "name", nullptr),
+    WIRE_MEMBER(ipc_protocol, protocolFunction, "protocolFunction", nullptr),
+    WIRE_MEMBER(ipc_protocol, enable, "enable", nullptr),
+    WIRE_MEMBER(ipc_protocol, display_model, "display_model", nullptr),
+};
+constexpr WireTable kProtocolTable = WIRE_TABLE(kProtocolFields, sizeof(ipc_protocol));
+constexpr WireField kModelFields[] = {
+    WIRE_MEMBER(ipc_model, id, "id", nullptr),
+    WIRE_MEMBER(ipc_model, name, "name", nullptr),
+    WIRE_MEMBER(ipc_model, alarm_type, "alarm_type", nullptr),
+    WIRE_MEMBER(ipc_model, default_model, "default_model", nullptr),
+};
+constexpr WireTable kModelTable = WIRE_TABLE(kModelFields, sizeof(ipc_model));
 
 // The stored name of camera id, or "" (names are read terminated by the store).
 const char *camera_name(const osd *names, int named, int32_t id)
@@ -305,26 +377,9 @@ Answer on_get_camera(const char *param)
     json_object *o = out.get();
     add_int(o, "id", rec.id);
     add_text_field(o, "name", name.camName);
-    add_text_field(o, "ipAddr", rec.ipAddr);
-    add_int(o, "managePort", rec.managePort);
+    fields_to_json(o, &rec, sizeof rec, kCameraAddressTable);
     add_int(o, "protocol", model.protocol);
-    add_int(o, "model", rec.camProtocol);
-    add_text_field(o, "userName", rec.userName);
-    add_text_field(o, "password", rec.password);
-    add_int(o, "transmitProtocol", rec.transmitProtocol);
-    add_int(o, "mainRtspPort", rec.mainRtspPort);
-    add_text_field(o, "mainSourcePath", rec.mainSourcePath);
-    add_int(o, "subRtspEnable", rec.subRtspEnable);
-    add_int(o, "subRtspPort", rec.subRtspPort);
-    add_text_field(o, "subSourcePath", rec.subSourcePath);
-    add_int(o, "syncTime", rec.syncTime);
-    add_text_field(o, "mainRtspUrl", rec.mainRtspUrl);
-    add_text_field(o, "subRtspUrl", rec.subRtspUrl);
-    add_int(o, "physicalport", rec.physicalport);
-    add_int(o, "poechannel", rec.poechannel);
-    add_text_field(o, "mac_addr", rec.mac_addr);
-    add_int(o, "minorid", rec.minorid);
-    add_text_field(o, "ddns", rec.ddns);
+    fields_to_json(o, &rec, sizeof rec, kCameraDetailTable);
     return Answer::json(o);
 }
 
@@ -347,28 +402,7 @@ int on_get_cameras_cb(int count, const void *payload, uint32_t length)
         add_int(cam, "id", r.id);
         add_int(cam, "enable", 1);
         add_text(cam, "name", camera_name(names, named, r.id));
-        add_text_field(cam, "ipAddr", r.ipAddr);
-        add_int(cam, "managePort", r.managePort);
-        add_int(cam, "camProtocol", r.camProtocol);
-        add_text_field(cam, "vendor", r.vendor);
-        add_text_field(cam, "sn", r.sn);
-        add_text_field(cam, "snReal", r.snReal);
-        add_text_field(cam, "mac", r.mac);
-        add_text_field(cam, "model", r.model);
-        add_text_field(cam, "fwVersion", r.fwVersion);
-        add_int(cam, "state", r.state);
-        add_int(cam, "mainRtspPort", r.mainRtspPort);
-        add_int(cam, "physicalport", r.physicalport);
-        add_int(cam, "poechannel", r.poechannel);
-        add_int(cam, "alarmin", r.alarmin);
-        add_int(cam, "alarmout", r.alarmout);
-        add_int(cam, "whiteLed", r.whiteLed);
-        add_int(cam, "ledAlarm", r.ledAlarm);
-        add_int(cam, "ledManual", r.ledManual);
-        add_int(cam, "minorid", r.minorid);
-        add_int(cam, "subState", r.subState);
-        add_int(cam, "connectState", r.connectState);
-        add_text_field(cam, "ddns", r.ddns);
+        fields_to_json(cam, &r, sizeof r, kListedCameraTable);
         json_object_array_add(list, cam);
     }
     json_object_object_add(out.get(), "IPC", list);
@@ -393,21 +427,14 @@ Answer on_get_ipc_protocols(const char *)
             write_ipc_protocol(QXDB_PATH, &p);
         }
         json_object *entry = json_object_new_object();
-        add_int(entry, "id", p.id);
-        add_text_field(entry, "name", p.name);
-        add_int(entry, "protocolFunction", p.protocolFunction);
-        add_int(entry, "enable", p.enable);
-        add_int(entry, "display_model", p.display_model);
+        fields_to_json(entry, &p, sizeof p, kProtocolTable);
         json_object *models = json_object_new_array();
         ipc_model *list_of = nullptr;
         int n = 0;
         read_ipc_models_by_protocol(QXDB_PATH, &list_of, p.id, &n);
         for (int k = 0; k < n; ++k) {
             json_object *m = json_object_new_object();
-            add_int(m, "id", list_of[k].id);
-            add_text_field(m, "name", list_of[k].name);
-            add_int(m, "alarm_type", list_of[k].alarm_type);
-            add_int(m, "default_model", list_of[k].default_model);
+            fields_to_json(m, &list_of[k], sizeof list_of[k], kModelTable);
             json_object_array_add(models, m);
         }
         ipc_destroy(list_of);
@@ -492,10 +519,7 @@ int on_web_get_channels_model_cb(int count, const void *payload, uint32_t length
         IpcIdentity r;
         ipc_get_record(payload, length, i, &r);
         json_object *entry = json_object_new_object();
-        add_int(entry, "chnid", r.chnid);
-        add_text_field(entry, "ipaddr", r.ipaddr);
-        add_text_field(entry, "model", r.model);
-        add_text_field(entry, "fwversion", r.fwversion);
+        fields_to_json(entry, &r, sizeof r, kIpcIdentityTable);
         json_object_array_add(list, entry);
     }
     json_object_object_add(out.get(), "IPC", list);

@@ -88,6 +88,12 @@ void for_each_slot(json_object *body, Fill fill)
     }
 }
 
+constexpr WireField kExposurePresetFields[] = {
+    WIRE_MEMBER(exposure_param, exposureTime, "exposureTime", "exposureTime"),
+    WIRE_MEMBER(exposure_param, gainLevel, "gainLevel", "gainLevel"),
+};
+constexpr WireTable kExposurePresetTable = WIRE_TABLE(kExposurePresetFields, sizeof(exposure_param));
+
 json_object *slot_object(const char *start, size_t start_width, const char *end, size_t end_width, int32_t action)
 {
     json_object *o = json_object_new_object();
@@ -374,7 +380,8 @@ Answer on_set_ipc_exposure_presets(const char *param)
         json_object *e = element(list, i);
         if (!json_object_is_type(e, json_type_object))
             continue;
-        presets[n++] = {get_int(e, "exposureTime"), get_int(e, "gainLevel")};
+        presets[n] = {};
+        fields_from_json(e, &presets[n++], kExposurePresetTable);
     }
     if (write_exposure(QXDB_PATH, presets, channel, n) != 0)
         return Answer::error(CGI_JSON);
@@ -395,8 +402,7 @@ Answer on_get_ipc_exposure_presets(const char *param)
     json_object *list = json_object_new_array();
     for (int i = 0; i < n && i < EXPOSURE_PRESET_NUM; ++i) {
         json_object *e = json_object_new_object();
-        add_int(e, "exposureTime", presets[i].exposureTime);
-        add_int(e, "gainLevel", presets[i].gainLevel);
+        fields_to_json(e, &presets[i], sizeof presets[i], kExposurePresetTable);
         json_object_array_add(list, e);
     }
     JsonPtr out(json_object_new_object());

@@ -4,6 +4,7 @@
 #include "modules/cameras/cameras.h"
 
 #include "frontend/web_utils.h"
+#include "json/fields.h"
 #include "json/kit.h"
 #include "modules/change.h"
 #include "modules/cameras/event_actions.h"
@@ -19,88 +20,53 @@ using namespace webjson;
 namespace {
 
 // Device keys in answer order ("nvrPort" before "clearTime"); the request
-// takes the same keys.
-struct IntField {
-    const char *key;
-    size_t offset;
+// takes the same keys but the id (the request's own) and the name (cut to
+// what devices show).
+#define POS_FIELD(member) WIRE_MEMBER(pos_setting, member, #member, #member)
+constexpr WireField kDeviceFields[] = {
+    WIRE_MEMBER(pos_setting, id, "id", nullptr),
+    POS_FIELD(enable),
+    WIRE_MEMBER(pos_setting, name, "name", nullptr),
+    POS_FIELD(protocol),
+    POS_FIELD(connectionMode),
+    POS_FIELD(ip),
+    POS_FIELD(liveviewDisplay),
+    POS_FIELD(displayChannel),
+    POS_FIELD(startX),
+    POS_FIELD(startY),
+    POS_FIELD(areaWidth),
+    POS_FIELD(areaHeight),
+    POS_FIELD(characterEncodeing),
+    POS_FIELD(fontSize),
+    POS_FIELD(fontColor),
+    POS_FIELD(overlayMode),
+    POS_FIELD(displayTime),
+    POS_FIELD(timeout),
+    POS_FIELD(privacy1),
+    POS_FIELD(privacy2),
+    POS_FIELD(privacy3),
+    POS_FIELD(port),
+    POS_FIELD(nvrPort),
+    POS_FIELD(clearTime),
 };
-#define POS_INT(key)                                                                                                   \
-    IntField { #key, offsetof(pos_setting, key) }
-const IntField kHeadInts[] = {POS_INT(protocol), POS_INT(connectionMode)};
-const IntField kMiddleInts[] = {
-    POS_INT(liveviewDisplay),
-    POS_INT(displayChannel),
-    POS_INT(startX),
-    POS_INT(startY),
-    POS_INT(areaWidth),
-    POS_INT(areaHeight),
-    POS_INT(characterEncodeing),
-    POS_INT(fontSize),
-    POS_INT(fontColor),
-    POS_INT(overlayMode),
-    POS_INT(displayTime),
-    POS_INT(timeout),
-};
-const IntField kTailInts[] = {POS_INT(port), POS_INT(nvrPort), POS_INT(clearTime)};
-#undef POS_INT
+#undef POS_FIELD
+constexpr WireTable kDeviceTable = WIRE_TABLE(kDeviceFields, sizeof(pos_setting));
 
 // The name field holds 36 bytes, but devices show at most 32 characters.
 enum { POS_NAME_MAX = 32 };
 
-int32_t int_at(const pos_setting &rec, const IntField &f)
-{
-    int32_t value;
-    memcpy(&value, reinterpret_cast<const char *>(&rec) + f.offset, sizeof value);
-    return value;
-}
-
-void set_int_at(pos_setting &rec, const IntField &f, int32_t value)
-{
-    memcpy(reinterpret_cast<char *>(&rec) + f.offset, &value, sizeof value);
-}
-
-template <size_t N>
-void add_ints(json_object *out, const pos_setting &rec, const IntField (&fields)[N])
-{
-    for (const IntField &f : fields)
-        add_int(out, f.key, int_at(rec, f));
-}
-
-template <size_t N>
-void set_ints(json_object *in, pos_setting &rec, const IntField (&fields)[N])
-{
-    for (const IntField &f : fields)
-        set_int_at(rec, f, get_int(in, f.key));
-}
-
 json_object *device_json(const pos_setting &rec)
 {
     json_object *o = json_object_new_object();
-    add_int(o, "id", rec.id);
-    add_int(o, "enable", rec.enable);
-    add_text_field(o, "name", rec.name);
-    add_ints(o, rec, kHeadInts);
-    add_text_field(o, "ip", rec.ip);
-    add_ints(o, rec, kMiddleInts);
-    add_text_field(o, "privacy1", rec.privacy1);
-    add_text_field(o, "privacy2", rec.privacy2);
-    add_text_field(o, "privacy3", rec.privacy3);
-    add_ints(o, rec, kTailInts);
+    fields_to_json(o, &rec, sizeof rec, kDeviceTable);
     return o;
 }
 
 void device_from_json(json_object *in, pos_setting &rec)
 {
-    rec.enable = get_int(in, "enable");
+    fields_from_json(in, &rec, kDeviceTable);
     copy_member_text(rec.name, POS_NAME_MAX + 1, in, "name", "");
     memset(rec.name + POS_NAME_MAX + 1, 0, sizeof rec.name - POS_NAME_MAX - 1);
-    set_ints(in, rec, kHeadInts);
-    copy_member_text(rec.ip, in, "ip", "");
-    set_ints(in, rec, kMiddleInts);
-    copy_member_text(rec.privacy1, in, "privacy1", "");
-    copy_member_text(rec.privacy2, in, "privacy2", "");
-    copy_member_text(rec.privacy3, in, "privacy3", "");
-    set_ints(in, rec, kTailInts);
 }
 
 json_object *schedule_json(int kind, int id)

@@ -50,6 +50,17 @@ json_object *stream_block_json(const StreamBlock &block)
     return obj;
 }
 
+// What "/2009" answers of the stored camera after its protocol.
+constexpr WireField kStreamCameraFields[] = {
+    WIRE_MEMBER(camera, managePort, "managePort", nullptr),
+    WIRE_MEMBER(camera, physicalport, "physicalport", nullptr),
+    WIRE_MEMBER(camera, poechannel, "poechannel", nullptr),
+    WIRE_MEMBER(camera, mac_addr, "mac_addr", nullptr),
+    WIRE_MEMBER(camera, transmitProtocol, "transmitProtocol", nullptr),
+    WIRE_MEMBER(camera, ddns, "ddns", nullptr),
+};
+constexpr WireTable kStreamCameraTable = WIRE_TABLE(kStreamCameraFields, sizeof(camera));
+
 // The 64-character mask of the result bits, character i for bit i.
 void mask_text(uint64_t mask, char out[65])
 {
@@ -114,12 +125,7 @@ int on_get_ipc_stream_info_cb(int count, const void *payload, uint32_t)
     fields_to_json(o, &rec, sizeof rec, kStreamKindsTable);
     add_int(o, "syncTime", cam.syncTime);
     add_int(o, "protocol", model.protocol);
-    add_int(o, "managePort", cam.managePort);
-    add_int(o, "physicalport", cam.physicalport);
-    add_int(o, "poechannel", cam.poechannel);
-    add_text_field(o, "mac_addr", cam.mac_addr);
-    add_int(o, "transmitProtocol", cam.transmitProtocol);
-    add_text_field(o, "ddns", cam.ddns);
+    fields_to_json(o, &cam, sizeof cam, kStreamCameraTable);
     fields_to_json(o, &rec, sizeof rec, kStreamSmartTable);
     add_member(o, "main", stream_block_json(rec.main));
     add_member(o, "sub", stream_block_json(rec.sub));
