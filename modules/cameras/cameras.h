@@ -22,6 +22,10 @@ inline IpcOutcome exchange(int code, const void *payload, int length, int kind, 
     return ipc_exchange(on_camera_ipc_callback, code, payload, length, kind, context);
 }
 
+// {"res": the reply's first int32}, or the JSON error for a reply without
+// one: what most set requests of the newer pages answer.
+int reply_res(int count, const void *payload, uint32_t length);
+
 // Reply handlers (IpcReplyHandler): count is the number of whole records,
 // length the payload's bytes (for the replies whose text runs to the
 // payload's end); they return the done flag.

@@ -48,22 +48,6 @@ int write_event_schedule(int kind, int channel, const week_schedule *in)
     return write_smart_event_effective_schedule(QXDB_PATH, in, channel, kind - 1);
 }
 
-int32_t first_int(const void *payload)
-{
-    int32_t value;
-    memcpy(&value, payload, sizeof value);
-    return value;
-}
-
-int answer_res(int count, const void *payload)
-{
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "res", first_int(payload));
-    return ipc_reply_json(out.get());
-}
-
 // A JSON body whose key is 0..limit-1; otherwise false, and the request
 // answers the JSON error.
 bool ranged_body(const char *param, const char *key, int32_t limit, JsonPtr &body, int32_t &value)
@@ -284,7 +268,10 @@ Answer on_cgi_set_auto_tracking_status(const char *param)
     return exchange(3375, set.get(), sizeof *set, CGI_JSON).answer;
 }
 
-int on_cgi_set_auto_tracking_status_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
+int on_cgi_set_auto_tracking_status_cb(int count, const void *payload, uint32_t length)
+{
+    return reply_res(count, payload, length);
+}
 
 // ---- /2066, /2067: counting groups ----
 
@@ -334,7 +321,10 @@ Answer on_cgi_set_peoplecnt_settings(const char *param)
     return exchange(2290, &zero, sizeof zero, CGI_JSON).answer;
 }
 
-int on_cgi_set_peoplecnt_settings_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
+int on_cgi_set_peoplecnt_settings_cb(int count, const void *payload, uint32_t length)
+{
+    return reply_res(count, payload, length);
+}
 
 // ---- /2069, /2070: a group's event actions ----
 
@@ -402,7 +392,10 @@ Answer on_cgi_set_peoplecnt_action(const char *param)
     return exchange(2293, payload, sizeof payload, CGI_JSON).answer;
 }
 
-int on_cgi_set_peoplecnt_action_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
+int on_cgi_set_peoplecnt_action_cb(int count, const void *payload, uint32_t length)
+{
+    return reply_res(count, payload, length);
+}
 
 // ---- /2071, /2072: resets ----
 
@@ -424,11 +417,14 @@ Answer on_cgi_set_peoplecnt_liveview_reset(const char *param)
     return exchange(2292, &group, sizeof group, CGI_JSON).answer;
 }
 
-int on_cgi_set_peoplecnt_db_reset_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
-
-int on_cgi_set_peoplecnt_liveview_reset_cb(int count, const void *payload, uint32_t)
+int on_cgi_set_peoplecnt_db_reset_cb(int count, const void *payload, uint32_t length)
 {
-    return answer_res(count, payload);
+    return reply_res(count, payload, length);
+}
+
+int on_cgi_set_peoplecnt_liveview_reset_cb(int count, const void *payload, uint32_t length)
+{
+    return reply_res(count, payload, length);
 }
 
 // ---- /2075, /2076: automatic backup of the counting reports ----

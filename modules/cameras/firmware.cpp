@@ -36,15 +36,6 @@ void upgrade_mask_text(uint64_t mask, char (&text)[UPGRADE_CHANNELS + 1])
     text[UPGRADE_CHANNELS] = '\0';
 }
 
-int answer_res_json(int count, const void *payload, uint32_t length)
-{
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "res", ipc_read_i32(payload, length, 0));
-    return ipc_reply_json(out.get());
-}
-
 } // namespace
 
 // ---- /2078: prepare the channels for an upgrade ----
@@ -64,7 +55,7 @@ Answer on_cgi_prepare_ipc_upgrade(const char *param)
 
 int on_cgi_prepare_ipc_upgrade_cb(int count, const void *payload, uint32_t length)
 {
-    return answer_res_json(count, payload, length);
+    return reply_res(count, payload, length);
 }
 
 // ---- /2079: the uploaded image is in place; how far has each channel got? ----

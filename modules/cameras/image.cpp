@@ -24,13 +24,6 @@ namespace {
 
 enum { SCHEDULE_DAYS_SENT = 7, SCHEDULE_SLOTS_SET = 10, CHANNEL_LIST = 64 };
 
-int32_t first_int(const void *payload)
-{
-    int32_t value;
-    memcpy(&value, payload, sizeof value);
-    return value;
-}
-
 // A body whose channel member is 0..63. Otherwise false with the request's
 // refusal: not JSON, the error of not_json_kind (-1: no answer); out of
 // range, the error of range_kind.
@@ -450,13 +443,9 @@ Answer on_set_ipc_camera_motion(const char *param)
     return exchange(3366, set.get(), sizeof *set, CGI_JSON).answer;
 }
 
-int on_set_ipc_camera_motion_cb(int count, const void *payload, uint32_t)
+int on_set_ipc_camera_motion_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "res", first_int(payload));
-    return ipc_reply_json(out.get());
+    return reply_res(count, payload, length);
 }
 
 // ---- /2053: a text the camera answers ----

@@ -176,11 +176,7 @@ Answer on_cgi_set_pos_info(const char *param)
 
 int on_cgi_set_pos_info_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "res", ipc_read_i32(payload, length, 0));
-    return ipc_reply_json(out.get());
+    return reply_res(count, payload, length);
 }
 
 } // namespace cameras

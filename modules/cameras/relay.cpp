@@ -79,16 +79,6 @@ int answer_status(int count, const void *payload, Style style)
     return ok ? 2 : IPC_ANSWERED;
 }
 
-// {"res": first int32}, JSON error for an empty reply.
-int answer_res(int count, const void *payload)
-{
-    if (count < 1)
-        return ipc_reply_error(NEWER);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "res", first_int(payload));
-    return ipc_reply_json(out.get());
-}
-
 // A reply of one record answered whole by its field table; the error of
 // style when the reply holds no whole record.
 int answer_record(int count, const void *payload, const WireTable &table, Style style)
@@ -108,6 +98,15 @@ void pause_ms(int ms)
 }
 
 } // namespace
+
+int reply_res(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return ipc_reply_error(NEWER);
+    JsonPtr out(json_object_new_object());
+    add_int(out.get(), "res", ipc_read_i32(payload, length, 0));
+    return ipc_reply_json(out.get());
+}
 
 // ---- /2019, /2020: image enhancement ----
 
@@ -257,7 +256,10 @@ int on_web_get_motion_status_cb(int count, const void *payload, uint32_t)
 
 Answer on_cgi_get_ptz_support(const char *param) { return channel_query(param, 1262); }
 
-int on_cgi_get_ptz_support_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
+int on_cgi_get_ptz_support_cb(int count, const void *payload, uint32_t length)
+{
+    return reply_res(count, payload, length);
+}
 
 Answer on_cgi_get_ipc_type(const char *param) { return channel_query(param, 2507); }
 
@@ -296,7 +298,10 @@ Answer on_cgi_set_watermark(const char *param)
     return exchange(1216, &set, sizeof set, NEWER).answer;
 }
 
-int on_cgi_set_watermark_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
+int on_cgi_set_watermark_cb(int count, const void *payload, uint32_t length)
+{
+    return reply_res(count, payload, length);
+}
 
 // ---- /2060, /2061: event stream ----
 
@@ -328,7 +333,10 @@ Answer on_cgi_set_ipc_event_stream(const char *param)
     return exchange(1218, &set, sizeof set, NEWER).answer;
 }
 
-int on_cgi_set_ipc_event_stream_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
+int on_cgi_set_ipc_event_stream_cb(int count, const void *payload, uint32_t length)
+{
+    return reply_res(count, payload, length);
+}
 
 // ---- /2062: licence-plate night mode ----
 
