@@ -17,59 +17,63 @@ void on_camera_ipc_callback(void *context, const QxMsgHeader *header, const void
 // One waited exchange through the module's callback; the error of kind
 // (CGI_TEXT or CGI_JSON) is answered when no reply was. context reaches the
 // reply handler (ipc_exchange_context).
-inline int exchange(int code, const void *payload, int length, int kind, void *context = nullptr)
+inline IpcOutcome exchange(int code, const void *payload, int length, int kind, void *context = nullptr)
 {
     return ipc_exchange(on_camera_ipc_callback, code, payload, length, kind, context);
 }
+
+// {"res": the reply's first int32}, or the JSON error for a reply without
+// one: what most set requests of the newer pages answer.
+int reply_res(int count, const void *payload, uint32_t length);
 
 // Reply handlers (IpcReplyHandler): count is the number of whole records,
 // length the payload's bytes (for the replies whose text runs to the
 // payload's end); they return the done flag.
 
 // Channels.
-int on_get_camera(const char *param);           // /2000
-int on_get_cameras(const char *param);          // /2001, /2007
-int on_set_camera(const char *param);           // /2003
-int on_add_camera(const char *param);           // /2004
-int on_delete_camera(const char *param);        // /2005
-int on_get_ipc_protocols(const char *param);    // /2008
-int on_get_channel_names(const char *param);    // /2012
-int on_get_poe_password(const char *param);     // /2016
-int on_set_camera_login(const char *param);     // /2017
-int on_get_max_poe_num(const char *param);      // /2018
-int on_get_ipc_model_type(const char *param);   // /2025
-int on_get_channels_model(const char *param);   // /2029
-int on_set_camera_transport(const char *param); // /2031
+Answer on_get_camera(const char *param);           // /2000
+Answer on_get_cameras(const char *param);          // /2001, /2007
+Answer on_set_camera(const char *param);           // /2003
+Answer on_add_camera(const char *param);           // /2004
+Answer on_delete_camera(const char *param);        // /2005
+Answer on_get_ipc_protocols(const char *param);    // /2008
+Answer on_get_channel_names(const char *param);    // /2012
+Answer on_get_poe_password(const char *param);     // /2016
+Answer on_set_camera_login(const char *param);     // /2017
+Answer on_get_max_poe_num(const char *param);      // /2018
+Answer on_get_ipc_model_type(const char *param);   // /2025
+Answer on_get_channels_model(const char *param);   // /2029
+Answer on_set_camera_transport(const char *param); // /2031
 
 int on_get_cameras_cb(int count, const void *payload, uint32_t length);
 int on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t length);
 int on_web_get_channels_model_cb(int count, const void *payload, uint32_t length);
 
 // Month day flags of a channel's recordings (month.cpp).
-int on_get_month_record_days(const char *param); // /2013
+Answer on_get_month_record_days(const char *param); // /2013
 int on_get_month_record_days_cb(int count, const void *payload, uint32_t length);
 
 // Parameter relay.
-int on_get_ipc_image_enhancement(const char *param);  // /2019
-int on_set_ipc_image_enhancement(const char *param);  // /2020
-int on_get_ipc_image_display(const char *param);      // /2021
-int on_set_ipc_image_display(const char *param);      // /2022
-int on_get_ipc_common_param(const char *param);       // /2023
-int on_set_ipc_common_param(const char *param);       // /2024
-int on_web_sendto_qt_cmd(const char *param);          // /2026
-int on_web_get_chip_code(const char *param);          // /2027
-int on_web_get_motion_status(const char *param);      // /2028
-int on_cgi_get_ptz_support(const char *param);        // /2056
-int on_cgi_get_ipc_type(const char *param);           // /2057
-int on_cgi_get_watermark(const char *param);          // /2058
-int on_cgi_set_watermark(const char *param);          // /2059
-int on_cgi_get_ipc_event_stream(const char *param);   // /2060
-int on_cgi_set_ipc_event_stream(const char *param);   // /2061
-int on_cgi_get_ipc_lpr_night_mode(const char *param); // /2062
-int on_cgi_get_ipc_audio_info(const char *param);     // /2063
-int on_cgi_set_ipc_audio_info(const char *param);     // /2064
-int on_cgi_get_ipc_system_info(const char *param);    // /2065
-int on_cgi_get_ipc_custom_param(const char *param);   // /2068
+Answer on_get_ipc_image_enhancement(const char *param);  // /2019
+Answer on_set_ipc_image_enhancement(const char *param);  // /2020
+Answer on_get_ipc_image_display(const char *param);      // /2021
+Answer on_set_ipc_image_display(const char *param);      // /2022
+Answer on_get_ipc_common_param(const char *param);       // /2023
+Answer on_set_ipc_common_param(const char *param);       // /2024
+Answer on_web_sendto_qt_cmd(const char *param);          // /2026
+Answer on_web_get_chip_code(const char *param);          // /2027
+Answer on_web_get_motion_status(const char *param);      // /2028
+Answer on_cgi_get_ptz_support(const char *param);        // /2056
+Answer on_cgi_get_ipc_type(const char *param);           // /2057
+Answer on_cgi_get_watermark(const char *param);          // /2058
+Answer on_cgi_set_watermark(const char *param);          // /2059
+Answer on_cgi_get_ipc_event_stream(const char *param);   // /2060
+Answer on_cgi_set_ipc_event_stream(const char *param);   // /2061
+Answer on_cgi_get_ipc_lpr_night_mode(const char *param); // /2062
+Answer on_cgi_get_ipc_audio_info(const char *param);     // /2063
+Answer on_cgi_set_ipc_audio_info(const char *param);     // /2064
+Answer on_cgi_get_ipc_system_info(const char *param);    // /2065
+Answer on_cgi_get_ipc_custom_param(const char *param);   // /2068
 
 int on_get_ipc_ipcimage_enhancement_cb(int count, const void *payload, uint32_t length);
 int on_get_ipc_ipcimage_display_cb(int count, const void *payload, uint32_t length);
@@ -92,32 +96,32 @@ int on_cgi_get_ipc_system_info_cb(int count, const void *payload, uint32_t lengt
 int on_cgi_get_ipc_custom_param_cb(int count, const void *payload, uint32_t length);
 
 // Stream settings (streams.cpp).
-int on_get_ipc_stream_info(const char *param);       // /2009
-int on_set_ipc_stream_info(const char *param);       // /2010
-int on_set_ipc_stream_info_batch(const char *param); // /2030
+Answer on_get_ipc_stream_info(const char *param);       // /2009
+Answer on_set_ipc_stream_info(const char *param);       // /2010
+Answer on_set_ipc_stream_info_batch(const char *param); // /2030
 
 int on_get_ipc_stream_info_cb(int count, const void *payload, uint32_t length);
 int on_set_ipc_stream_info_cb(int count, const void *payload, uint32_t length);
 
 // Image modes, regions, camera schedules and motion, exposure presets
 // (image.cpp).
-int on_get_ipc_image_mode(const char *param);        // /2037
-int on_set_ipc_image_mode(const char *param);        // /2038
-int on_get_ipc_roi(const char *param);               // /2039
-int on_set_ipc_roi(const char *param);               // /2040
-int on_get_ipc_action_schedule(const char *param);   // /2041
-int on_set_ipc_action_schedule(const char *param);   // /2042
-int on_get_ipc_exposure_schedule(const char *param); // /2043
-int on_set_ipc_exposure_schedule(const char *param); // /2044
-int on_get_ipc_second_schedule(const char *param);   // /2045
-int on_set_ipc_second_schedule(const char *param);   // /2046
-int on_set_ipc_image_mode_batch(const char *param);  // /2047
-int on_set_ipc_exposure_presets(const char *param);  // /2048
-int on_get_ipc_exposure_presets(const char *param);  // /2049
-int on_delete_ipc_roi_area(const char *param);       // /2050
-int on_get_ipc_camera_motion(const char *param);     // /2051
-int on_set_ipc_camera_motion(const char *param);     // /2052
-int on_get_ipc_text_query(const char *param);        // /2053
+Answer on_get_ipc_image_mode(const char *param);        // /2037
+Answer on_set_ipc_image_mode(const char *param);        // /2038
+Answer on_get_ipc_roi(const char *param);               // /2039
+Answer on_set_ipc_roi(const char *param);               // /2040
+Answer on_get_ipc_action_schedule(const char *param);   // /2041
+Answer on_set_ipc_action_schedule(const char *param);   // /2042
+Answer on_get_ipc_exposure_schedule(const char *param); // /2043
+Answer on_set_ipc_exposure_schedule(const char *param); // /2044
+Answer on_get_ipc_second_schedule(const char *param);   // /2045
+Answer on_set_ipc_second_schedule(const char *param);   // /2046
+Answer on_set_ipc_image_mode_batch(const char *param);  // /2047
+Answer on_set_ipc_exposure_presets(const char *param);  // /2048
+Answer on_get_ipc_exposure_presets(const char *param);  // /2049
+Answer on_delete_ipc_roi_area(const char *param);       // /2050
+Answer on_get_ipc_camera_motion(const char *param);     // /2051
+Answer on_set_ipc_camera_motion(const char *param);     // /2052
+Answer on_get_ipc_text_query(const char *param);        // /2053
 
 int on_get_ipc_image_mode_cb(int count, const void *payload, uint32_t length);
 int on_get_ipc_roi_cb(int count, const void *payload, uint32_t length);
@@ -129,18 +133,18 @@ int on_set_ipc_camera_motion_cb(int count, const void *payload, uint32_t length)
 int on_get_ipc_text_query_cb(int count, const void *payload, uint32_t length);
 
 // People counting, auto tracking and event schedules (counting.cpp).
-int on_get_chn_event_schedules(const char *param);          // /2035
-int on_set_chn_event_schedules(const char *param);          // /2036
-int on_cgi_get_auto_tracking_status(const char *param);     // /2054
-int on_cgi_set_auto_tracking_status(const char *param);     // /2055
-int on_cgi_get_peoplecnt_settings(const char *param);       // /2066
-int on_cgi_set_peoplecnt_settings(const char *param);       // /2067
-int on_cgi_get_peoplecnt_action(const char *param);         // /2069
-int on_cgi_set_peoplecnt_action(const char *param);         // /2070
-int on_cgi_set_peoplecnt_db_reset(const char *param);       // /2071
-int on_cgi_set_peoplecnt_liveview_reset(const char *param); // /2072
-int on_cgi_get_report_auto_backup(const char *param);       // /2075
-int on_cgi_set_report_auto_backup(const char *param);       // /2076
+Answer on_get_chn_event_schedules(const char *param);          // /2035
+Answer on_set_chn_event_schedules(const char *param);          // /2036
+Answer on_cgi_get_auto_tracking_status(const char *param);     // /2054
+Answer on_cgi_set_auto_tracking_status(const char *param);     // /2055
+Answer on_cgi_get_peoplecnt_settings(const char *param);       // /2066
+Answer on_cgi_set_peoplecnt_settings(const char *param);       // /2067
+Answer on_cgi_get_peoplecnt_action(const char *param);         // /2069
+Answer on_cgi_set_peoplecnt_action(const char *param);         // /2070
+Answer on_cgi_set_peoplecnt_db_reset(const char *param);       // /2071
+Answer on_cgi_set_peoplecnt_liveview_reset(const char *param); // /2072
+Answer on_cgi_get_report_auto_backup(const char *param);       // /2075
+Answer on_cgi_set_report_auto_backup(const char *param);       // /2076
 
 int on_cgi_get_auto_tracking_status_cb(int count, const void *payload, uint32_t length);
 int on_cgi_set_auto_tracking_status_cb(int count, const void *payload, uint32_t length);
@@ -150,32 +154,32 @@ int on_cgi_set_peoplecnt_db_reset_cb(int count, const void *payload, uint32_t le
 int on_cgi_set_peoplecnt_liveview_reset_cb(int count, const void *payload, uint32_t length);
 int on_cgi_set_report_auto_backup_cb(int count, const void *payload, uint32_t length);
 // Camera firmware upgrade (firmware.cpp).
-int on_cgi_prepare_ipc_upgrade(const char *param);    // /2078
-int on_cgi_get_ipc_upgrade_status(const char *param); // /2079
-int on_cgi_start_ipc_upgrade(const char *param);      // /2080
-int on_cgi_stop_ipc_upgrade(const char *param);       // /2081
-int on_cgi_check_ipc_upgrade(const char *param);      // /2082
+Answer on_cgi_prepare_ipc_upgrade(const char *param);    // /2078
+Answer on_cgi_get_ipc_upgrade_status(const char *param); // /2079
+Answer on_cgi_start_ipc_upgrade(const char *param);      // /2080
+Answer on_cgi_stop_ipc_upgrade(const char *param);       // /2081
+Answer on_cgi_check_ipc_upgrade(const char *param);      // /2082
 
 int on_cgi_prepare_ipc_upgrade_cb(int count, const void *payload, uint32_t length);
 int on_cgi_get_ipc_upgrade_status_cb(int count, const void *payload, uint32_t length);
 int on_cgi_start_ipc_upgrade_cb(int count, const void *payload, uint32_t length);
 
 // POS devices (pos.cpp) and face detection (face.cpp).
-int on_cgi_get_pos_info(const char *param);    // /2073
-int on_cgi_set_pos_info(const char *param);    // /2074
-int on_cgi_set_face_config(const char *param); // /2077
+Answer on_cgi_get_pos_info(const char *param);    // /2073
+Answer on_cgi_set_pos_info(const char *param);    // /2074
+Answer on_cgi_set_face_config(const char *param); // /2077
 
 int on_cgi_set_pos_info_cb(int count, const void *payload, uint32_t length);
 int on_cgi_set_face_config_cb(int count, const void *payload, uint32_t length);
 
 // Camera discovery and network set-up (discovery.cpp).
-int on_search_ipc(const char *param);                   // /2006
-int on_set_ipc_network(const char *param);              // /2011
-int on_test_ipc_connection(const char *param);          // /2014
-int on_test_ipc_web_port(const char *param);            // /2015
-int on_set_ipc_network_batch(const char *param);        // /2032
-int on_get_ipc_network_batch_result(const char *param); // /2033
-int on_get_ipv6_support(const char *param);             // /2034
+Answer on_search_ipc(const char *param);                   // /2006
+Answer on_set_ipc_network(const char *param);              // /2011
+Answer on_test_ipc_connection(const char *param);          // /2014
+Answer on_test_ipc_web_port(const char *param);            // /2015
+Answer on_set_ipc_network_batch(const char *param);        // /2032
+Answer on_get_ipc_network_batch_result(const char *param); // /2033
+Answer on_get_ipv6_support(const char *param);             // /2034
 
 int on_search_ipc_cb(int count, const void *payload, uint32_t length);
 int on_set_ipc_network_cb(int count, const void *payload, uint32_t length);

@@ -9,6 +9,7 @@
 #include "modules/change.h"
 #include "frontend/web_utils.h"
 #include "modules/cameras/wire.h"
+#include "modules/cameras/wire_fields.h"
 #include "store/records/cameras.h"
 #include "store/records/osd.h"
 #include "store/store.h"
@@ -48,7 +49,7 @@ const char *protocol_log_name(int32_t protocol)
 }
 
 // The operation log of an added or changed camera, with its details.
-void send_camera_log(int64_t sub_type, int32_t param_type, const camera &rec)
+void send_camera_log(LogSubType sub_type, LogParamType param_type, const camera &rec)
 {
     LogInfo log;
     cgi_fill_log_info(&log, sub_type, param_type, rec.id + 1);
@@ -65,26 +66,20 @@ void send_camera_log(int64_t sub_type, int32_t param_type, const camera &rec)
     cgi_send_log_info(&log, on_camera_ipc_callback);
 }
 
-// Every change closes the link to the daemon once its notices are out.
-int answer_ok()
-{
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
-}
-
-// Tells the daemon that the camera of channel changed and logs it.
-int answer_camera_changed(int32_t channel, const camera &rec)
+// Tells the daemon that the camera of channel changed and logs it; every
+// change closes the link to the daemon once its notices are out.
+Answer answer_camera_changed(int32_t channel, const camera &rec)
 {
     ipc_notice(1203, ChannelNotice{channel});
     send_camera_log(LOG_SUB_SETTINGS, LOG_PARAM_CAMERA_EDIT, rec);
-    return answer_ok();
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // Changes the stored camera of channel in one transaction and tells the
 // daemon and the log.
 template <typename Change>
-int change_camera(int32_t channel, Change change)
+Answer change_camera(int32_t channel, Change change)
 {
     camera rec;
     {
@@ -93,10 +88,81 @@ int change_camera(int32_t channel, Change change)
         change(rec);
         write_camera(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     return answer_camera_changed(channel, rec);
 }
+
+// The stored camera as "/2000" answers it: its address, then (after the
+// protocol, which is the model's) the rest.
+constexpr WireField kCameraAddressFields[] = {
+    WIRE_MEMBER(camera, ipAddr, "ipAddr", nullptr),
+    WIRE_MEMBER(camera, managePort, "managePort", nullptr),
+};
+constexpr WireTable kCameraAddressTable = WIRE_TABLE(kCameraAddressFields, sizeof(camera));
+constexpr WireField kCameraDetailFields[] = {
+    WIRE_MEMBER(camera, camProtocol, "model", nullptr),
+    WIRE_MEMBER(camera, userName, "userName", nullptr),
+    WIRE_MEMBER(camera, password, "password", nullptr),
+    WIRE_MEMBER(camera, transmitProtocol, "transmitProtocol", nullptr),
+    WIRE_MEMBER(camera, mainRtspPort, "mainRtspPort", nullptr),
+    WIRE_MEMBER(camera, mainSourcePath, "mainSourcePath", nullptr),
+    WIRE_MEMBER(camera, subRtspEnable, "subRtspEnable", nullptr),
+    WIRE_MEMBER(camera, subRtspPort, "subRtspPort", nullptr),
+    WIRE_MEMBER(camera, subSourcePath, "subSourcePath", nullptr),
+    WIRE_MEMBER(camera, syncTime, "syncTime", nullptr),
+    WIRE_MEMBER(camera, mainRtspUrl, "mainRtspUrl", nullptr),
+    WIRE_MEMBER(camera, subRtspUrl, "subRtspUrl", nullptr),
+    WIRE_MEMBER(camera, physicalport, "physicalport", nullptr),
+    WIRE_MEMBER(camera, poechannel, "poechannel", nullptr),
+    WIRE_MEMBER(camera, mac_addr, "mac_addr", nullptr),
+    WIRE_MEMBER(camera, minorid, "minorid", nullptr),
+    WIRE_MEMBER(camera, ddns, "ddns", nullptr),
+};
+constexpr WireTable kCameraDetailTable = WIRE_TABLE(kCameraDetailFields, sizeof(camera));
+
+// A camera of the daemon's list after its id, state and name.
+constexpr WireField kListedCameraFields[] = {
+    WIRE_MEMBER(IpcListRecord, ipAddr, "ipAddr", nullptr),
+    WIRE_MEMBER(IpcListRecord, managePort, "managePort", nullptr),
+    WIRE_MEMBER(IpcListRecord, camProtocol, "camProtocol", nullptr),
+    WIRE_MEMBER(IpcListRecord, vendor, "vendor", nullptr),
+    WIRE_MEMBER(IpcListRecord, sn, "sn", nullptr),
+    WIRE_MEMBER(IpcListRecord, snReal, "snReal", nullptr),
+    WIRE_MEMBER(IpcListRecord, mac, "mac", nullptr),
+    WIRE_MEMBER(IpcListRecord, model, "model", nullptr),
+    WIRE_MEMBER(IpcListRecord, fwVersion, "fwVersion", nullptr),
+    WIRE_MEMBER(IpcListRecord, state, "state", nullptr),
+    WIRE_MEMBER(IpcListRecord, mainRtspPort, "mainRtspPort", nullptr),
+    WIRE_MEMBER(IpcListRecord, physicalport, "physicalport", nullptr),
+    WIRE_MEMBER(IpcListRecord, poechannel, "poechannel", nullptr),
+    WIRE_MEMBER(IpcListRecord, alarmin, "alarmin", nullptr),
+    WIRE_MEMBER(IpcListRecord, alarmout, "alarmout", nullptr),
+    WIRE_MEMBER(IpcListRecord, whiteLed, "whiteLed", nullptr),
+    WIRE_MEMBER(IpcListRecord, ledAlarm, "ledAlarm", nullptr),
+    WIRE_MEMBER(IpcListRecord, ledManual, "ledManual", nullptr),
+    WIRE_MEMBER(IpcListRecord, minorid, "minorid", nullptr),
+    WIRE_MEMBER(IpcListRecord, subState, "subState", nullptr),
+    WIRE_MEMBER(IpcListRecord, connectState, "connectState", nullptr),
+    WIRE_MEMBER(IpcListRecord, ddns, "ddns", nullptr),
+};
+constexpr WireTable kListedCameraTable = WIRE_TABLE(kListedCameraFields, sizeof(IpcListRecord));
+
+constexpr WireField kProtocolFields[] = {
+    WIRE_MEMBER(ipc_protocol, id, "id", nullptr),
+    WIRE_MEMBER(ipc_protocol, name, "name", nullptr),
+    WIRE_MEMBER(ipc_protocol, protocolFunction, "protocolFunction", nullptr),
+    WIRE_MEMBER(ipc_protocol, enable, "enable", nullptr),
+    WIRE_MEMBER(ipc_protocol, display_model, "display_model", nullptr),
+};
+constexpr WireTable kProtocolTable = WIRE_TABLE(kProtocolFields, sizeof(ipc_protocol));
+constexpr WireField kModelFields[] = {
+    WIRE_MEMBER(ipc_model, id, "id", nullptr),
+    WIRE_MEMBER(ipc_model, name, "name", nullptr),
+    WIRE_MEMBER(ipc_model, alarm_type, "alarm_type", nullptr),
+    WIRE_MEMBER(ipc_model, default_model, "default_model", nullptr),
+};
+constexpr WireTable kModelTable = WIRE_TABLE(kModelFields, sizeof(ipc_model));
 
 // The stored name of camera id, or "" (names are read terminated by the store).
 const char *camera_name(const osd *names, int named, int32_t id)
@@ -134,11 +200,11 @@ enum class CameraChange { Add, Edit };
 
 // Shared by add and edit: stores the name and the camera, then tells the
 // daemon and logs.
-int store_camera(const char *param, CameraChange change)
+Answer store_camera(const char *param, CameraChange change)
 {
     JsonPtr body = parse_object(param);
     if (!body || !check_digital_channel(body.get()))
-        return -1;
+        return {};
     json_object *o = body.get();
     const int32_t channel = get_int(o, "id");
     const bool add = change == CameraChange::Add;
@@ -183,7 +249,7 @@ int store_camera(const char *param, CameraChange change)
         copy_member_text(rec.ddns, o, "ddns", NULL_TEXT);
         write_camera(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
 
     if (!add)
@@ -191,7 +257,8 @@ int store_camera(const char *param, CameraChange change)
     ipc_notice(1201, ChannelNotice{channel});
     poe_notice(channel, get_int(o, "otherPoe") == 1 ? 1 : 0);
     send_camera_log(LOG_SUB_CAMERA_ADD, LOG_PARAM_CAMERA_ADD, rec);
-    return answer_ok();
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 int max_cameras()
@@ -200,29 +267,28 @@ int max_cameras()
     return n < 0 ? 0 : (n > CHANNEL_COUNT ? CHANNEL_COUNT : n);
 }
 
-// The "chnid" of "/2000" and "/2005": JSON error unless one of the first 16.
+// The "chnid" of "/2000" and "/2005": false (the request answers the JSON
+// error) unless one of the first 16.
 bool legacy_channel(const char *param, int32_t &channel)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !has(body.get(), "chnid") || !valid_legacy_channel(get_int(body.get(), "chnid"))) {
-        cgi_error_to_webserver(CGI_JSON);
+    if (!body || !has(body.get(), "chnid") || !valid_legacy_channel(get_int(body.get(), "chnid")))
         return false;
-    }
     channel = get_int(body.get(), "chnid");
     return true;
 }
 
 } // namespace
 
-int on_add_camera(const char *param) { return store_camera(param, CameraChange::Add); }
+Answer on_add_camera(const char *param) { return store_camera(param, CameraChange::Add); }
 
-int on_set_camera(const char *param) { return store_camera(param, CameraChange::Edit); }
+Answer on_set_camera(const char *param) { return store_camera(param, CameraChange::Edit); }
 
-int on_delete_camera(const char *param)
+Answer on_delete_camera(const char *param)
 {
     int32_t channel = 0;
     if (!legacy_channel(param, channel))
-        return -1;
+        return Answer::error(CGI_JSON);
     {
         StoreTransaction tx(QXDB_PATH);
         privacy_mask mask;
@@ -253,52 +319,53 @@ int on_delete_camera(const char *param)
         snprintf(name.camName, sizeof name.camName, "CAM%d", channel + 1);
         write_osd(QXDB_PATH, &name);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
     ipc_notice(1202, ChannelNotice{channel});
     poe_notice(channel, 0);
     cgi_log_operation(LOG_SUB_CAMERA_DELETE, LOG_PARAM_CAMERA_DELETE, channel + 1, on_camera_ipc_callback);
-    return answer_ok();
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_set_camera_login(const char *param)
+Answer on_set_camera_login(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     const char *user = get_text(o, "userName", nullptr);
     const char *password = get_text(o, "password", nullptr);
     if (!int_in(o, "id", 0, CHANNEL_COUNT - 1) || user == nullptr || *user == '\0' || password == nullptr ||
         *password == '\0')
-        return -1;
+        return {};
     return change_camera(get_int(o, "id"), [&](camera &rec) {
         copy_text(rec.userName, user);
         copy_text(rec.password, password);
     });
 }
 
-int on_set_camera_transport(const char *param)
+Answer on_set_camera_transport(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     const int32_t channel = get_int(o, "id");
     // The record exists for channels 0-63 only.
     if (!valid_channel(channel))
-        return -1;
+        return {};
     return change_camera(channel, [&](camera &rec) {
         rec.transmitProtocol = get_int(o, "transmitProtocol");
         rec.syncTime = get_int(o, "syncTime");
     });
 }
 
-int on_get_camera(const char *param)
+Answer on_get_camera(const char *param)
 {
     int32_t channel = 0;
     if (!legacy_channel(param, channel))
-        return -1;
+        return Answer::error(CGI_JSON);
     osd name;
     read_osd(QXDB_PATH, &name, channel);
     camera rec;
@@ -310,37 +377,15 @@ int on_get_camera(const char *param)
     json_object *o = out.get();
     add_int(o, "id", rec.id);
     add_text_field(o, "name", name.camName);
-    add_text_field(o, "ipAddr", rec.ipAddr);
-    add_int(o, "managePort", rec.managePort);
+    fields_to_json(o, &rec, sizeof rec, kCameraAddressTable);
     add_int(o, "protocol", model.protocol);
-    add_int(o, "model", rec.camProtocol);
-    add_text_field(o, "userName", rec.userName);
-    add_text_field(o, "password", rec.password);
-    add_int(o, "transmitProtocol", rec.transmitProtocol);
-    add_int(o, "mainRtspPort", rec.mainRtspPort);
-    add_text_field(o, "mainSourcePath", rec.mainSourcePath);
-    add_int(o, "subRtspEnable", rec.subRtspEnable);
-    add_int(o, "subRtspPort", rec.subRtspPort);
-    add_text_field(o, "subSourcePath", rec.subSourcePath);
-    add_int(o, "syncTime", rec.syncTime);
-    add_text_field(o, "mainRtspUrl", rec.mainRtspUrl);
-    add_text_field(o, "subRtspUrl", rec.subRtspUrl);
-    add_int(o, "physicalport", rec.physicalport);
-    add_int(o, "poechannel", rec.poechannel);
-    add_text_field(o, "mac_addr", rec.mac_addr);
-    add_int(o, "minorid", rec.minorid);
-    add_text_field(o, "ddns", rec.ddns);
-    cgi_answer_json(o);
-    return 0;
+    fields_to_json(o, &rec, sizeof rec, kCameraDetailTable);
+    return Answer::json(o);
 }
 
 // ---- camera list: /2001, /2007 ----
 
-int on_get_cameras(const char *)
-{
-    exchange(3201, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_get_cameras(const char *) { return exchange(3201, nullptr, 0, CGI_JSON).answer; }
 
 int on_get_cameras_cb(int count, const void *payload, uint32_t length)
 {
@@ -357,28 +402,7 @@ int on_get_cameras_cb(int count, const void *payload, uint32_t length)
         add_int(cam, "id", r.id);
         add_int(cam, "enable", 1);
         add_text(cam, "name", camera_name(names, named, r.id));
-        add_text_field(cam, "ipAddr", r.ipAddr);
-        add_int(cam, "managePort", r.managePort);
-        add_int(cam, "camProtocol", r.camProtocol);
-        add_text_field(cam, "vendor", r.vendor);
-        add_text_field(cam, "sn", r.sn);
-        add_text_field(cam, "snReal", r.snReal);
-        add_text_field(cam, "mac", r.mac);
-        add_text_field(cam, "model", r.model);
-        add_text_field(cam, "fwVersion", r.fwVersion);
-        add_int(cam, "state", r.state);
-        add_int(cam, "mainRtspPort", r.mainRtspPort);
-        add_int(cam, "physicalport", r.physicalport);
-        add_int(cam, "poechannel", r.poechannel);
-        add_int(cam, "alarmin", r.alarmin);
-        add_int(cam, "alarmout", r.alarmout);
-        add_int(cam, "whiteLed", r.whiteLed);
-        add_int(cam, "ledAlarm", r.ledAlarm);
-        add_int(cam, "ledManual", r.ledManual);
-        add_int(cam, "minorid", r.minorid);
-        add_int(cam, "subState", r.subState);
-        add_int(cam, "connectState", r.connectState);
-        add_text_field(cam, "ddns", r.ddns);
+        fields_to_json(cam, &r, sizeof r, kListedCameraTable);
         json_object_array_add(list, cam);
     }
     json_object_object_add(out.get(), "IPC", list);
@@ -388,7 +412,7 @@ int on_get_cameras_cb(int count, const void *payload, uint32_t length)
 
 // ---- /2008: protocols and their models ----
 
-int on_get_ipc_protocols(const char *)
+Answer on_get_ipc_protocols(const char *)
 {
     ipc_protocol *protocols = nullptr;
     int count = 0;
@@ -403,21 +427,14 @@ int on_get_ipc_protocols(const char *)
             write_ipc_protocol(QXDB_PATH, &p);
         }
         json_object *entry = json_object_new_object();
-        add_int(entry, "id", p.id);
-        add_text_field(entry, "name", p.name);
-        add_int(entry, "protocolFunction", p.protocolFunction);
-        add_int(entry, "enable", p.enable);
-        add_int(entry, "display_model", p.display_model);
+        fields_to_json(entry, &p, sizeof p, kProtocolTable);
         json_object *models = json_object_new_array();
         ipc_model *list_of = nullptr;
         int n = 0;
         read_ipc_models_by_protocol(QXDB_PATH, &list_of, p.id, &n);
         for (int k = 0; k < n; ++k) {
             json_object *m = json_object_new_object();
-            add_int(m, "id", list_of[k].id);
-            add_text_field(m, "name", list_of[k].name);
-            add_int(m, "alarm_type", list_of[k].alarm_type);
-            add_int(m, "default_model", list_of[k].default_model);
+            fields_to_json(m, &list_of[k], sizeof list_of[k], kModelTable);
             json_object_array_add(models, m);
         }
         ipc_destroy(list_of);
@@ -426,13 +443,12 @@ int on_get_ipc_protocols(const char *)
     }
     release_ipc_protocol(protocols);
     json_object_object_add(out.get(), "protocols", list);
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
 // ---- /2012: channel names ----
 
-int on_get_channel_names(const char *)
+Answer on_get_channel_names(const char *)
 {
     osd names[OSD_CHANNEL_NUM];
     int named = 0;
@@ -447,38 +463,34 @@ int on_get_channel_names(const char *)
         json_object_array_add(list, entry);
     }
     json_object_object_add(out.get(), "IPC", list);
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
 // ---- PoE defaults: /2016, /2018 ----
 
-int on_get_poe_password(const char *)
+Answer on_get_poe_password(const char *)
 {
     char password[64];
     get_param_value(QXDB_PATH, "poepsd", password, sizeof password, "qv5807");
-    cgi_writeback_webserver(CGI_TEXT, password);
-    return 0;
+    return Answer::text(password);
 }
 
-int on_get_max_poe_num(const char *)
+Answer on_get_max_poe_num(const char *)
 {
     char text[16];
     snprintf(text, sizeof text, "%d", get_param_int(QXDB_PATH, "max_poe_num", 0));
-    cgi_writeback_webserver(CGI_TEXT, text);
-    return 0;
+    return Answer::text(text);
 }
 
 // ---- /2025: model type ----
 
-int on_get_ipc_model_type(const char *param)
+Answer on_get_ipc_model_type(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t id = get_int(body.get(), "id");
-    exchange(2503, &id, sizeof id, CGI_TEXT);
-    return 0;
+    return exchange(2503, &id, sizeof id, CGI_TEXT).answer;
 }
 
 int on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t length)
@@ -492,11 +504,7 @@ int on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t length
 
 // ---- /2029: models of all channels ----
 
-int on_get_channels_model(const char *)
-{
-    exchange(2505, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_get_channels_model(const char *) { return exchange(2505, nullptr, 0, CGI_JSON).answer; }
 
 int on_web_get_channels_model_cb(int count, const void *payload, uint32_t length)
 {
@@ -511,10 +519,7 @@ int on_web_get_channels_model_cb(int count, const void *payload, uint32_t length
         IpcIdentity r;
         ipc_get_record(payload, length, i, &r);
         json_object *entry = json_object_new_object();
-        add_int(entry, "chnid", r.chnid);
-        add_text_field(entry, "ipaddr", r.ipaddr);
-        add_text_field(entry, "model", r.model);
-        add_text_field(entry, "fwversion", r.fwversion);
+        fields_to_json(entry, &r, sizeof r, kIpcIdentityTable);
         json_object_array_add(list, entry);
     }
     json_object_object_add(out.get(), "IPC", list);

@@ -48,32 +48,13 @@ int write_event_schedule(int kind, int channel, const week_schedule *in)
     return write_smart_event_effective_schedule(QXDB_PATH, in, channel, kind - 1);
 }
 
-int32_t first_int(const void *payload)
-{
-    int32_t value;
-    memcpy(&value, payload, sizeof value);
-    return value;
-}
-
-int answer_res(int count, const void *payload)
-{
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "res", first_int(payload));
-    return ipc_reply_json(out.get());
-}
-
-// A JSON body whose key is 0..limit-1; otherwise the JSON error.
+// A JSON body whose key is 0..limit-1; otherwise false, and the request
+// answers the JSON error.
 bool ranged_body(const char *param, const char *key, int32_t limit, JsonPtr &body, int32_t &value)
 {
     body = parse_object(param);
     value = body ? get_int(body.get(), key) : -1;
-    if (!body || value < 0 || value >= limit) {
-        cgi_error_to_webserver(CGI_JSON);
-        return false;
-    }
-    return true;
+    return body && value >= 0 && value < limit;
 }
 
 // Fills only the fields whose member the element carries: a member the
@@ -180,16 +161,14 @@ json_object *group_action_json(int group)
 
 // ---- /2035, /2036: effective schedules of a channel's events ----
 
-int on_get_chn_event_schedules(const char *param)
+Answer on_get_chn_event_schedules(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_JSON);
     int32_t channel = get_int(body.get(), "channel");
     if (!valid_channel(channel))
-        return -1;
+        return {};
     JsonPtr out(json_object_new_object());
     auto schedule = std::make_unique<week_schedule>();
     for (int kind = 0; kind < EVENT_SCHEDULE_KINDS; ++kind) {
@@ -216,16 +195,15 @@ int on_get_chn_event_schedules(const char *param)
         }
         add_member(out.get(), kEventScheduleKeys[kind], days);
     }
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
-int on_set_chn_event_schedules(const char *param)
+Answer on_set_chn_event_schedules(const char *param)
 {
     JsonPtr body;
     int32_t channel = 0;
     if (!ranged_body(param, "channel", CHANNEL_COUNT, body, channel))
-        return -1;
+        return Answer::error(CGI_JSON);
     int32_t start = get_int(body.get(), "start");
     int32_t end = get_int(body.get(), "end");
     auto schedule = std::make_unique<week_schedule>();
@@ -239,22 +217,20 @@ int on_set_chn_event_schedules(const char *param)
                 write_event_schedule(kind, channel, schedule.get());
         }
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 // ---- /2054, /2055: auto tracking ----
 
-int on_cgi_get_auto_tracking_status(const char *param)
+Answer on_cgi_get_auto_tracking_status(const char *param)
 {
     JsonPtr body;
     int32_t chnid = 0;
     if (!ranged_body(param, "chnid", CHANNEL_COUNT, body, chnid))
-        return -1;
-    exchange(3294, &chnid, sizeof chnid, CGI_JSON);
-    return 0;
+        return Answer::error(CGI_JSON);
+    return exchange(3294, &chnid, sizeof chnid, CGI_JSON).answer;
 }
 
 int on_cgi_get_auto_tracking_status_cb(int count, const void *payload, uint32_t)
@@ -269,12 +245,12 @@ int on_cgi_get_auto_tracking_status_cb(int count, const void *payload, uint32_t)
     return ipc_reply_json(out.get());
 }
 
-int on_cgi_set_auto_tracking_status(const char *param)
+Answer on_cgi_set_auto_tracking_status(const char *param)
 {
     JsonPtr body;
     int32_t chnid = 0;
     if (!ranged_body(param, "chnid", CHANNEL_COUNT, body, chnid))
-        return -1;
+        return Answer::error(CGI_JSON);
     json_object *b = body.get();
     auto set = std::make_unique<AutoTrackingSet>();
     memset(set.get(), 0, sizeof *set);
@@ -289,21 +265,21 @@ int on_cgi_set_auto_tracking_status(const char *param)
     memcpy(&set->reportMotion, &report, 1);
     if (has(b, "schedule"))
         get_schedule_by_json(b, "schedule", &set->schedule);
-    exchange(3375, set.get(), sizeof *set, CGI_JSON);
-    return 0;
+    return exchange(3375, set.get(), sizeof *set, CGI_JSON).answer;
 }
 
-int on_cgi_set_auto_tracking_status_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
+int on_cgi_set_auto_tracking_status_cb(int count, const void *payload, uint32_t length)
+{
+    return reply_res(count, payload, length);
+}
 
 // ---- /2066, /2067: counting groups ----
 
-int on_cgi_get_peoplecnt_settings(const char *param)
+Answer on_cgi_get_peoplecnt_settings(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_JSON);
     bool dialog = get_int(body.get(), "action") != 0;
     json_object *groups = json_object_new_array();
     for (int g = 0; g < PEOPLECNT_GROUP_NUM; ++g) {
@@ -320,17 +296,14 @@ int on_cgi_get_peoplecnt_settings(const char *param)
     }
     JsonPtr out(json_object_new_object());
     add_member(out.get(), "groups", groups);
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
-int on_cgi_set_peoplecnt_settings(const char *param)
+Answer on_cgi_set_peoplecnt_settings(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_JSON);
     json_object *list = array_member(body.get(), "groups");
     {
         StoreTransaction tx(QXDB_PATH);
@@ -342,34 +315,35 @@ int on_cgi_set_peoplecnt_settings(const char *param)
                 fields_from_present(element_obj, &groups[i], kGroupTable);
         write_peoplecnt_settings(QXDB_PATH, groups, PEOPLECNT_GROUP_NUM);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
     int32_t zero = 0;
-    exchange(2290, &zero, sizeof zero, CGI_JSON);
-    return 0;
+    return exchange(2290, &zero, sizeof zero, CGI_JSON).answer;
 }
 
-int on_cgi_set_peoplecnt_settings_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
+int on_cgi_set_peoplecnt_settings_cb(int count, const void *payload, uint32_t length)
+{
+    return reply_res(count, payload, length);
+}
 
 // ---- /2069, /2070: a group's event actions ----
 
-int on_cgi_get_peoplecnt_action(const char *param)
+Answer on_cgi_get_peoplecnt_action(const char *param)
 {
     JsonPtr body;
     int32_t group = 0;
     if (!ranged_body(param, "groupid", PEOPLECNT_GROUP_NUM, body, group))
-        return -1;
+        return Answer::error(CGI_JSON);
     JsonPtr out(group_action_json(group));
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
-int on_cgi_set_peoplecnt_action(const char *param)
+Answer on_cgi_set_peoplecnt_action(const char *param)
 {
     JsonPtr body;
     int32_t group = 0;
     if (!ranged_body(param, "groupid", PEOPLECNT_GROUP_NUM, body, group))
-        return -1;
+        return Answer::error(CGI_JSON);
     json_object *b = body.get();
     {
         StoreTransaction tx(QXDB_PATH);
@@ -412,47 +386,50 @@ int on_cgi_set_peoplecnt_action(const char *param)
         if (changed)
             write_peoplecnt_event(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
     int32_t payload[2] = {group, -1};
-    exchange(2293, payload, sizeof payload, CGI_JSON);
-    return 0;
+    return exchange(2293, payload, sizeof payload, CGI_JSON).answer;
 }
 
-int on_cgi_set_peoplecnt_action_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
+int on_cgi_set_peoplecnt_action_cb(int count, const void *payload, uint32_t length)
+{
+    return reply_res(count, payload, length);
+}
 
 // ---- /2071, /2072: resets ----
 
-int on_cgi_set_peoplecnt_db_reset(const char *param)
+Answer on_cgi_set_peoplecnt_db_reset(const char *param)
 {
     JsonPtr body;
     int32_t group = 0;
     if (!ranged_body(param, "groupid", PEOPLECNT_GROUP_NUM, body, group))
-        return -1;
-    exchange(2291, &group, sizeof group, CGI_JSON);
-    return 0;
+        return Answer::error(CGI_JSON);
+    return exchange(2291, &group, sizeof group, CGI_JSON).answer;
 }
 
-int on_cgi_set_peoplecnt_liveview_reset(const char *param)
+Answer on_cgi_set_peoplecnt_liveview_reset(const char *param)
 {
     JsonPtr body;
     int32_t group = 0;
     if (!ranged_body(param, "groupid", PEOPLECNT_GROUP_NUM, body, group))
-        return -1;
-    exchange(2292, &group, sizeof group, CGI_JSON);
-    return 0;
+        return Answer::error(CGI_JSON);
+    return exchange(2292, &group, sizeof group, CGI_JSON).answer;
 }
 
-int on_cgi_set_peoplecnt_db_reset_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
-
-int on_cgi_set_peoplecnt_liveview_reset_cb(int count, const void *payload, uint32_t)
+int on_cgi_set_peoplecnt_db_reset_cb(int count, const void *payload, uint32_t length)
 {
-    return answer_res(count, payload);
+    return reply_res(count, payload, length);
+}
+
+int on_cgi_set_peoplecnt_liveview_reset_cb(int count, const void *payload, uint32_t length)
+{
+    return reply_res(count, payload, length);
 }
 
 // ---- /2075, /2076: automatic backup of the counting reports ----
 
-int on_cgi_get_report_auto_backup(const char *)
+Answer on_cgi_get_report_auto_backup(const char *)
 {
     peoplecnt_auto_backup rec;
     read_peoplecnt_auto_backup(QXDB_PATH, &rec);
@@ -465,17 +442,14 @@ int on_cgi_get_report_auto_backup(const char *)
     JsonPtr out(json_object_new_object());
     add_member(out.get(), "report", list);
     add_int(out.get(), "email", 1);
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
-int on_cgi_set_report_auto_backup(const char *param)
+Answer on_cgi_set_report_auto_backup(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_JSON);
     json_object *list = array_member(body.get(), "report");
     {
         StoreTransaction tx(QXDB_PATH);
@@ -486,10 +460,9 @@ int on_cgi_set_report_auto_backup(const char *param)
                 fields_from_present(entry, &rec.report[i], kReportTable);
         write_peoplecnt_auto_backup(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
-    exchange(1423, nullptr, 0, CGI_JSON);
-    return 0;
+    return exchange(1423, nullptr, 0, CGI_JSON).answer;
 }
 
 // Whatever the daemon made of it, the page is told the backup was set.

@@ -82,18 +82,17 @@ void cut_change(NetworkChange &change)
 
 // ---- /2006: search ----
 
-int on_search_ipc(const char *param)
+Answer on_search_ipc(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t protocol = get_int(body.get(), "protocol");
     if (!valid_protocol(protocol))
-        return -1;
+        return {};
     // "nic" (at most 9 characters) names the recorder's interface, but the
     // daemon searches on all of them.
-    exchange(3200, &protocol, sizeof protocol, CGI_JSON);
-    return 0;
+    return exchange(3200, &protocol, sizeof protocol, CGI_JSON).answer;
 }
 
 int on_search_ipc_cb(int count, const void *payload, uint32_t)
@@ -117,25 +116,24 @@ int on_search_ipc_cb(int count, const void *payload, uint32_t)
 
 // ---- /2011: a found camera's network settings ----
 
-int on_set_ipc_network(const char *param)
+Answer on_set_ipc_network(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     for (const char *key :
          {"macAddr", "oldIpcAddr", "newIpcAddr", "netmask", "gateway", "primaryDNS", "username", "password"})
         if (!has(o, key))
-            return -1;
+            return {};
     const int64_t port = get_int64(o, "port");
     if (port < 0 || port > PORT_MAX || !valid_protocol(get_int(o, "protocol")))
-        return -1;
+        return {};
     NetworkChange change;
     memset(&change, 0, sizeof change);
     fields_from_json(o, &change, kNetworkChangeTable);
     cut_change(change);
-    exchange(3205, &change, sizeof change, CGI_JSON);
-    return 0;
+    return exchange(3205, &change, sizeof change, CGI_JSON).answer;
 }
 
 int on_set_ipc_network_cb(int count, const void *payload, uint32_t length)
@@ -152,17 +150,16 @@ int on_set_ipc_network_cb(int count, const void *payload, uint32_t length)
 
 // ---- /2014, /2015: can the camera be reached? ----
 
-int on_test_ipc_connection(const char *param)
+Answer on_test_ipc_connection(const char *param)
 {
     JsonPtr body;
     if (!connection_request(param, body))
-        return -1;
+        return {};
     ConnectionTest req;
     memset(&req, 0, sizeof req);
     fields_from_json(body.get(), &req, kConnectionTestTable);
     cut_text(req.password, CAMERA_PASSWORD_MAX);
-    exchange(3202, &req, sizeof req, CGI_TEXT);
-    return 0;
+    return exchange(3202, &req, sizeof req, CGI_TEXT).answer;
 }
 
 int on_test_ipc_connection_cb(int count, const void *payload, uint32_t length)
@@ -170,19 +167,18 @@ int on_test_ipc_connection_cb(int count, const void *payload, uint32_t length)
     return answer_connection(count, payload, length);
 }
 
-int on_test_ipc_web_port(const char *param)
+Answer on_test_ipc_web_port(const char *param)
 {
     JsonPtr body;
     if (!connection_request(param, body))
-        return -1;
+        return {};
     WebPortTest req;
     memset(&req, 0, sizeof req);
     fields_from_json(body.get(), &req, kWebPortTestTable);
     cut_text(req.password, CAMERA_PASSWORD_MAX);
     if (req.managePort < WEB_PORT_MIN)
         req.managePort = WEB_PORT_MIN;
-    exchange(3227, &req, sizeof req, CGI_TEXT);
-    return 0;
+    return exchange(3227, &req, sizeof req, CGI_TEXT).answer;
 }
 
 int on_test_ipc_web_port_cb(int count, const void *payload, uint32_t length)
@@ -192,7 +188,7 @@ int on_test_ipc_web_port_cb(int count, const void *payload, uint32_t length)
 
 // ---- /2032, /2033: network changes of several cameras ----
 
-int on_set_ipc_network_batch(const char *param)
+Answer on_set_ipc_network_batch(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *list = array_member(body.get(), "oIPCAddr");
@@ -209,14 +205,10 @@ int on_set_ipc_network_batch(const char *param)
         ipc_notice(3229, change);
     }
     cgi_stop_ipc();
-    return cgi_writeback_webserver(CGI_TEXT, "OK");
+    return Answer::text("OK");
 }
 
-int on_get_ipc_network_batch_result(const char *)
-{
-    exchange(3230, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_get_ipc_network_batch_result(const char *) { return exchange(3230, nullptr, 0, CGI_JSON).answer; }
 
 int on_get_ipc_network_batch_result_cb(int count, const void *payload, uint32_t)
 {
@@ -239,9 +231,6 @@ int on_get_ipc_network_batch_result_cb(int count, const void *payload, uint32_t)
 
 // ---- /2034 ----
 
-int on_get_ipv6_support(const char *)
-{
-    return cgi_writeback_webserver(CGI_TEXT, std::to_string(net_is_haveipv6()).c_str());
-}
+Answer on_get_ipv6_support(const char *) { return Answer::text(std::to_string(net_is_haveipv6()).c_str()); }
 
 } // namespace cameras

@@ -73,14 +73,12 @@ void fill_config(json_object *body, FaceConfig &rec)
 
 // ---- /2077 ----
 
-int on_cgi_set_face_config(const char *param)
+Answer on_cgi_set_face_config(const char *param)
 {
     JsonPtr body = parse_object(param);
     const int32_t channel = body ? get_int(body.get(), "chnId") : -1;
-    if (!body || channel < 0 || channel >= FACE_CONFIG_CHANNELS) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body || channel < 0 || channel >= FACE_CONFIG_CHANNELS)
+        return Answer::error(CGI_JSON);
     auto rec = std::make_unique<FaceConfig>();
     memset(rec.get(), 0, sizeof *rec);
     fill_config(body.get(), *rec);
@@ -93,12 +91,11 @@ int on_cgi_set_face_config(const char *param)
             store_event_action(action, channel, ev, kFaceActions);
             write_face_event(QXDB_PATH, &ev);
             if (!change_stored(tx))
-                return cgi_error_to_webserver(CGI_JSON);
+                return Answer::error(CGI_JSON);
         }
         ipc_notice(3383, channel);
     }
-    exchange(3381, rec.get(), sizeof *rec, CGI_JSON);
-    return 0;
+    return exchange(3381, rec.get(), sizeof *rec, CGI_JSON).answer;
 }
 
 int on_cgi_set_face_config_cb(int count, const void *payload, uint32_t length)

@@ -36,47 +36,31 @@ void upgrade_mask_text(uint64_t mask, char (&text)[UPGRADE_CHANNELS + 1])
     text[UPGRADE_CHANNELS] = '\0';
 }
 
-int answer_res_json(int count, const void *payload, uint32_t length)
-{
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "res", ipc_read_i32(payload, length, 0));
-    return ipc_reply_json(out.get());
-}
-
 } // namespace
 
 // ---- /2078: prepare the channels for an upgrade ----
 
-int on_cgi_prepare_ipc_upgrade(const char *param)
+Answer on_cgi_prepare_ipc_upgrade(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_JSON);
     IpcUpgradePrepare req;
     memset(&req, 0, sizeof req);
     req.chn_mask = upgrade_mask(get_text(body.get(), "chnMask", ""));
     req.keep_mask = ~upgrade_mask(get_text(body.get(), "resetMask", ""));
     req.fileSize = get_int(body.get(), "fileSize");
-    exchange(3385, &req, sizeof req, CGI_JSON);
-    return 0;
+    return exchange(3385, &req, sizeof req, CGI_JSON).answer;
 }
 
 int on_cgi_prepare_ipc_upgrade_cb(int count, const void *payload, uint32_t length)
 {
-    return answer_res_json(count, payload, length);
+    return reply_res(count, payload, length);
 }
 
 // ---- /2079: the uploaded image is in place; how far has each channel got? ----
 
-int on_cgi_get_ipc_upgrade_status(const char *)
-{
-    exchange(3386, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_cgi_get_ipc_upgrade_status(const char *) { return exchange(3386, nullptr, 0, CGI_JSON).answer; }
 
 int on_cgi_get_ipc_upgrade_status_cb(int count, const void *payload, uint32_t)
 {
@@ -99,13 +83,11 @@ int on_cgi_get_ipc_upgrade_status_cb(int count, const void *payload, uint32_t)
 
 // ---- /2080: start the upgrade ----
 
-int on_cgi_start_ipc_upgrade(const char *param)
+Answer on_cgi_start_ipc_upgrade(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_JSON);
     IpcUpgradeStart req;
     memset(&req, 0, sizeof req);
     json_object *channels = array_member(body.get(), "chnAry");
@@ -121,8 +103,7 @@ int on_cgi_start_ipc_upgrade(const char *param)
     req.reset = get_int64(body.get(), "reset");
     copy_member_text(req.url, body.get(), "url", "");
     copy_text(req.path, IPC_UPGRADE_IMAGE);
-    exchange(3379, &req, sizeof req, CGI_JSON);
-    return 0;
+    return exchange(3379, &req, sizeof req, CGI_JSON).answer;
 }
 
 int on_cgi_start_ipc_upgrade_cb(int count, const void *payload, uint32_t)
@@ -146,25 +127,25 @@ int on_cgi_start_ipc_upgrade_cb(int count, const void *payload, uint32_t)
 
 // ---- /2081: stop ----
 
-int on_cgi_stop_ipc_upgrade(const char *param)
+Answer on_cgi_stop_ipc_upgrade(const char *param)
 {
     // Nothing is answered either way; a body that is not JSON stops nothing.
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t stop = get_int(body.get(), "stop");
     ipc_notice(3390, stop);
     cgi_stop_ipc();
-    return 0;
+    return {};
 }
 
 // ---- /2082: the page's check that the upgrade requests are served ----
 
-int on_cgi_check_ipc_upgrade(const char *param)
+Answer on_cgi_check_ipc_upgrade(const char *param)
 {
     if (!param)
-        return cgi_error_to_webserver(CGI_TEXT);
-    return cgi_writeback_webserver(CGI_TEXT, "CGI SUCCESS");
+        return Answer::error(CGI_TEXT);
+    return Answer::text("CGI SUCCESS");
 }
 
 } // namespace cameras

@@ -24,27 +24,20 @@ namespace {
 
 enum { SCHEDULE_DAYS_SENT = 7, SCHEDULE_SLOTS_SET = 10, CHANNEL_LIST = 64 };
 
-int32_t first_int(const void *payload)
-{
-    int32_t value;
-    memcpy(&value, payload, sizeof value);
-    return value;
-}
-
-// A body whose channel member is 0..63. Not JSON: the error of
-// not_json_kind (-1: no answer); out of range: the error of range_kind.
+// A body whose channel member is 0..63. Otherwise false with the request's
+// refusal: not JSON, the error of not_json_kind (-1: no answer); out of
+// range, the error of range_kind.
 bool channel_body(const char *param, const char *key, JsonPtr &body, int32_t &channel, int not_json_kind,
-                  int range_kind)
+                  int range_kind, Answer &refusal)
 {
     body = parse_object(param);
     if (!body) {
-        if (not_json_kind >= 0)
-            cgi_error_to_webserver(not_json_kind);
+        refusal = Answer::error(not_json_kind);
         return false;
     }
     channel = get_int(body.get(), key);
     if (!valid_channel(channel)) {
-        cgi_error_to_webserver(range_kind);
+        refusal = Answer::error(range_kind);
         return false;
     }
     return true;
@@ -52,14 +45,14 @@ bool channel_body(const char *param, const char *key, JsonPtr &body, int32_t &ch
 
 // The getters whose payload is the channel "id": silent on a body that is
 // not JSON, the JSON error for a channel out of range or a missing reply.
-int id_query(const char *param, int code)
+Answer id_query(const char *param, int code)
 {
     JsonPtr body;
     int32_t id = 0;
-    if (!channel_body(param, "id", body, id, -1, CGI_JSON))
-        return -1;
-    exchange(code, &id, sizeof id, CGI_JSON);
-    return 0;
+    Answer refusal;
+    if (!channel_body(param, "id", body, id, -1, CGI_JSON, refusal))
+        return refusal;
+    return exchange(code, &id, sizeof id, CGI_JSON).answer;
 }
 
 // The target list of the schedule sets: the first 64 entries of "channel"
@@ -87,6 +80,12 @@ void for_each_slot(json_object *body, Fill fill)
         }
     }
 }
+
+constexpr WireField kExposurePresetFields[] = {
+    WIRE_MEMBER(exposure_param, exposureTime, "exposureTime", "exposureTime"),
+    WIRE_MEMBER(exposure_param, gainLevel, "gainLevel", "gainLevel"),
+};
+constexpr WireTable kExposurePresetTable = WIRE_TABLE(kExposurePresetFields, sizeof(exposure_param));
 
 json_object *slot_object(const char *start, size_t start_width, const char *end, size_t end_width, int32_t action)
 {
@@ -118,11 +117,11 @@ int answer_action_schedule(int count, const void *payload, int slots)
     return ipc_reply_json(out.get());
 }
 
-int set_action_schedule(const char *param, int code)
+Answer set_action_schedule(const char *param, int code)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     auto set = std::make_unique<ActionScheduleSet>();
     memset(set.get(), 0, sizeof *set);
     fill_channel_list(set->channels, body.get());
@@ -134,15 +133,14 @@ int set_action_schedule(const char *param, int code)
     });
     ipc_notice(code, set.get(), ACTION_SCHEDULE_SEND);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 } // namespace
 
 // ---- /2037, /2038, /2047: day/night image modes ----
 
-int on_get_ipc_image_mode(const char *param) { return id_query(param, 3278); }
+Answer on_get_ipc_image_mode(const char *param) { return id_query(param, 3278); }
 
 int on_get_ipc_image_mode_cb(int count, const void *payload, uint32_t)
 {
@@ -162,17 +160,16 @@ int on_get_ipc_image_mode_cb(int count, const void *payload, uint32_t)
     return ipc_reply_json(out.get());
 }
 
-int on_set_ipc_image_mode(const char *param)
+Answer on_set_ipc_image_mode(const char *param)
 {
     JsonPtr body;
     int32_t channel = 0;
-    if (!channel_body(param, "channel", body, channel, -1, CGI_JSON))
-        return -1;
+    Answer refusal;
+    if (!channel_body(param, "channel", body, channel, -1, CGI_JSON, refusal))
+        return refusal;
     int32_t id = get_int(body.get(), "id");
-    if (id < 0 || id >= IMAGE_MODE_ENTRIES) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (id < 0 || id >= IMAGE_MODE_ENTRIES)
+        return Answer::error(CGI_JSON);
     ImageModeRecord rec;
     memset(&rec, 0, sizeof rec);
     rec.channel = channel;
@@ -180,15 +177,14 @@ int on_set_ipc_image_mode(const char *param)
     fields_from_json(body.get(), &rec.entry[id], kImageModeEntryTable);
     ipc_notice(3279, rec);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_set_ipc_image_mode_batch(const char *param)
+Answer on_set_ipc_image_mode_batch(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *b = body.get();
     ImageModeRecord rec;
     memset(&rec, 0, sizeof rec);
@@ -224,13 +220,12 @@ int on_set_ipc_image_mode_batch(const char *param)
         ipc_notice(3279, rec);
     }
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 // ---- /2039, /2040, /2050: regions of interest ----
 
-int on_get_ipc_roi(const char *param) { return id_query(param, 3271); }
+Answer on_get_ipc_roi(const char *param) { return id_query(param, 3271); }
 
 int on_get_ipc_roi_cb(int count, const void *payload, uint32_t)
 {
@@ -252,11 +247,11 @@ int on_get_ipc_roi_cb(int count, const void *payload, uint32_t)
     return ipc_reply_json(out.get());
 }
 
-int on_set_ipc_roi(const char *param)
+Answer on_set_ipc_roi(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *b = body.get();
     RegionSet set;
     memset(&set, 0, sizeof set);
@@ -276,33 +271,30 @@ int on_set_ipc_roi(const char *param)
     }
     ipc_notice(3288, set);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_delete_ipc_roi_area(const char *param)
+Answer on_delete_ipc_roi_area(const char *param)
 {
     JsonPtr body;
     AreaDelete del{0, 0};
-    if (!channel_body(param, "chan_id", body, del.chan_id, CGI_JSON, CGI_JSON))
-        return -1;
+    Answer refusal;
+    if (!channel_body(param, "chan_id", body, del.chan_id, CGI_JSON, CGI_JSON, refusal))
+        return refusal;
     // Area 16 is accepted as the cameras have always taken it.
     del.area_id = get_int(body.get(), "area_id");
-    if (del.area_id < 0 || del.area_id > REGION_AREAS) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (del.area_id < 0 || del.area_id > REGION_AREAS)
+        return Answer::error(CGI_JSON);
     ipc_notice(3284, del);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 // ---- /2041 to /2046: the cameras' week schedules ----
 
-int on_get_ipc_action_schedule(const char *param) { return id_query(param, 3273); }
-int on_get_ipc_exposure_schedule(const char *param) { return id_query(param, 3275); }
-int on_get_ipc_second_schedule(const char *param) { return id_query(param, 3277); }
+Answer on_get_ipc_action_schedule(const char *param) { return id_query(param, 3273); }
+Answer on_get_ipc_exposure_schedule(const char *param) { return id_query(param, 3275); }
+Answer on_get_ipc_second_schedule(const char *param) { return id_query(param, 3277); }
 
 int on_get_ipc_action_schedule_cb(int count, const void *payload, uint32_t)
 {
@@ -338,14 +330,14 @@ int on_get_ipc_exposure_schedule_cb(int count, const void *payload, uint32_t)
     return ipc_reply_json(out.get());
 }
 
-int on_set_ipc_action_schedule(const char *param) { return set_action_schedule(param, 3281); }
-int on_set_ipc_second_schedule(const char *param) { return set_action_schedule(param, 3283); }
+Answer on_set_ipc_action_schedule(const char *param) { return set_action_schedule(param, 3281); }
+Answer on_set_ipc_second_schedule(const char *param) { return set_action_schedule(param, 3283); }
 
-int on_set_ipc_exposure_schedule(const char *param)
+Answer on_set_ipc_exposure_schedule(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     auto set = std::make_unique<ExposureScheduleSet>();
     memset(set.get(), 0, sizeof *set);
     fill_channel_list(set->channels, body.get());
@@ -359,75 +351,68 @@ int on_set_ipc_exposure_schedule(const char *param)
     });
     ipc_notice(3282, set.get(), EXPOSURE_SCHEDULE_SEND);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 // ---- /2048, /2049: exposure presets (store) ----
 
-int on_set_ipc_exposure_presets(const char *param)
+Answer on_set_ipc_exposure_presets(const char *param)
 {
     JsonPtr body;
     int32_t channel = 0;
-    if (!channel_body(param, "channel", body, channel, -1, CGI_JSON))
-        return -1;
+    Answer refusal;
+    if (!channel_body(param, "channel", body, channel, -1, CGI_JSON, refusal))
+        return refusal;
     // Without a list there is nothing to store; an empty list clears them.
     json_object *list = array_member(body.get(), "exposure");
-    if (!list) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!list)
+        return Answer::error(CGI_JSON);
     exposure_param presets[EXPOSURE_PRESET_NUM];
     int n = 0;
     for (size_t i = 0; i < array_length(list) && n < EXPOSURE_PRESET_NUM; ++i) {
         json_object *e = element(list, i);
         if (!json_object_is_type(e, json_type_object))
             continue;
-        presets[n++] = {get_int(e, "exposureTime"), get_int(e, "gainLevel")};
+        presets[n] = {};
+        fields_from_json(e, &presets[n++], kExposurePresetTable);
     }
-    if (write_exposure(QXDB_PATH, presets, channel, n) != 0) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    if (write_exposure(QXDB_PATH, presets, channel, n) != 0)
+        return Answer::error(CGI_JSON);
+    return Answer::text("OK");
 }
 
-int on_get_ipc_exposure_presets(const char *param)
+Answer on_get_ipc_exposure_presets(const char *param)
 {
     JsonPtr body;
     int32_t channel = 0;
-    if (!channel_body(param, "channel", body, channel, -1, CGI_JSON))
-        return -1;
+    Answer refusal;
+    if (!channel_body(param, "channel", body, channel, -1, CGI_JSON, refusal))
+        return refusal;
     exposure_param presets[EXPOSURE_PRESET_NUM];
     int n = 0;
-    if (read_exposure(QXDB_PATH, presets, channel, &n) != 0 || n <= 0) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (read_exposure(QXDB_PATH, presets, channel, &n) != 0 || n <= 0)
+        return Answer::error(CGI_JSON);
     json_object *list = json_object_new_array();
     for (int i = 0; i < n && i < EXPOSURE_PRESET_NUM; ++i) {
         json_object *e = json_object_new_object();
-        add_int(e, "exposureTime", presets[i].exposureTime);
-        add_int(e, "gainLevel", presets[i].gainLevel);
+        fields_to_json(e, &presets[i], sizeof presets[i], kExposurePresetTable);
         json_object_array_add(list, e);
     }
     JsonPtr out(json_object_new_object());
     add_member(out.get(), "exposure", list);
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
 // ---- /2051, /2052: the camera's own motion detection ----
 
-int on_get_ipc_camera_motion(const char *param)
+Answer on_get_ipc_camera_motion(const char *param)
 {
     JsonPtr body;
     int32_t chnid = 0;
-    if (!channel_body(param, "chnid", body, chnid, CGI_JSON, CGI_JSON))
-        return -1;
-    exchange(3358, &chnid, sizeof chnid, CGI_JSON);
-    return 0;
+    Answer refusal;
+    if (!channel_body(param, "chnid", body, chnid, CGI_JSON, CGI_JSON, refusal))
+        return refusal;
+    return exchange(3358, &chnid, sizeof chnid, CGI_JSON).answer;
 }
 
 int on_get_ipc_camera_motion_cb(int count, const void *payload, uint32_t)
@@ -443,43 +428,39 @@ int on_get_ipc_camera_motion_cb(int count, const void *payload, uint32_t)
     return ipc_reply_json(out.get());
 }
 
-int on_set_ipc_camera_motion(const char *param)
+Answer on_set_ipc_camera_motion(const char *param)
 {
     JsonPtr body;
     int32_t chnid = 0;
-    if (!channel_body(param, "chnid", body, chnid, CGI_JSON, CGI_JSON))
-        return -1;
+    Answer refusal;
+    if (!channel_body(param, "chnid", body, chnid, CGI_JSON, CGI_JSON, refusal))
+        return refusal;
     auto set = std::make_unique<CameraMotionSet>();
     memset(set.get(), 0, sizeof *set);
     set->copy_mask = get_copy_flag_by_json(body.get(), "copyChn", "copyCnt") | (uint64_t{1} << chnid);
     fields_from_json(body.get(), set.get(), kCameraMotionSetTable);
     get_schedule_by_json_ipc(body.get(), "effective", &set->effective);
-    exchange(3366, set.get(), sizeof *set, CGI_JSON);
-    return 0;
+    return exchange(3366, set.get(), sizeof *set, CGI_JSON).answer;
 }
 
-int on_set_ipc_camera_motion_cb(int count, const void *payload, uint32_t)
+int on_set_ipc_camera_motion_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "res", first_int(payload));
-    return ipc_reply_json(out.get());
+    return reply_res(count, payload, length);
 }
 
 // ---- /2053: a text the camera answers ----
 
-int on_get_ipc_text_query(const char *param)
+Answer on_get_ipc_text_query(const char *param)
 {
     JsonPtr body;
     int32_t chnid = 0;
-    if (!channel_body(param, "chnid", body, chnid, CGI_TEXT, CGI_TEXT))
-        return -1;
+    Answer refusal;
+    if (!channel_body(param, "chnid", body, chnid, CGI_TEXT, CGI_TEXT, refusal))
+        return refusal;
     TextQuery query;
     memset(&query, 0, sizeof query);
     fields_from_json(body.get(), &query, kTextQueryTable);
-    exchange(3360, &query, sizeof query, CGI_TEXT);
-    return 0;
+    return exchange(3360, &query, sizeof query, CGI_TEXT).answer;
 }
 
 // The reply is the text itself, up to its length (or its terminator).

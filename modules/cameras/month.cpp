@@ -30,16 +30,16 @@ static_assert(offsetof(MonthDayRequest, mask) == 12);
 
 } // namespace
 
-int on_get_month_record_days(const char *param)
+Answer on_get_month_record_days(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
     if (!o || !has(o, "time") || !has(o, "chnid") || !has(o, "streamType"))
-        return -1;
+        return {};
     const int32_t chnid = get_int(o, "chnid");
     // The mask has 64 positions: any other channel is no request at all.
     if (chnid < 0 || chnid >= 64)
-        return -1;
+        return {};
     char text[32];
     copy_member_text(text, o, "time", "");
     struct tm tm;
@@ -55,8 +55,7 @@ int on_get_month_record_days(const char *param)
     req.month = tm.tm_mon + 1;
     memset(req.mask, '0', sizeof req.mask);
     req.mask[chnid] = '1';
-    exchange(3493, &req, sizeof req, CGI_JSON);
-    return 0;
+    return exchange(3493, &req, sizeof req, CGI_JSON).answer;
 }
 
 int on_get_month_record_days_cb(int count, const void *payload, uint32_t length)

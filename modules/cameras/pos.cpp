@@ -4,6 +4,7 @@
 #include "modules/cameras/cameras.h"
 
 #include "frontend/web_utils.h"
+#include "json/fields.h"
 #include "json/kit.h"
 #include "modules/change.h"
 #include "modules/cameras/event_actions.h"
@@ -19,88 +20,53 @@ using namespace webjson;
 namespace {
 
 // Device keys in answer order ("nvrPort" before "clearTime"); the request
-// takes the same keys.
-struct IntField {
-    const char *key;
-    size_t offset;
+// takes the same keys but the id (the request's own) and the name (cut to
+// what devices show).
+#define POS_FIELD(member) WIRE_MEMBER(pos_setting, member, #member, #member)
+constexpr WireField kDeviceFields[] = {
+    WIRE_MEMBER(pos_setting, id, "id", nullptr),
+    POS_FIELD(enable),
+    WIRE_MEMBER(pos_setting, name, "name", nullptr),
+    POS_FIELD(protocol),
+    POS_FIELD(connectionMode),
+    POS_FIELD(ip),
+    POS_FIELD(liveviewDisplay),
+    POS_FIELD(displayChannel),
+    POS_FIELD(startX),
+    POS_FIELD(startY),
+    POS_FIELD(areaWidth),
+    POS_FIELD(areaHeight),
+    POS_FIELD(characterEncodeing),
+    POS_FIELD(fontSize),
+    POS_FIELD(fontColor),
+    POS_FIELD(overlayMode),
+    POS_FIELD(displayTime),
+    POS_FIELD(timeout),
+    POS_FIELD(privacy1),
+    POS_FIELD(privacy2),
+    POS_FIELD(privacy3),
+    POS_FIELD(port),
+    POS_FIELD(nvrPort),
+    POS_FIELD(clearTime),
 };
-#define POS_INT(key)                                                                                                   \
-    IntField { #key, offsetof(pos_setting, key) }
-const IntField kHeadInts[] = {POS_INT(protocol), POS_INT(connectionMode)};
-const IntField kMiddleInts[] = {
-    POS_INT(liveviewDisplay),
-    POS_INT(displayChannel),
-    POS_INT(startX),
-    POS_INT(startY),
-    POS_INT(areaWidth),
-    POS_INT(areaHeight),
-    POS_INT(characterEncodeing),
-    POS_INT(fontSize),
-    POS_INT(fontColor),
-    POS_INT(overlayMode),
-    POS_INT(displayTime),
-    POS_INT(timeout),
-};
-const IntField kTailInts[] = {POS_INT(port), POS_INT(nvrPort), POS_INT(clearTime)};
-#undef POS_INT
+#undef POS_FIELD
+constexpr WireTable kDeviceTable = WIRE_TABLE(kDeviceFields, sizeof(pos_setting));
 
 // The name field holds 36 bytes, but devices show at most 32 characters.
 enum { POS_NAME_MAX = 32 };
 
-int32_t int_at(const pos_setting &rec, const IntField &f)
-{
-    int32_t value;
-    memcpy(&value, reinterpret_cast<const char *>(&rec) + f.offset, sizeof value);
-    return value;
-}
-
-void set_int_at(pos_setting &rec, const IntField &f, int32_t value)
-{
-    memcpy(reinterpret_cast<char *>(&rec) + f.offset, &value, sizeof value);
-}
-
-template <size_t N>
-void add_ints(json_object *out, const pos_setting &rec, const IntField (&fields)[N])
-{
-    for (const IntField &f : fields)
-        add_int(out, f.key, int_at(rec, f));
-}
-
-template <size_t N>
-void set_ints(json_object *in, pos_setting &rec, const IntField (&fields)[N])
-{
-    for (const IntField &f : fields)
-        set_int_at(rec, f, get_int(in, f.key));
-}
-
 json_object *device_json(const pos_setting &rec)
 {
     json_object *o = json_object_new_object();
-    add_int(o, "id", rec.id);
-    add_int(o, "enable", rec.enable);
-    add_text_field(o, "name", rec.name);
-    add_ints(o, rec, kHeadInts);
-    add_text_field(o, "ip", rec.ip);
-    add_ints(o, rec, kMiddleInts);
-    add_text_field(o, "privacy1", rec.privacy1);
-    add_text_field(o, "privacy2", rec.privacy2);
-    add_text_field(o, "privacy3", rec.privacy3);
-    add_ints(o, rec, kTailInts);
+    fields_to_json(o, &rec, sizeof rec, kDeviceTable);
     return o;
 }
 
 void device_from_json(json_object *in, pos_setting &rec)
 {
-    rec.enable = get_int(in, "enable");
+    fields_from_json(in, &rec, kDeviceTable);
     copy_member_text(rec.name, POS_NAME_MAX + 1, in, "name", "");
     memset(rec.name + POS_NAME_MAX + 1, 0, sizeof rec.name - POS_NAME_MAX - 1);
-    set_ints(in, rec, kHeadInts);
-    copy_member_text(rec.ip, in, "ip", "");
-    set_ints(in, rec, kMiddleInts);
-    copy_member_text(rec.privacy1, in, "privacy1", "");
-    copy_member_text(rec.privacy2, in, "privacy2", "");
-    copy_member_text(rec.privacy3, in, "privacy3", "");
-    set_ints(in, rec, kTailInts);
 }
 
 json_object *schedule_json(int kind, int id)
@@ -150,28 +116,25 @@ int write_schedule_of(int kind, const week_schedule *schedule, int id)
 const EventActionStore kPosActions = {PTZ_EVENT_POS, POS_WHITELED_PARAMS, POS_HTTP_PARAMS, POS_HTTP_SCHEDULE,
                                       write_schedule_of};
 
-// The request's object and its device id 0..7, or the JSON error.
+// The request's object and its device id 0..7; false, and the request
+// answers the JSON error, for anything else.
 bool device_request(const char *param, JsonPtr &body, int32_t &id)
 {
     body = parse_object(param);
     id = body ? get_int(body.get(), "id") : -1;
-    if (!body || id < 0 || id >= POS_DEVICE_NUM) {
-        cgi_error_to_webserver(CGI_JSON);
-        return false;
-    }
-    return true;
+    return body && id >= 0 && id < POS_DEVICE_NUM;
 }
 
 } // namespace
 
 // ---- /2073 ----
 
-int on_cgi_get_pos_info(const char *param)
+Answer on_cgi_get_pos_info(const char *param)
 {
     JsonPtr body;
     int32_t id = 0;
     if (!device_request(param, body, id))
-        return -1;
+        return Answer::error(CGI_JSON);
     pos_setting devices[POS_DEVICE_NUM];
     int count = 0;
     read_pos_settings(QXDB_PATH, devices, &count);
@@ -181,17 +144,17 @@ int on_cgi_get_pos_info(const char *param)
         json_object_array_add(list, device_json(devices[i]));
     add_member(out.get(), "pos", list);
     add_member(out.get(), "action", action_json(id));
-    return cgi_answer_json(out.get());
+    return Answer::json(out.get());
 }
 
 // ---- /2074 ----
 
-int on_cgi_set_pos_info(const char *param)
+Answer on_cgi_set_pos_info(const char *param)
 {
     JsonPtr body;
     int32_t id = 0;
     if (!device_request(param, body, id))
-        return -1;
+        return Answer::error(CGI_JSON);
     {
         StoreTransaction tx(QXDB_PATH);
         pos_setting device;
@@ -206,19 +169,14 @@ int on_cgi_set_pos_info(const char *param)
         }
         write_pos_setting(QXDB_PATH, &device);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
-    exchange(1421, &id, sizeof id, CGI_JSON);
-    return 0;
+    return exchange(1421, &id, sizeof id, CGI_JSON).answer;
 }
 
 int on_cgi_set_pos_info_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "res", ipc_read_i32(payload, length, 0));
-    return ipc_reply_json(out.get());
+    return reply_res(count, payload, length);
 }
 
 } // namespace cameras

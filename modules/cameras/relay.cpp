@@ -30,43 +30,43 @@ int32_t first_int(const void *payload)
     return value;
 }
 
-// Newer handlers: a JSON body whose "chnid" is a channel, else the error of
-// out_of_range_style (after which nothing is sent).
-bool newer_channel(const char *param, JsonPtr &body, int32_t &chnid, Style out_of_range_style = NEWER)
+// Newer handlers: a JSON body whose "chnid" is a channel; else false with
+// the request's refusal, the JSON error or, out of range, the error of
+// out_of_range_style (and nothing is sent).
+bool newer_channel(const char *param, JsonPtr &body, int32_t &chnid, Answer &refusal, Style out_of_range_style = NEWER)
 {
     body = parse_object(param);
     if (!body) {
-        cgi_error_to_webserver(NEWER);
+        refusal = Answer::error(NEWER);
         return false;
     }
     chnid = get_int(body.get(), "chnid");
     if (!valid_channel(chnid)) {
-        cgi_error_to_webserver(out_of_range_style);
+        refusal = Answer::error(out_of_range_style);
         return false;
     }
     return true;
 }
 
 // Newer getters whose whole payload is the channel.
-int channel_query(const char *param, int code)
+Answer channel_query(const char *param, int code)
 {
     JsonPtr body;
     int32_t chnid = 0;
-    if (!newer_channel(param, body, chnid))
-        return -1;
-    exchange(code, &chnid, sizeof chnid, NEWER);
-    return 0;
+    Answer refusal;
+    if (!newer_channel(param, body, chnid, refusal))
+        return refusal;
+    return exchange(code, &chnid, sizeof chnid, NEWER).answer;
 }
 
 // Older getters: {"id"} without a range check (the daemon owns the range).
-int older_id_query(const char *param, int code)
+Answer older_id_query(const char *param, int code)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t id = get_int(body.get(), "id");
-    exchange(code, &id, sizeof id, OLDER);
-    return 0;
+    return exchange(code, &id, sizeof id, OLDER).answer;
 }
 
 // Set replies: "OK" for status 0, else "ERROR"; success is marked 2.
@@ -77,16 +77,6 @@ int answer_status(int count, const void *payload, Style style)
     bool ok = first_int(payload) == 0;
     ipc_reply_text(ok ? "OK" : "ERROR");
     return ok ? 2 : IPC_ANSWERED;
-}
-
-// {"res": first int32}, JSON error for an empty reply.
-int answer_res(int count, const void *payload)
-{
-    if (count < 1)
-        return ipc_reply_error(NEWER);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "res", first_int(payload));
-    return ipc_reply_json(out.get());
 }
 
 // A reply of one record answered whole by its field table; the error of
@@ -109,9 +99,18 @@ void pause_ms(int ms)
 
 } // namespace
 
+int reply_res(int count, const void *payload, uint32_t length)
+{
+    if (count < 1)
+        return ipc_reply_error(NEWER);
+    JsonPtr out(json_object_new_object());
+    add_int(out.get(), "res", ipc_read_i32(payload, length, 0));
+    return ipc_reply_json(out.get());
+}
+
 // ---- /2019, /2020: image enhancement ----
 
-int on_get_ipc_image_enhancement(const char *param) { return older_id_query(param, 3221); }
+Answer on_get_ipc_image_enhancement(const char *param) { return older_id_query(param, 3221); }
 
 int on_get_ipc_ipcimage_enhancement_cb(int count, const void *payload, uint32_t)
 {
@@ -125,11 +124,11 @@ int on_get_ipc_ipcimage_enhancement_cb(int count, const void *payload, uint32_t)
     return ipc_reply_json(out.get());
 }
 
-int on_set_ipc_image_enhancement(const char *param)
+Answer on_set_ipc_image_enhancement(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     ImageEnhanceSet set;
     memset(&set, 0, sizeof set);
     for (int32_t &slot : set.channels)
@@ -141,28 +140,26 @@ int on_set_ipc_image_enhancement(const char *param)
     fields_from_json(body.get(), set.block, kImageEnhanceTable);
     ipc_notice(3280, set);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 // ---- /2021, /2022: image display ----
 
-int on_get_ipc_image_display(const char *param) { return older_id_query(param, 3223); }
+Answer on_get_ipc_image_display(const char *param) { return older_id_query(param, 3223); }
 
 int on_get_ipc_ipcimage_display_cb(int count, const void *payload, uint32_t)
 {
     return answer_record(count, payload, kImageDisplayTable, OLDER);
 }
 
-int on_set_ipc_image_display(const char *param)
+Answer on_set_ipc_image_display(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     uint8_t rec[IMAGE_DISPLAY_RECORD] = {};
     fields_from_json(body.get(), rec, kImageDisplayTable);
-    exchange(3224, rec, sizeof rec, OLDER);
-    return 0;
+    return exchange(3224, rec, sizeof rec, OLDER).answer;
 }
 
 int on_set_ipc_ipcimage_display_cb(int count, const void *payload, uint32_t)
@@ -172,16 +169,15 @@ int on_set_ipc_ipcimage_display_cb(int count, const void *payload, uint32_t)
 
 // ---- /2023, /2024: free key/value parameters ----
 
-int on_get_ipc_common_param(const char *param)
+Answer on_get_ipc_common_param(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     CommonParamRequest req;
     memset(&req, 0, sizeof req);
     fields_from_json(body.get(), &req, kCommonParamGetTable);
-    exchange(3225, &req, sizeof req, OLDER);
-    return 0;
+    return exchange(3225, &req, sizeof req, OLDER).answer;
 }
 
 int on_get_ipc_common_param_cb(int count, const void *payload, uint32_t)
@@ -189,19 +185,18 @@ int on_get_ipc_common_param_cb(int count, const void *payload, uint32_t)
     return answer_record(count, payload, kCommonParamReplyTable, OLDER);
 }
 
-int on_set_ipc_common_param(const char *param)
+Answer on_set_ipc_common_param(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     CommonParamRequest req;
     memset(&req, 0, sizeof req);
     fields_from_json(body.get(), &req, kCommonParamSetTable);
     // The camera needs a moment between rate-control changes.
     if (strcmp(req.key, "ratecontrol1") == 0 || strcmp(req.key, "ratecontrol2") == 0)
         pause_ms(2000);
-    exchange(3226, &req, sizeof req, OLDER);
-    return 0;
+    return exchange(3226, &req, sizeof req, OLDER).answer;
 }
 
 int on_set_ipc_common_param_cb(int count, const void *payload, uint32_t)
@@ -211,17 +206,14 @@ int on_set_ipc_common_param_cb(int count, const void *payload, uint32_t)
 
 // ---- /2026, /2027, /2028 ----
 
-int on_web_sendto_qt_cmd(const char *param)
+Answer on_web_sendto_qt_cmd(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_JSON);
     QtCmdRequest req;
     copy_member_text(req.cmd, body.get(), "cmd", "");
-    exchange(4002, &req, sizeof req, NEWER);
-    return 0;
+    return exchange(4002, &req, sizeof req, NEWER).answer;
 }
 
 int on_get_qt_cmd_result_cb(int, const void *payload, uint32_t length)
@@ -234,11 +226,7 @@ int on_get_qt_cmd_result_cb(int, const void *payload, uint32_t length)
     return ipc_reply_json(out.get());
 }
 
-int on_web_get_chip_code(const char *)
-{
-    exchange(4004, nullptr, 0, NEWER);
-    return 0;
-}
+Answer on_web_get_chip_code(const char *) { return exchange(4004, nullptr, 0, NEWER).answer; }
 
 int on_get_get_chip_code_cb(int, const void *payload, uint32_t length)
 {
@@ -247,11 +235,7 @@ int on_get_get_chip_code_cb(int, const void *payload, uint32_t length)
     return ipc_reply_json(out.get());
 }
 
-int on_web_get_motion_status(const char *)
-{
-    exchange(3307, nullptr, 0, NEWER);
-    return 0;
-}
+Answer on_web_get_motion_status(const char *) { return exchange(3307, nullptr, 0, NEWER).answer; }
 
 int on_web_get_motion_status_cb(int count, const void *payload, uint32_t)
 {
@@ -270,11 +254,14 @@ int on_web_get_motion_status_cb(int count, const void *payload, uint32_t)
 
 // ---- /2056, /2057: PTZ support and camera identity ----
 
-int on_cgi_get_ptz_support(const char *param) { return channel_query(param, 1262); }
+Answer on_cgi_get_ptz_support(const char *param) { return channel_query(param, 1262); }
 
-int on_cgi_get_ptz_support_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
+int on_cgi_get_ptz_support_cb(int count, const void *payload, uint32_t length)
+{
+    return reply_res(count, payload, length);
+}
 
-int on_cgi_get_ipc_type(const char *param) { return channel_query(param, 2507); }
+Answer on_cgi_get_ipc_type(const char *param) { return channel_query(param, 2507); }
 
 int on_cgi_get_ipc_type_cb(int count, const void *payload, uint32_t)
 {
@@ -283,19 +270,20 @@ int on_cgi_get_ipc_type_cb(int count, const void *payload, uint32_t)
 
 // ---- /2058, /2059: watermark ----
 
-int on_cgi_get_watermark(const char *param) { return channel_query(param, 1213); }
+Answer on_cgi_get_watermark(const char *param) { return channel_query(param, 1213); }
 
 int on_cgi_get_watermark_cb(int count, const void *payload, uint32_t)
 {
     return answer_record(count, payload, kWatermarkReplyTable, NEWER);
 }
 
-int on_cgi_set_watermark(const char *param)
+Answer on_cgi_set_watermark(const char *param)
 {
     JsonPtr body;
     int32_t chnid = 0;
-    if (!newer_channel(param, body, chnid))
-        return -1;
+    Answer refusal;
+    if (!newer_channel(param, body, chnid, refusal))
+        return refusal;
     WatermarkSet set;
     memset(&set, 0, sizeof set);
     set.chnid = chnid;
@@ -307,23 +295,25 @@ int on_cgi_set_watermark(const char *param)
     for (int i = static_cast<int>(strlen(set.copy)); i < CHANNEL_COUNT; ++i)
         set.copy[i] = '0';
     set.copy[chnid] = '1';
-    exchange(1216, &set, sizeof set, NEWER);
-    return 0;
+    return exchange(1216, &set, sizeof set, NEWER).answer;
 }
 
-int on_cgi_set_watermark_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
+int on_cgi_set_watermark_cb(int count, const void *payload, uint32_t length)
+{
+    return reply_res(count, payload, length);
+}
 
 // ---- /2060, /2061: event stream ----
 
-int on_cgi_get_ipc_event_stream(const char *param)
+Answer on_cgi_get_ipc_event_stream(const char *param)
 {
     JsonPtr body;
     EventStreamQuery query{};
-    if (!newer_channel(param, body, query.chnid))
-        return -1;
+    Answer refusal;
+    if (!newer_channel(param, body, query.chnid, refusal))
+        return refusal;
     query.fisheyeType = get_int(body.get(), "fisheyeType");
-    exchange(1217, &query, sizeof query, NEWER);
-    return 0;
+    return exchange(1217, &query, sizeof query, NEWER).answer;
 }
 
 int on_cgi_get_ipc_event_stream_cb(int count, const void *payload, uint32_t)
@@ -331,23 +321,26 @@ int on_cgi_get_ipc_event_stream_cb(int count, const void *payload, uint32_t)
     return answer_record(count, payload, kEventStreamTable, NEWER);
 }
 
-int on_cgi_set_ipc_event_stream(const char *param)
+Answer on_cgi_set_ipc_event_stream(const char *param)
 {
     JsonPtr body;
     int32_t chnid = 0;
-    if (!newer_channel(param, body, chnid))
-        return -1;
+    Answer refusal;
+    if (!newer_channel(param, body, chnid, refusal))
+        return refusal;
     EventStream set{};
     fields_from_json(body.get(), &set, kEventStreamTable);
-    exchange(1218, &set, sizeof set, NEWER);
-    return 0;
+    return exchange(1218, &set, sizeof set, NEWER).answer;
 }
 
-int on_cgi_set_ipc_event_stream_cb(int count, const void *payload, uint32_t) { return answer_res(count, payload); }
+int on_cgi_set_ipc_event_stream_cb(int count, const void *payload, uint32_t length)
+{
+    return reply_res(count, payload, length);
+}
 
 // ---- /2062: licence-plate night mode ----
 
-int on_cgi_get_ipc_lpr_night_mode(const char *param) { return channel_query(param, 1219); }
+Answer on_cgi_get_ipc_lpr_night_mode(const char *param) { return channel_query(param, 1219); }
 
 int on_cgi_get_ipc_lpr_night_mode_cb(int count, const void *payload, uint32_t)
 {
@@ -368,7 +361,7 @@ int bounded(int32_t count, int room) { return count < 0 ? 0 : (count > room ? ro
 
 } // namespace
 
-int on_cgi_get_ipc_audio_info(const char *param) { return channel_query(param, 3371); }
+Answer on_cgi_get_ipc_audio_info(const char *param) { return channel_query(param, 3371); }
 
 int on_cgi_get_ipc_audio_info_cb(int count, const void *payload, uint32_t)
 {
@@ -409,19 +402,17 @@ int on_cgi_get_ipc_audio_info_cb(int count, const void *payload, uint32_t)
     return ipc_reply_json(out.get());
 }
 
-int on_cgi_set_ipc_audio_info(const char *param)
+Answer on_cgi_set_ipc_audio_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     AudioSet set;
     memset(&set, 0, sizeof set);
     fields_from_json(body.get(), &set, kAudioSetTable);
     // The own channel's bit is set below: a channel outside the mask is refused.
-    if (!valid_channel(set.chnid)) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!valid_channel(set.chnid))
+        return Answer::error(CGI_JSON);
     uint64_t mask = 0;
     const char *channels = get_text(body.get(), "channels", "");
     for (int i = 0; i < CHANNEL_COUNT && channels[i] != '\0'; ++i)
@@ -430,8 +421,7 @@ int on_cgi_set_ipc_audio_info(const char *param)
     mask |= uint64_t{1} << set.chnid;
     set.mask_low = static_cast<uint32_t>(mask);
     set.mask_high = static_cast<uint32_t>(mask >> 32);
-    exchange(3372, &set, sizeof set, NEWER);
-    return 0;
+    return exchange(3372, &set, sizeof set, NEWER).answer;
 }
 
 int on_cgi_set_ipc_audio_info_cb(int count, const void *payload, uint32_t)
@@ -439,7 +429,7 @@ int on_cgi_set_ipc_audio_info_cb(int count, const void *payload, uint32_t)
     return answer_status(count, payload, NEWER);
 }
 
-int on_cgi_get_ipc_system_info(const char *param) { return channel_query(param, 3376); }
+Answer on_cgi_get_ipc_system_info(const char *param) { return channel_query(param, 3376); }
 
 int on_cgi_get_ipc_system_info_cb(int count, const void *payload, uint32_t)
 {
@@ -448,16 +438,16 @@ int on_cgi_get_ipc_system_info_cb(int count, const void *payload, uint32_t)
 
 // ---- /2068: free camera URL ----
 
-int on_cgi_get_ipc_custom_param(const char *param)
+Answer on_cgi_get_ipc_custom_param(const char *param)
 {
     JsonPtr body;
     CustomParamRequest req;
     memset(&req, 0, sizeof req);
-    if (!newer_channel(param, body, req.chnid, OLDER))
-        return -1;
+    Answer refusal;
+    if (!newer_channel(param, body, req.chnid, refusal, OLDER))
+        return refusal;
     copy_member_text(req.url, body.get(), "url", "");
-    exchange(3377, &req, sizeof req, NEWER);
-    return 0;
+    return exchange(3377, &req, sizeof req, NEWER).answer;
 }
 
 int on_cgi_get_ipc_custom_param_cb(int count, const void *payload, uint32_t)

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace cameras {
 
@@ -49,6 +50,17 @@ json_object *stream_block_json(const StreamBlock &block)
     return obj;
 }
 
+// What "/2009" answers of the stored camera after its protocol.
+constexpr WireField kStreamCameraFields[] = {
+    WIRE_MEMBER(camera, managePort, "managePort", nullptr),
+    WIRE_MEMBER(camera, physicalport, "physicalport", nullptr),
+    WIRE_MEMBER(camera, poechannel, "poechannel", nullptr),
+    WIRE_MEMBER(camera, mac_addr, "mac_addr", nullptr),
+    WIRE_MEMBER(camera, transmitProtocol, "transmitProtocol", nullptr),
+    WIRE_MEMBER(camera, ddns, "ddns", nullptr),
+};
+constexpr WireTable kStreamCameraTable = WIRE_TABLE(kStreamCameraFields, sizeof(camera));
+
 // The 64-character mask of the result bits, character i for bit i.
 void mask_text(uint64_t mask, char out[65])
 {
@@ -76,17 +88,14 @@ void clear_stream_set(StreamSet &set)
 
 // ---- /2009: one channel's streams ----
 
-int on_get_ipc_stream_info(const char *param)
+Answer on_get_ipc_stream_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     int32_t chnid = body ? get_int(body.get(), "chnid") : -1;
-    if (!body || chnid < 0 || chnid >= STREAM_READ_CHANNELS) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body || chnid < 0 || chnid >= STREAM_READ_CHANNELS)
+        return Answer::error(CGI_JSON);
     // The reply handler reads the store for the channel asked about.
-    exchange(3204, &chnid, sizeof chnid, CGI_JSON, &chnid);
-    return 0;
+    return exchange(3204, &chnid, sizeof chnid, CGI_JSON, &chnid).answer;
 }
 
 int on_get_ipc_stream_info_cb(int count, const void *payload, uint32_t)
@@ -116,12 +125,7 @@ int on_get_ipc_stream_info_cb(int count, const void *payload, uint32_t)
     fields_to_json(o, &rec, sizeof rec, kStreamKindsTable);
     add_int(o, "syncTime", cam.syncTime);
     add_int(o, "protocol", model.protocol);
-    add_int(o, "managePort", cam.managePort);
-    add_int(o, "physicalport", cam.physicalport);
-    add_int(o, "poechannel", cam.poechannel);
-    add_text_field(o, "mac_addr", cam.mac_addr);
-    add_int(o, "transmitProtocol", cam.transmitProtocol);
-    add_text_field(o, "ddns", cam.ddns);
+    fields_to_json(o, &cam, sizeof cam, kStreamCameraTable);
     fields_to_json(o, &rec, sizeof rec, kStreamSmartTable);
     add_member(o, "main", stream_block_json(rec.main));
     add_member(o, "sub", stream_block_json(rec.sub));
@@ -131,21 +135,21 @@ int on_get_ipc_stream_info_cb(int count, const void *payload, uint32_t)
 
 // ---- /2010: one channel ----
 
-int on_set_ipc_stream_info(const char *param)
+Answer on_set_ipc_stream_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *b = body.get();
     int32_t id = get_int(b, "id");
     if (!valid_channel(id))
-        return -1;
+        return {};
     for (const char *key : {"mainFramerate", "mainBitrate", "mainResWidth", "mainResHeight"})
         if (!has(b, key) || get_int(b, key) < 0)
-            return -1;
+            return {};
     int32_t audio = get_int(b, "audioEnable");
     if (!has(b, "subEnable") || (audio != 0 && audio != 1))
-        return -1;
+        return {};
 
     StreamSet set;
     clear_stream_set(set);
@@ -154,18 +158,19 @@ int on_set_ipc_stream_info(const char *param)
     set.syncTime = -1;
     fields_from_json(b, &set, kStreamSet2010Table);
     // The channel changed: its own bit in the reply tells whether it took the change.
-    if (exchange(3203, &set, sizeof set, CGI_TEXT, &id) == 2)
-        cgi_log_operation(212, 903, id + 1);
-    return 0;
+    IpcOutcome changed = exchange(3203, &set, sizeof set, CGI_TEXT, &id);
+    if (changed.done == 2)
+        cgi_log_operation(LOG_SUB_CAMERA_STREAM, LOG_PARAM_CAMERA_EDIT, id + 1);
+    return std::move(changed.answer);
 }
 
 // ---- /2030: many channels ----
 
-int on_set_ipc_stream_info_batch(const char *param)
+Answer on_set_ipc_stream_info_batch(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *b = body.get();
     StreamSet set;
     clear_stream_set(set);
@@ -180,8 +185,7 @@ int on_set_ipc_stream_info_batch(const char *param)
     set.etIframeinterval = -1;
     set.etbitrate = -1;
     fields_from_json(b, &set, kStreamSet2030Table);
-    exchange(3203, &set, sizeof set, CGI_JSON); // no channel: a batch
-    return 0;
+    return exchange(3203, &set, sizeof set, CGI_JSON).answer; // no channel: a batch
 }
 
 // Both change requests: the channels the cameras took. A single channel

@@ -28,11 +28,11 @@ int set_param_decimal(const char *key, int value)
 
 } // namespace
 
-int on_set_ssh_enable(const char *param)
+Answer on_set_ssh_enable(const char *param)
 {
     JsonPtr req = parse_object(param);
     if (!req)
-        return 0;
+        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         port_info ports;
@@ -40,33 +40,31 @@ int on_set_ssh_enable(const char *param)
         ports.enableSsh = get_int(req.get(), "sshEnable");
         write_port(QXDB_PATH, &ports);
         if (!change_stored(tx))
-            return 0;
+            return {};
     }
-    cgi_writeback_webserver(CGI_TEXT, "OK");
     cgi_send_settings_changed("more", on_aging_callback);
     cgi_stop_ipc();
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_set_auto_login(const char *param)
+Answer on_set_auto_login(const char *param)
 {
     JsonPtr req = parse_object(param);
     if (!req)
-        return 0;
+        return {};
     if (set_param_decimal("local_auth_enable", get_int(req.get(), "autoLoginEnable")) != 0)
-        return 0;
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+        return {};
+    return Answer::text("OK");
 }
 
-int on_set_record_mode_all(const char *param)
+Answer on_set_record_mode_all(const char *param)
 {
     JsonPtr req = parse_object(param);
     json_object *r = req.get();
     // The record rows hold modes 0..2 only; anything else would be stored
     // for every channel at once.
     if (!r || !has(r, "recordMode") || get_int(r, "recordMode") < 0 || get_int(r, "recordMode") > QUICK_MAX_RECORD_MODE)
-        return 0;
+        return {};
     const int32_t mode = get_int(r, "recordMode");
     {
         StoreTransaction tx(QXDB_PATH);
@@ -84,44 +82,41 @@ int on_set_record_mode_all(const char *param)
             rec.mode = mode;
         write_records(QXDB_PATH, all, RECORD_CHANNEL_NUM, UINT32_MAX, UINT32_MAX);
         if (!change_stored(tx))
-            return 0;
+            return {};
     }
-    cgi_writeback_webserver(CGI_TEXT, "OK");
     for (int32_t channel = 0; channel < RECORD_CHANNEL_NUM; ++channel)
         ipc_notice(QUICK_RECORD_MODE_CODE, channel);
     cgi_stop_ipc();
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_set_wizard_enable(const char *param)
+Answer on_set_wizard_enable(const char *param)
 {
     JsonPtr req = parse_object(param);
     if (!req)
-        return 0;
+        return {};
     if (set_param_decimal("wizard_enable", get_int(req.get(), "wizardEnable")) != 0)
-        return 0;
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+        return {};
+    return Answer::text("OK");
 }
 
-int on_set_camera_quick(const char *param)
+Answer on_set_camera_quick(const char *param)
 {
     JsonPtr req = parse_object(param);
     json_object *r = req.get();
     if (!r)
-        return 0;
+        return {};
     const int32_t id = get_int(r, "id");
     const int enable = get_int(r, "enable");
     // Camera rows are 0..63: a 64th would be read as a cleared row and
     // written over camera 0.
     if (!has(r, "id") || id < 0 || id >= CAMERA_CHANNEL_NUM || !has(r, "enable") || enable < 0 || enable > 1 ||
         !is_nonempty_text(member(r, "ipAddr")) || !has(r, "managePort") || get_int(r, "managePort") < 0)
-        return 0;
+        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         camera rec;
         read_camera(QXDB_PATH, &rec, id);
-        rec.id = id;
         rec.enable = enable;
         copy_member_text(rec.ipAddr, r, "ipAddr", "");
         rec.managePort = get_int(r, "managePort");
@@ -130,10 +125,9 @@ int on_set_camera_quick(const char *param)
         rec.camProtocol = 0; // ONVIF
         write_camera(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return 0;
+            return {};
     }
     ipc_notice(enable ? QUICK_CAMERA_ENABLED_CODE : QUICK_CAMERA_DISABLED_CODE, id);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }

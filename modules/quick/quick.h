@@ -4,11 +4,11 @@
 
 #include "daemon/ipc.h"
 
-int on_set_ssh_enable(const char *param);      // "/3300"
-int on_set_auto_login(const char *param);      // "/3301"
-int on_set_record_mode_all(const char *param); // "/3302"
-int on_set_wizard_enable(const char *param);   // "/3303"
-int on_set_camera_quick(const char *param);    // "/3304"
+Answer on_set_ssh_enable(const char *param);      // "/3300"
+Answer on_set_auto_login(const char *param);      // "/3301"
+Answer on_set_record_mode_all(const char *param); // "/3302"
+Answer on_set_wizard_enable(const char *param);   // "/3303"
+Answer on_set_camera_quick(const char *param);    // "/3304"
 
 void on_aging_callback(void *context, const QxMsgHeader *header, const void *payload);
 
