@@ -45,23 +45,21 @@ uint64_t listed_channels(json_object *o, const char *cnt_key, const char *array_
 
 // ---- /6174, /6175: snapshot schedules ----
 
-int on_get_snapshot_schedule(const char *param)
+Answer on_get_snapshot_schedule(const char *param)
 {
     week_schedule s;
     read_snapshot_schedule(QXDB_PATH, &s, param_number(param));
     JsonPtr out(schedule_json(&s, ScheduleForm::Plain));
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
-int on_set_snapshot_schedule(const char *param)
+Answer on_set_snapshot_schedule(const char *param)
 {
     JsonPtr body = parse_object(param);
     // One schedule per channel: 64 of them are well over a megabyte.
     std::unique_ptr<week_schedule[]> table(new (std::nothrow) week_schedule[kChannels]);
     if (!body || !table) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
+        return Answer::error(CGI_TEXT);
     }
     json_object *o = body.get();
     SnapshotChannels list;
@@ -74,16 +72,16 @@ int on_set_snapshot_schedule(const char *param)
         StoreTransaction tx(QXDB_PATH);
         write_snapshot_schedules(QXDB_PATH, table.get(), list.channel, list.count);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
     }
     ipc_notice(1312, list);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6176, /6177: snapshot parameters ----
 
-int on_get_snapshot_setting_params(const char *param)
+Answer on_get_snapshot_setting_params(const char *param)
 {
     snapshot_params rec;
     read_snapshot(QXDB_PATH, &rec, param_number(param));
@@ -93,16 +91,14 @@ int on_get_snapshot_setting_params(const char *param)
     add_int(out.get(), "interval", rec.interval);
     add_int(out.get(), "interval_unit", rec.interval_unit);
     add_int(out.get(), "expiration_date", rec.expiration_date);
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
-int on_set_snapshot_setting_params(const char *param)
+Answer on_set_snapshot_setting_params(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
+        return Answer::error(CGI_TEXT);
     }
     json_object *o = body.get();
     snapshot_params rec;
@@ -118,21 +114,20 @@ int on_set_snapshot_setting_params(const char *param)
         StoreTransaction tx(QXDB_PATH);
         copy_snapshots(QXDB_PATH, &rec, mask);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
     }
     ipc_notice(1311, list);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6178: start and stop snapshots now ----
 
-int on_set_snapshot_batch_setting(const char *param)
+Answer on_set_snapshot_batch_setting(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
+        return Answer::error(CGI_TEXT);
     }
     json_object *o = body.get();
     SnapshotChannels start_list, stop_list;
@@ -152,13 +147,13 @@ int on_set_snapshot_batch_setting(const char *param)
             payload.flag[ch] = (stop >> ch) & 1;
         ipc_notice(1313, payload);
     }
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6998, /6999: exception triggers and notifications ----
 
-int on_get_exception(const char *)
+Answer on_get_exception(const char *)
 {
     trigger_alarm triggers;
     read_trigger_alarm(QXDB_PATH, &triggers, 0);
@@ -184,19 +179,18 @@ int on_get_exception(const char *)
         json_object_array_add(list, json_object_new_int(v));
     add_member(out.get(), "exception", list);
     add_int(out.get(), "recordFailedMailInterval", triggers.recordFailedMailInterval);
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
-int on_set_exception(const char *param)
+Answer on_set_exception(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     json_object *list = array_member(o, "exception");
     if (array_length(list) < EXCEPTION_TRIGGER_NUM)
-        return -1;
+        return {};
     trigger_alarm triggers;
     memset(&triggers, 0, sizeof triggers);
     for (int i = 0; i < EXCEPTION_TRIGGER_NUM; ++i)
@@ -229,14 +223,13 @@ int on_set_exception(const char *param)
         if (params)
             write_exception_http_params(QXDB_PATH, http);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(2104);
     if (params)
         ipc_notice(3394);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_JSON, "{\"status\":\"CGI SUCCESS\"}");
-    return 0;
+    return Answer::json_text("{\"status\":\"CGI SUCCESS\"}");
 }
 
 } // namespace video
