@@ -37,7 +37,6 @@ Answer set_alarmin_action(const char *param, InputAction action)
     {
         StoreTransaction tx(QXDB_PATH);
         alarm_in recs[ALARM_IN_NUM];
-        memset(recs, 0, sizeof recs);
         for (int id = 0; id < ALARM_IN_NUM; ++id)
             read_alarm_in(QXDB_PATH, &recs[id], id);
         uint64_t changed = 0;
@@ -112,7 +111,6 @@ Answer on_set_alarm_others(const char *param)
         week_schedule effective;
         int have = read_alarmin_effective_schedule(QXDB_PATH, &effective, cam);
         alarm_in recs[ALARM_IN_NUM];
-        memset(recs, 0, sizeof recs);
         for (int id = 0; id < ALARM_IN_NUM; ++id) {
             read_alarm_in(QXDB_PATH, &recs[id], id);
             if (!(mask & (1ull << id)))
