@@ -212,10 +212,7 @@ int on_get_vca_line_cb(int count, const void *payload, uint32_t)
         json_object_array_add(lines, e);
     }
     add_member(out.get(), "line", lines);
-    add_int(out.get(), "enable", b.enable);
-    add_int(out.get(), "width", b.width);
-    add_int(out.get(), "height", b.height);
-    add_int(out.get(), "objtype", b.objtype);
+    fields_to_json(out.get(), &b, sizeof b, kLineGetTable);
     return ipc_reply_json(out.get());
 }
 
@@ -269,10 +266,7 @@ int on_get_ipc_vca_line2_cb(int count, const void *payload, uint32_t)
     Line2Block b;
     memcpy(&b, payload, sizeof b);
     JsonPtr out(json_object_new_object());
-    add_int(out.get(), "chnid", b.chnid);
-    add_int(out.get(), "width", b.width);
-    add_int(out.get(), "height", b.height);
-    add_int(out.get(), "sensitivity", b.sensitivity);
+    fields_to_json(out.get(), &b, sizeof b, kLine2GetTable);
     json_object *lines = json_object_new_array();
     for (const Line2 &l : b.line) {
         const int32_t cam[4] = {l.startX, l.startY, l.stopX, l.stopY};
@@ -344,14 +338,7 @@ int on_get_vca_people_cb(int count, const void *payload, uint32_t)
     memcpy(b.get(), payload, sizeof *b);
     JsonPtr out(json_object_new_object());
     json_object *o = out.get();
-    add_int(o, "width", b->width);
-    add_int(o, "height", b->height);
-    add_int(o, "osdEnable", b->osdEnable);
-    add_int(o, "osdFontSize", b->osdFontSize);
-    add_int(o, "osdTextPos", b->osdTextPos);
-    add_int(o, "osdType", b->osdType);
-    add_int(o, "sensitivity", b->sensitivity);
-    add_int(o, "lineNum", b->lineNum);
+    fields_to_json(o, b.get(), sizeof *b, kPeopleHeadTable);
     auto per_line = [&](const char *key, auto value) {
         json_object *a = json_object_new_array();
         for (const PeopleLine &l : b->line)
@@ -398,17 +385,7 @@ Answer on_set_vca_people(const char *param)
     auto b = std::make_unique<PeopleBlock>();
     memset(b.get(), 0, sizeof *b);
     b->channel = ch;
-    b->width = get_int(o, "width");
-    b->height = get_int(o, "height");
-    b->osdEnable = get_int(o, "osdEnable");
-    b->osdFontSize = get_int(o, "osdFontSize");
-    b->osdTextPos = get_int(o, "osdTextPos");
-    b->osdType = static_cast<uint8_t>(get_int(o, "osdType"));
-    b->sensitivity = get_int(o, "sensitivity");
-    b->lineNum = get_int(o, "lineNum");
-    b->triggerType = get_int(o, "triggerType");
-    b->triggerEnable = get_int(o, "triggerEnable");
-    b->totalAlarmEnable = get_int(o, "totalAlarmEnable");
+    fields_from_json(o, b.get(), kPeopleHeadTable);
     json_object *total = array_member(o, "totalAlarmThreshold");
     for (size_t i = 0; i < 4; ++i)
         b->totalAlarmThreshold[i] = element_int(total, i);
@@ -596,8 +573,7 @@ int on_get_vca_support_cb(int count, const void *payload, uint32_t)
     SupportReply r;
     memcpy(&r, payload, sizeof r);
     JsonPtr out(json_object_new_object());
-    add_int(out.get(), "support", r.support);
-    add_int(out.get(), "type", r.type);
+    fields_to_json(out.get(), &r, sizeof r, kSupportGetTable);
     return ipc_reply_json(out.get());
 }
 

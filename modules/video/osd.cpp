@@ -4,6 +4,7 @@
 #include "modules/video/video.h"
 
 #include "frontend/web_utils.h"
+#include "json/fields.h"
 #include "json/kit.h"
 #include "modules/change.h"
 #include "modules/video/wire_osd.h"
@@ -25,6 +26,31 @@ bool position(double v) { return std::isfinite(v) && v >= 0; }
 const char *const kOsdKeys[] = {"camId",      "camName",  "showName", "showDate", "showWeek", "dateFormat",
                                 "timeFormat", "datePosX", "datePosY", "namePosX", "namePosY", "alpha"};
 
+// "/6000" answers the record as it is stored.
+constexpr WireField kOsdFields[] = {
+    WIRE_MEMBER(osd, camId, "camId", nullptr),           WIRE_MEMBER(osd, camName, "camName", nullptr),
+    WIRE_MEMBER(osd, showName, "showName", nullptr),     WIRE_MEMBER(osd, showDate, "showDate", nullptr),
+    WIRE_MEMBER(osd, showWeek, "showWeek", nullptr),     WIRE_MEMBER(osd, dateFormat, "dateFormat", nullptr),
+    WIRE_MEMBER(osd, timeFormat, "timeFormat", nullptr), WIRE_MEMBER(osd, datePosX, "datePosX", nullptr),
+    WIRE_MEMBER(osd, datePosY, "datePosY", nullptr),     WIRE_MEMBER(osd, namePosX, "namePosX", nullptr),
+    WIRE_MEMBER(osd, namePosY, "namePosY", nullptr),     WIRE_MEMBER(osd, alpha, "alpha", nullptr),
+};
+constexpr WireTable kOsdTable = WIRE_TABLE(kOsdFields, sizeof(osd));
+
+// The stored privacy-mask areas of "/6018".
+constexpr WireField kMaskAreaFields[] = {
+    WIRE_MEMBER(privacy_mask_area, area_id, "area_id", nullptr),
+    WIRE_MEMBER(privacy_mask_area, enable, "enable", nullptr),
+    WIRE_MEMBER(privacy_mask_area, start_x, "start_x", nullptr),
+    WIRE_MEMBER(privacy_mask_area, start_y, "start_y", nullptr),
+    WIRE_MEMBER(privacy_mask_area, area_width, "area_width", nullptr),
+    WIRE_MEMBER(privacy_mask_area, area_height, "area_height", nullptr),
+    WIRE_MEMBER(privacy_mask_area, width, "width", nullptr),
+    WIRE_MEMBER(privacy_mask_area, height, "height", nullptr),
+    WIRE_MEMBER(privacy_mask_area, fill_color, "fill_color", nullptr),
+};
+constexpr WireTable kMaskAreaTable = WIRE_TABLE(kMaskAreaFields, sizeof(privacy_mask_area));
+
 } // namespace
 
 // ---- /6000: the recorder OSD settings of a channel ----
@@ -37,20 +63,8 @@ Answer on_get_osd_info(const char *param)
     osd rec;
     read_osd(QXDB_PATH, &rec, ch);
     JsonPtr out(json_object_new_object());
-    json_object *a = out.get();
-    add_int(a, "camId", rec.camId);
-    add_text_field(a, "camName", rec.camName);
-    add_int(a, "showName", rec.showName);
-    add_int(a, "showDate", rec.showDate);
-    add_int(a, "showWeek", rec.showWeek);
-    add_int(a, "dateFormat", rec.dateFormat);
-    add_int(a, "timeFormat", rec.timeFormat);
-    add_double(a, "datePosX", rec.datePosX);
-    add_double(a, "datePosY", rec.datePosY);
-    add_double(a, "namePosX", rec.namePosX);
-    add_double(a, "namePosY", rec.namePosY);
-    add_int(a, "alpha", rec.alpha);
-    return Answer::json(a);
+    fields_to_json(out.get(), &rec, sizeof rec, kOsdTable);
+    return Answer::json(out.get());
 }
 
 // ---- /6001: change them ----
@@ -138,15 +152,7 @@ Answer on_get_privacy_masks(const char *)
         json_object *areas = json_object_new_array();
         for (const privacy_mask_area &a : m.area) {
             json_object *ao = json_object_new_object();
-            add_int(ao, "area_id", a.area_id);
-            add_int(ao, "enable", a.enable);
-            add_int(ao, "start_x", a.start_x);
-            add_int(ao, "start_y", a.start_y);
-            add_int(ao, "area_width", a.area_width);
-            add_int(ao, "area_height", a.area_height);
-            add_int(ao, "width", a.width);
-            add_int(ao, "height", a.height);
-            add_int(ao, "fill_color", a.fill_color);
+            fields_to_json(ao, &a, sizeof a, kMaskAreaTable);
             json_object_array_add(areas, ao);
         }
         add_member(e, "area", areas);

@@ -4,6 +4,7 @@
 #include "modules/video/video.h"
 
 #include "frontend/web_utils.h"
+#include "json/fields.h"
 #include "json/kit.h"
 #include "modules/change.h"
 #include "modules/video/wire_events.h"
@@ -40,6 +41,25 @@ uint64_t listed_channels(json_object *o, const char *cnt_key, const char *array_
     }
     return mask;
 }
+
+// "/6176" and "/6177": the parameters, in answer order.
+constexpr WireField kSnapshotFields[] = {
+    WIRE_MEMBER(snapshot_params, resolution, "resolution", "resolution"),
+    WIRE_MEMBER(snapshot_params, quality, "quality", "quality"),
+    WIRE_MEMBER(snapshot_params, interval, "interval", "interval"),
+    WIRE_MEMBER(snapshot_params, interval_unit, "interval_unit", "interval_unit"),
+    WIRE_MEMBER(snapshot_params, expiration_date, "expiration_date", "expiration_date"),
+};
+constexpr WireTable kSnapshotTable = WIRE_TABLE(kSnapshotFields, sizeof(snapshot_params));
+
+// An exception kind's HTTP target, both ways ("/6999", "/6998").
+constexpr WireField kExceptionHttpFields[] = {
+    WIRE_MEMBER(exception_http_params, exceptId, "exceptId", "exceptId"),
+    WIRE_MEMBER(exception_http_params, url, "url", "url"),
+    WIRE_MEMBER(exception_http_params, username, "username", "username"),
+    WIRE_MEMBER(exception_http_params, password, "password", "password"),
+};
+constexpr WireTable kExceptionHttpTable = WIRE_TABLE(kExceptionHttpFields, sizeof(exception_http_params));
 
 } // namespace
 
@@ -86,11 +106,7 @@ Answer on_get_snapshot_setting_params(const char *param)
     snapshot_params rec;
     read_snapshot(QXDB_PATH, &rec, param_number(param));
     JsonPtr out(json_object_new_object());
-    add_int(out.get(), "resolution", rec.resolution);
-    add_int(out.get(), "quality", rec.quality);
-    add_int(out.get(), "interval", rec.interval);
-    add_int(out.get(), "interval_unit", rec.interval_unit);
-    add_int(out.get(), "expiration_date", rec.expiration_date);
+    fields_to_json(out.get(), &rec, sizeof rec, kSnapshotTable);
     return Answer::json(out.get());
 }
 
@@ -103,11 +119,7 @@ Answer on_set_snapshot_setting_params(const char *param)
     json_object *o = body.get();
     snapshot_params rec;
     memset(&rec, 0, sizeof rec);
-    rec.resolution = get_int(o, "resolution");
-    rec.quality = get_int(o, "quality");
-    rec.interval = get_int(o, "interval");
-    rec.interval_unit = get_int(o, "interval_unit");
-    rec.expiration_date = get_int(o, "expiration_date");
+    fields_from_json(o, &rec, kSnapshotTable);
     SnapshotChannels list;
     uint64_t mask = listed_channels(o, "cnt", "chnid", list);
     if (mask) {
@@ -167,10 +179,7 @@ Answer on_get_exception(const char *)
         if (!*name)
             continue;
         json_object *e = json_object_new_object();
-        add_int(e, "exceptId", http[k].exceptId);
-        add_text_field(e, "url", http[k].url);
-        add_text_field(e, "username", http[k].username);
-        add_text_field(e, "password", http[k].password);
+        fields_to_json(e, &http[k], sizeof http[k], kExceptionHttpTable);
         add_member(params, name, e);
     }
     add_member(out.get(), "httpParams", params);
@@ -208,11 +217,8 @@ Answer on_set_exception(const char *param)
                 http[k].exceptId = -1;
                 continue;
             }
-            http[k].exceptId = get_int(e, "exceptId");
             // Stored as given: a URL may well hold '%' escapes.
-            copy_member_text(http[k].url, e, "url", "");
-            copy_member_text(http[k].username, e, "username", "");
-            copy_member_text(http[k].password, e, "password", "");
+            fields_from_json(e, &http[k], kExceptionHttpTable);
         }
     }
     // The triggers and their HTTP targets are one change: a power cut keeps
