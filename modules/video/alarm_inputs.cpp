@@ -144,9 +144,8 @@ Answer on_set_alarmin_ptz_sche(const char *param)
         return {};
     json_object *o = body.get();
     int32_t cam = get_int(o, "camId");
-    if (!valid_input(cam)) {
+    if (!valid_input(cam))
         return Answer::error(CGI_TEXT);
-    }
     uint64_t mask = listed_mask(o, "cnt", "chnid", ALARM_IN_NUM);
     {
         StoreTransaction tx(QXDB_PATH);
@@ -182,9 +181,8 @@ Answer on_set_alarmin_effective_sche(const char *param)
         return {};
     json_object *o = body.get();
     int32_t id = get_int(o, "camId");
-    if (!valid_input(id)) {
+    if (!valid_input(id))
         return Answer::error(CGI_TEXT);
-    }
     {
         StoreTransaction tx(QXDB_PATH);
         week_schedule s;

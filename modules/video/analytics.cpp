@@ -32,9 +32,8 @@ Answer channel_query(const char *param, int code)
     if (!body)
         return {};
     int32_t ch = get_int(body.get(), "channel");
-    if (!valid_channel(ch)) {
+    if (!valid_channel(ch))
         return Answer::error(CGI_JSON);
-    }
     return exchange(code, &ch, sizeof ch, CGI_JSON).answer;
 }
 
@@ -116,9 +115,8 @@ void area_regions(json_object *o, AreaBlock &b)
 Answer set_area(const char *param, const WireTable &table, bool regions, int code_kind0, int code)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
+    if (!body)
         return Answer::error(CGI_TEXT);
-    }
     json_object *o = body.get();
     AreaBlock b;
     memset(&b, 0, sizeof b);
@@ -141,9 +139,8 @@ Answer on_get_vca_region(const char *param)
     if (!body)
         return {};
     int32_t ch = get_int(body.get(), "channel");
-    if (!valid_channel(ch)) {
+    if (!valid_channel(ch))
         return Answer::error(CGI_JSON);
-    }
     return exchange(get_int(body.get(), "type") == 0 ? 3237 : 3238, &ch, sizeof ch, CGI_JSON).answer;
 }
 Answer on_set_vca_region(const char *param) { return set_area(param, kRegionSetTable, true, 3244, 3245); }
@@ -219,9 +216,8 @@ int on_get_vca_line_cb(int count, const void *payload, uint32_t)
 Answer on_set_vca_line(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
+    if (!body)
         return Answer::error(CGI_TEXT);
-    }
     json_object *o = body.get();
     LineBlock b;
     memset(&b, 0, sizeof b);
@@ -253,9 +249,8 @@ Answer on_get_ipc_vca_line2(const char *param)
 {
     JsonPtr body = parse_object(param);
     int32_t ch = body ? get_int(body.get(), "chnid") : -1;
-    if (!valid_channel(ch)) {
+    if (!valid_channel(ch))
         return Answer::error(CGI_JSON);
-    }
     return exchange(1209, &ch, sizeof ch, CGI_JSON).answer;
 }
 
@@ -286,9 +281,8 @@ int on_get_ipc_vca_line2_cb(int count, const void *payload, uint32_t)
 Answer on_set_ipc_vca_line2(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
+    if (!body)
         return Answer::error(CGI_TEXT);
-    }
     json_object *o = body.get();
     Line2Block b;
     memset(&b, 0, sizeof b);
@@ -371,16 +365,14 @@ int on_get_vca_people_cb(int count, const void *payload, uint32_t)
 Answer on_set_vca_people(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
+    if (!body)
         return Answer::error(CGI_TEXT);
-    }
     json_object *o = body.get();
     int32_t ch = get_int(o, "chnid");
     {
         smart_event rec;
-        if (read_smart_event(QXDB_PATH, &rec, ch, SMART_EVENT_PEOPLE_COUNTING) != 0) {
+        if (read_smart_event(QXDB_PATH, &rec, ch, SMART_EVENT_PEOPLE_COUNTING) != 0)
             return Answer::error(CGI_TEXT);
-        }
     }
     auto b = std::make_unique<PeopleBlock>();
     memset(b.get(), 0, sizeof *b);
@@ -444,12 +436,9 @@ Answer on_vca_clear_people_count(const char *param)
         return {};
     ClearPeopleCount c;
     memset(&c, 0, sizeof c);
-    c.channel = get_int(body.get(), "channel");
-    if (!valid_channel(c.channel)) {
+    fields_from_json(body.get(), &c, kClearPeopleCountTable);
+    if (!valid_channel(c.channel))
         return Answer::error(CGI_JSON);
-    }
-    c.line = get_int(body.get(), "line");
-    c.resetdb = get_int(body.get(), "resetdb");
     return exchange(3261, &c, sizeof c, CGI_JSON).answer;
 }
 

@@ -136,9 +136,8 @@ Answer on_delete_ptz_params(const char *param)
         return refused;
     json_object *o = body.get();
     int32_t ptz = get_int(o, "acto_ptz_channel");
-    if (ptz < 0) {
+    if (ptz < 0)
         return Answer::error(CGI_TEXT);
-    }
     int32_t type = get_int(o, "type");
     int32_t ch = get_int(o, "chn_id");
     if (type == PTZ_EVENT_PEOPLECNT)

@@ -260,9 +260,8 @@ Answer on_cgi_set_ipc_regional_info(const char *param)
     JsonPtr body = parse_object(param);
     int32_t ch = body ? get_int(body.get(), "chnid") : -1;
     // The channel indexes the store's action sets and the white-LED blocks.
-    if (!body || !valid_channel(ch)) {
+    if (!body || !valid_channel(ch))
         return Answer::error(CGI_JSON);
-    }
     json_object *o = body.get();
     auto block = std::make_unique<RegionalBlock>();
     memset(block.get(), 0, sizeof *block);

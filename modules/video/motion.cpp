@@ -420,9 +420,8 @@ Answer on_set_move_others(const char *param)
         return {};
     json_object *o = body.get();
     int32_t ch = get_int(o, "camId");
-    if (!valid_channel(ch)) {
+    if (!valid_channel(ch))
         return Answer::error(CGI_TEXT);
-    }
     int32_t type = get_int(o, "type");
     {
         StoreTransaction tx(QXDB_PATH);
@@ -539,9 +538,8 @@ Answer on_set_videoloss_ptz_sche(const char *param)
     int32_t cam = get_int(o, "camId");
     // An unknown source has no entries: copying them would wipe every
     // listed channel's.
-    if (!valid_channel(cam)) {
+    if (!valid_channel(cam))
         return Answer::error(CGI_TEXT);
-    }
     uint64_t mask = listed_mask(o, "cnt", "chnid");
     {
         StoreTransaction tx(QXDB_PATH);

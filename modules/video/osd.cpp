@@ -267,9 +267,8 @@ Answer on_delete_privacy_mask(const char *param)
     JsonPtr body = parse_object(param);
     int64_t ch = body ? get_int64(body.get(), "chan_id") : -1;
     int64_t area = body ? get_int64(body.get(), "area_id") : -1;
-    if (!body || !valid_channel(ch) || area < 0 || area > 24) {
+    if (!body || !valid_channel(ch) || area < 0 || area > 24)
         return Answer::error(CGI_JSON);
-    }
     int32_t payload[2] = {static_cast<int32_t>(ch), static_cast<int32_t>(area)};
     ipc_notice(2508, payload);
     cgi_stop_ipc();

@@ -92,8 +92,7 @@ void fill_area(json_object *obj, AnprArea &area, const WireTable &table) { field
 void fill_settings(json_object *o, AnprSettingsBlock &b)
 {
     fields_from_json(o, &b, kAnprSettingsTable);
-    copy_member_text(b.cur_area, o, "cur_area", NULL_TEXT);
-    b.in_night_mode = get_int(o, "in_night_mode");
+    fields_from_json(o, &b, kAnprSettingsTailTable);
     json_object *region = array_member(o, "region");
     for (size_t i = 0; i < 32; ++i)
         copy_text(b.region[i], element_text(region, i, NULL_TEXT));
@@ -149,9 +148,8 @@ Answer on_get_anpr_mode_params(const char *param)
 {
     JsonPtr body = parse_object(param);
     int32_t ch = 0, mode = 0;
-    if (!channel_and_mode(body.get(), &ch, &mode)) {
+    if (!channel_and_mode(body.get(), &ch, &mode))
         return Answer::error(CGI_JSON);
-    }
     JsonPtr out(json_object_new_object());
     json_object *a = out.get();
     add_int(a, "chnid", ch);
@@ -203,9 +201,8 @@ Answer on_set_anpr_mode_params(const char *param)
 {
     JsonPtr body = parse_object(param);
     int32_t ch = 0, mode = 0;
-    if (!channel_and_mode(body.get(), &ch, &mode)) {
+    if (!channel_and_mode(body.get(), &ch, &mode))
         return Answer::error(CGI_JSON);
-    }
     json_object *o = body.get();
     {
         StoreTransaction tx(QXDB_PATH);
@@ -233,9 +230,8 @@ Answer on_get_anpr_settings(const char *param)
 {
     JsonPtr body = parse_object(param);
     int32_t ch = body ? get_int(body.get(), "chnid") : -1;
-    if (!body || !valid_channel(ch)) {
+    if (!body || !valid_channel(ch))
         return Answer::error(CGI_JSON);
-    }
     return exchange(3289, &ch, sizeof ch, CGI_JSON).answer;
 }
 
@@ -251,8 +247,7 @@ int on_get_anpr_settings_cb(int count, const void *payload, uint32_t length)
     for (const auto &text : b->region)
         json_object_array_add(region, text_field(text, sizeof text));
     add_member(a, "region", region);
-    add_text_field(a, "cur_area", b->cur_area);
-    add_int(a, "in_night_mode", b->in_night_mode);
+    fields_to_json(a, b.get(), sizeof *b, kAnprSettingsTailTable);
     json_object *roi = json_object_new_array();
     for (const AnprArea &r : b->roi)
         json_object_array_add(roi, area_json(r, kAnprRoiTable));
@@ -274,9 +269,8 @@ Answer on_set_anpr_settings(const char *param)
 {
     JsonPtr body = parse_object(param);
     int32_t ch = body ? get_int(body.get(), "chnid") : -1;
-    if (!body || !valid_channel(ch)) {
+    if (!body || !valid_channel(ch))
         return Answer::error(CGI_JSON);
-    }
     json_object *o = body.get();
     {
         StoreTransaction tx(QXDB_PATH);
@@ -309,19 +303,16 @@ Answer on_set_anpr_settings(const char *param)
 Answer on_set_anpr_del_lpr_plate(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
+    if (!body)
         return Answer::error(CGI_JSON);
-    }
     int64_t cnt = get_int64(body.get(), "cnt");
     json_object *list = array_member(body.get(), "plate");
-    if (!valid_count(cnt) || !element(list, 0)) {
+    if (!valid_count(cnt) || !element(list, 0))
         return Answer::error(CGI_TEXT);
-    }
     size_t n = 0;
     auto entries = plate_entries(list, static_cast<int32_t>(cnt), &n);
-    if (!entries) {
+    if (!entries)
         return Answer::error(CGI_TEXT);
-    }
     size_t taken = 0;
     for (; taken < n; ++taken) {
         json_object *e = element(list, taken);
@@ -329,9 +320,8 @@ Answer on_set_anpr_del_lpr_plate(const char *param)
             break; // entries after a missing one are ignored
         decoded_plate(entries[taken].plate, json_object_get_string(e));
     }
-    if (delete_anpr_lists(ANPR_DB_PATH, entries.get(), static_cast<int>(taken)) != 0) {
+    if (delete_anpr_lists(ANPR_DB_PATH, entries.get(), static_cast<int>(taken)) != 0)
         return Answer::error(CGI_TEXT);
-    }
     return Answer::text("OK");
 }
 
@@ -340,15 +330,13 @@ Answer on_set_anpr_add_lpr_plate(const char *param)
 {
     JsonPtr body = parse_object(param);
     int64_t cnt = body ? get_int64(body.get(), "cnt") : 0;
-    if (!body || !valid_count(cnt)) {
+    if (!body || !valid_count(cnt))
         return Answer::error(CGI_JSON);
-    }
     json_object *list = array_member(body.get(), "plate");
     size_t n = 0;
     auto entries = plate_entries(list, static_cast<int32_t>(cnt), &n);
-    if (!entries) {
+    if (!entries)
         return Answer::error(CGI_JSON);
-    }
     size_t taken = 0;
     for (; taken < n; ++taken) {
         json_object *e = element(list, taken);
@@ -358,9 +346,8 @@ Answer on_set_anpr_add_lpr_plate(const char *param)
         decoded_plate(entries[taken].plate, element_text(e, 1, NULL_TEXT));
     }
     // A batch the database refused is not reported as stored.
-    if (taken == 0 || write_anpr_list_replace_batch(ANPR_DB_PATH, entries.get(), static_cast<int>(taken)) != 0) {
+    if (taken == 0 || write_anpr_list_replace_batch(ANPR_DB_PATH, entries.get(), static_cast<int>(taken)) != 0)
         return Answer::error(CGI_JSON);
-    }
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "count", static_cast<int32_t>(taken));
     return Answer::json(out.get());
@@ -372,9 +359,8 @@ Answer on_set_anpr_update_lpr_plate(const char *param)
 {
     JsonPtr body = parse_object(param);
     int64_t cnt = body ? get_int64(body.get(), "cnt") : 0;
-    if (!body || !valid_count(cnt)) {
+    if (!body || !valid_count(cnt))
         return Answer::error(CGI_TEXT);
-    }
     json_object *list = array_member(body.get(), "plate");
     size_t n = array_length(list) < static_cast<size_t>(cnt) ? array_length(list) : static_cast<size_t>(cnt);
     AnprListTransaction tx(ANPR_DB_PATH);
@@ -394,9 +380,8 @@ Answer on_set_anpr_update_lpr_plate(const char *param)
         else
             ok = rc == 1 && write_anpr_list(ANPR_DB_PATH, &entry) == 0;
     }
-    if (!ok || tx.commit() != 0) {
+    if (!ok || tx.commit() != 0)
         return Answer::error(CGI_TEXT);
-    }
     return Answer::text("OK");
 }
 
@@ -408,9 +393,8 @@ Answer relay_channel(const char *param, int code)
 {
     JsonPtr body = parse_object(param);
     int32_t ch = body ? get_int(body.get(), "chnid") : -1;
-    if (!body || !valid_channel(ch)) {
+    if (!body || !valid_channel(ch))
         return Answer::error(CGI_JSON);
-    }
     return exchange(code, &ch, sizeof ch, CGI_JSON).answer;
 }
 
@@ -463,9 +447,8 @@ Answer on_set_ipc_anpr_wildcards(const char *param)
 {
     JsonPtr body = parse_object(param);
     int32_t ch = body ? get_int(body.get(), "chnid") : -1;
-    if (!body || !valid_channel(ch)) {
+    if (!body || !valid_channel(ch))
         return Answer::error(CGI_JSON);
-    }
     WildcardBlock w;
     memset(&w, 0, sizeof w);
     fill_wildcards(body.get(), w);

@@ -29,9 +29,8 @@ Answer set_motion_schedule(const char *param, ScheduleWriter write, void (*befor
         return {};
     json_object *o = body.get();
     int32_t ch = get_int(o, "camId");
-    if (!valid_channel(ch)) {
+    if (!valid_channel(ch))
         return Answer::error(CGI_TEXT);
-    }
     {
         StoreTransaction tx(QXDB_PATH);
         if (before)

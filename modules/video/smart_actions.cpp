@@ -103,9 +103,8 @@ Answer on_get_smart_event_schedule(const char *param)
     JsonPtr body = parse_object(param);
     int32_t ch = body ? get_int(body.get(), "chnid") : -1;
     int32_t kind = body ? get_int(body.get(), "event") : -1;
-    if (!body || !valid_channel(ch) || !valid_kind(kind)) {
+    if (!body || !valid_channel(ch) || !valid_kind(kind))
         return Answer::error(CGI_JSON);
-    }
     smart_event rec;
     read_smart_event(QXDB_PATH, &rec, ch, kind);
     week_schedule effective, audible, email, ptz;
@@ -158,9 +157,8 @@ Answer on_set_smart_event_schedule(const char *param)
     json_object *o = body.get();
     int32_t ch = get_int(o, "chnid");
     int32_t kind = get_int(o, "event");
-    if (!valid_channel(ch) || !valid_kind(kind)) {
+    if (!valid_channel(ch) || !valid_kind(kind))
         return Answer::error(CGI_TEXT);
-    }
     {
         StoreTransaction tx(QXDB_PATH);
         store_schedules(o, ch, kind, true);
@@ -207,9 +205,8 @@ Answer on_set_vca_allrtm_others(const char *param)
             found = change_stored(tx);
         }
     }
-    if (!found) {
+    if (!found)
         return Answer::text("ERROT");
-    }
     ipc_notice(1412, ipc_channel_mask(1ull << ch));
     cgi_stop_ipc();
     return Answer::text("OK");
@@ -225,9 +222,8 @@ Answer on_get_vca_common_para(const char *param)
     int32_t ch = get_int(body.get(), "channel");
     int32_t kind = get_int(body.get(), "type");
     smart_event rec;
-    if (!valid_channel(ch) || read_smart_event(QXDB_PATH, &rec, ch, kind) != 0) {
+    if (!valid_channel(ch) || read_smart_event(QXDB_PATH, &rec, ch, kind) != 0)
         return Answer::error(CGI_TEXT);
-    }
     JsonPtr out(json_object_new_object());
     json_object *a = out.get();
     add_int(a, "chnid", ch);

@@ -78,9 +78,8 @@ Answer on_set_snapshot_schedule(const char *param)
     JsonPtr body = parse_object(param);
     // One schedule per channel: 64 of them are well over a megabyte.
     std::unique_ptr<week_schedule[]> table(new (std::nothrow) week_schedule[kChannels]);
-    if (!body || !table) {
+    if (!body || !table)
         return Answer::error(CGI_TEXT);
-    }
     json_object *o = body.get();
     SnapshotChannels list;
     listed_channels(o, "cnt", "chnid", list);
@@ -113,9 +112,8 @@ Answer on_get_snapshot_setting_params(const char *param)
 Answer on_set_snapshot_setting_params(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
+    if (!body)
         return Answer::error(CGI_TEXT);
-    }
     json_object *o = body.get();
     snapshot_params rec;
     memset(&rec, 0, sizeof rec);
@@ -138,9 +136,8 @@ Answer on_set_snapshot_setting_params(const char *param)
 Answer on_set_snapshot_batch_setting(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
+    if (!body)
         return Answer::error(CGI_TEXT);
-    }
     json_object *o = body.get();
     SnapshotChannels start_list, stop_list;
     uint64_t start = listed_channels(o, "snapshotCnt", "snapshotChnId", start_list);

@@ -206,6 +206,12 @@ constexpr WireField kLine2Get[] = {
     WIRE_MEMBER(Line2Block, sensitivity, "sensitivity", nullptr),
 };
 
+constexpr WireField kClearPeopleCount[] = {
+    WIRE_MEMBER(ClearPeopleCount, channel, nullptr, "channel"),
+    WIRE_MEMBER(ClearPeopleCount, line, nullptr, "line"),
+    WIRE_MEMBER(ClearPeopleCount, resetdb, nullptr, "resetdb"),
+};
+
 constexpr WireField kSupportGet[] = {
     WIRE_MEMBER(SupportReply, support, "support", nullptr),
     WIRE_MEMBER(SupportReply, type, "type", nullptr),
@@ -238,6 +244,7 @@ TABLE(kSettings2SetTable, kSettings2Set, Settings2Block);
 TABLE(kSettings2GetTable, kSettings2Get, Settings2Block);
 TABLE(kLine2SetTable, kLine2Set, Line2Block);
 TABLE(kLine2GetTable, kLine2Get, Line2Block);
+TABLE(kClearPeopleCountTable, kClearPeopleCount, ClearPeopleCount);
 TABLE(kSupportGetTable, kSupportGet, SupportReply);
 
 } // namespace video

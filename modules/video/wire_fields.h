@@ -41,6 +41,8 @@ extern const WireTable kSettings2GetTable;
 // Second line block: the head ("/6193", "/6192").
 extern const WireTable kLine2SetTable;
 extern const WireTable kLine2GetTable;
+// The people-count reset ("/6154").
+extern const WireTable kClearPeopleCountTable;
 // Analysis support reply ("/6157").
 extern const WireTable kSupportGetTable;
 
