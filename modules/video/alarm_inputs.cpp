@@ -25,11 +25,11 @@ enum class InputAction { Audible, Email };
 
 // "/6125", "/6126": only the 16 inputs that exist are listed; an id beyond
 // them would have a cleared record written over input 0.
-int set_alarmin_action(const char *param, InputAction action)
+Answer set_alarmin_action(const char *param, InputAction action)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     int32_t enable = get_int(o, "enable");
     int32_t interval = get_int(o, "interval");
@@ -37,7 +37,6 @@ int set_alarmin_action(const char *param, InputAction action)
     {
         StoreTransaction tx(QXDB_PATH);
         alarm_in recs[ALARM_IN_NUM];
-        memset(recs, 0, sizeof recs);
         for (int id = 0; id < ALARM_IN_NUM; ++id)
             read_alarm_in(QXDB_PATH, &recs[id], id);
         uint64_t changed = 0;
@@ -68,44 +67,43 @@ int set_alarmin_action(const char *param, InputAction action)
         if (changed)
             write_alarm_ins(QXDB_PATH, recs, ALARM_IN_NUM, changed);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(1415, ipc_channel_mask(all));
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int get_input_schedule(const char *param, int (*read)(const char *, week_schedule *, int))
+Answer get_input_schedule(const char *param, int (*read)(const char *, week_schedule *, int))
 {
     char *end = nullptr;
     errno = 0;
     long id = strtol(param ? param : "", &end, 10);
     if (errno != 0 || !valid_channel(id))
-        return -1;
+        return {};
     week_schedule s;
     read(QXDB_PATH, &s, static_cast<int>(id));
     JsonPtr out(schedule_json(&s, ScheduleForm::Plain));
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
 } // namespace
 
-int on_set_alarmin_audible_sche(const char *param) { return set_alarmin_action(param, InputAction::Audible); }
-int on_set_alarmin_email_sche(const char *param) { return set_alarmin_action(param, InputAction::Email); }
+Answer on_set_alarmin_audible_sche(const char *param) { return set_alarmin_action(param, InputAction::Audible); }
+Answer on_set_alarmin_email_sche(const char *param) { return set_alarmin_action(param, InputAction::Email); }
 
 // ---- /6127: record channels or alarm outputs of many inputs ----
 
-int on_set_alarm_others(const char *param)
+Answer on_set_alarm_others(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     int32_t cam = get_int(o, "camId");
     // An unknown input has no schedule of its own to spread.
     if (!valid_input(cam))
-        return -1;
+        return {};
     int32_t type = get_int(o, "type");
     uint64_t mask = listed_mask(o, "cnt", "chnid", ALARM_IN_NUM);
     {
@@ -113,7 +111,6 @@ int on_set_alarm_others(const char *param)
         week_schedule effective;
         int have = read_alarmin_effective_schedule(QXDB_PATH, &effective, cam);
         alarm_in recs[ALARM_IN_NUM];
-        memset(recs, 0, sizeof recs);
         for (int id = 0; id < ALARM_IN_NUM; ++id) {
             read_alarm_in(QXDB_PATH, &recs[id], id);
             if (!(mask & (1ull << id)))
@@ -130,27 +127,25 @@ int on_set_alarm_others(const char *param)
         if (mask)
             write_alarm_ins(QXDB_PATH, recs, ALARM_IN_NUM, mask);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(1415, ipc_channel_mask(mask));
-    log_mask(909, mask);
-    answer_ok();
-    return 0;
+    log_mask(LOG_PARAM_MOTION, mask);
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6167: an input's PTZ entries and a PTZ schedule to many inputs ----
 
-int on_set_alarmin_ptz_sche(const char *param)
+Answer on_set_alarmin_ptz_sche(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     int32_t cam = get_int(o, "camId");
-    if (!valid_input(cam)) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (!valid_input(cam))
+        return Answer::error(CGI_TEXT);
     uint64_t mask = listed_mask(o, "cnt", "chnid", ALARM_IN_NUM);
     {
         StoreTransaction tx(QXDB_PATH);
@@ -170,43 +165,44 @@ int on_set_alarmin_ptz_sche(const char *param)
         if (mask && schedule_from(o, "schedule", ScheduleForm::Plain, &s) == 0)
             copy_alarmin_ptz_schedules(QXDB_PATH, &s, mask);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
     }
     ipc_notice(1415, ipc_channel_mask(mask));
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6170: an input's effective schedule ----
 
-int on_set_alarmin_effective_sche(const char *param)
+Answer on_set_alarmin_effective_sche(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     int32_t id = get_int(o, "camId");
-    if (!valid_input(id)) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (!valid_input(id))
+        return Answer::error(CGI_TEXT);
     {
         StoreTransaction tx(QXDB_PATH);
         week_schedule s;
         if (schedule_from(o, "schedule", ScheduleForm::Plain, &s) == 0)
             write_alarmin_effective_schedule(QXDB_PATH, &s, id);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
     }
     ipc_notice(1404, id);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_get_alarmin_email_sche(const char *param) { return get_input_schedule(param, read_alarmin_email_schedule); }
-int on_get_alarmin_audible_sche(const char *param) { return get_input_schedule(param, read_alarmin_audible_schedule); }
-int on_get_alarmin_ptz_sche(const char *param) { return get_input_schedule(param, read_alarmin_ptz_schedule); }
-int on_get_alarmin_effective_sche(const char *param)
+Answer on_get_alarmin_email_sche(const char *param) { return get_input_schedule(param, read_alarmin_email_schedule); }
+Answer on_get_alarmin_audible_sche(const char *param)
+{
+    return get_input_schedule(param, read_alarmin_audible_schedule);
+}
+Answer on_get_alarmin_ptz_sche(const char *param) { return get_input_schedule(param, read_alarmin_ptz_schedule); }
+Answer on_get_alarmin_effective_sche(const char *param)
 {
     return get_input_schedule(param, read_alarmin_effective_schedule);
 }

@@ -26,18 +26,15 @@ namespace {
 enum { LINE_CROSSING = 4, OBJECT_LEFT = 8 };
 
 // Getters: {"channel"} 0..63, else the JSON error; unparsable text no answer.
-int channel_query(const char *param, int code)
+Answer channel_query(const char *param, int code)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t ch = get_int(body.get(), "channel");
-    if (!valid_channel(ch)) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
-    exchange(code, &ch, sizeof ch, CGI_JSON);
-    return 0;
+    if (!valid_channel(ch))
+        return Answer::error(CGI_JSON);
+    return exchange(code, &ch, sizeof ch, CGI_JSON).answer;
 }
 
 // A reply of one block answered by its table; the JSON error without one.
@@ -115,13 +112,11 @@ void area_regions(json_object *o, AreaBlock &b)
 
 // The area settings requests: block from the table, regions where the
 // request has them, the dialog's action set, then the camera's verdict.
-int set_area(const char *param, const WireTable &table, bool regions, int code_kind0, int code)
+Answer set_area(const char *param, const WireTable &table, bool regions, int code_kind0, int code)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_TEXT);
     json_object *o = body.get();
     AreaBlock b;
     memset(&b, 0, sizeof b);
@@ -130,37 +125,33 @@ int set_area(const char *param, const WireTable &table, bool regions, int code_k
         area_regions(o, b);
     int kind = kind_of(o);
     if (!save_smart_event_action(member(o, "dialog"), kind, get_channel_mask(b.copyChn)))
-        return cgi_error_to_webserver(CGI_TEXT);
-    exchange(code_kind0 && kind == 0 ? code_kind0 : code, &b, sizeof b, CGI_TEXT);
-    return 0;
+        return Answer::error(CGI_TEXT);
+    return exchange(code_kind0 && kind == 0 ? code_kind0 : code, &b, sizeof b, CGI_TEXT).answer;
 }
 
 } // namespace
 
 // ---- areas: region, advanced motion, tamper, loitering, human ----
 
-int on_get_vca_region(const char *param)
+Answer on_get_vca_region(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t ch = get_int(body.get(), "channel");
-    if (!valid_channel(ch)) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
-    exchange(get_int(body.get(), "type") == 0 ? 3237 : 3238, &ch, sizeof ch, CGI_JSON);
-    return 0;
+    if (!valid_channel(ch))
+        return Answer::error(CGI_JSON);
+    return exchange(get_int(body.get(), "type") == 0 ? 3237 : 3238, &ch, sizeof ch, CGI_JSON).answer;
 }
-int on_set_vca_region(const char *param) { return set_area(param, kRegionSetTable, true, 3244, 3245); }
-int on_get_vca_motion(const char *param) { return channel_query(param, 3239); }
-int on_set_vca_motion(const char *param) { return set_area(param, kMotionSetTable, true, 0, 3246); }
-int on_get_vca_tamper(const char *param) { return channel_query(param, 3240); }
-int on_set_vca_tamper(const char *param) { return set_area(param, kTamperSetTable, false, 0, 3247); }
-int on_get_vca_loitering(const char *param) { return channel_query(param, 3242); }
-int on_set_vca_loitering(const char *param) { return set_area(param, kLoiteringSetTable, true, 0, 3249); }
-int on_get_vca_human(const char *param) { return channel_query(param, 3243); }
-int on_set_vca_human(const char *param) { return set_area(param, kHumanSetTable, false, 0, 3250); }
+Answer on_set_vca_region(const char *param) { return set_area(param, kRegionSetTable, true, 3244, 3245); }
+Answer on_get_vca_motion(const char *param) { return channel_query(param, 3239); }
+Answer on_set_vca_motion(const char *param) { return set_area(param, kMotionSetTable, true, 0, 3246); }
+Answer on_get_vca_tamper(const char *param) { return channel_query(param, 3240); }
+Answer on_set_vca_tamper(const char *param) { return set_area(param, kTamperSetTable, false, 0, 3247); }
+Answer on_get_vca_loitering(const char *param) { return channel_query(param, 3242); }
+Answer on_set_vca_loitering(const char *param) { return set_area(param, kLoiteringSetTable, true, 0, 3249); }
+Answer on_get_vca_human(const char *param) { return channel_query(param, 3243); }
+Answer on_set_vca_human(const char *param) { return set_area(param, kHumanSetTable, false, 0, 3250); }
 
 int on_get_vca_region_cb(int count, const void *p, uint32_t) { return answer_block(count, p, kRegionGetTable); }
 int on_get_vca_motion_cb(int count, const void *p, uint32_t) { return answer_block(count, p, kMotionGetTable); }
@@ -170,14 +161,14 @@ int on_get_vca_human_cb(int count, const void *p, uint32_t) { return answer_bloc
 
 // ---- left/removed objects ----
 
-int on_get_vca_leftremove(const char *param) { return channel_query(param, 3268); }
+Answer on_get_vca_leftremove(const char *param) { return channel_query(param, 3268); }
 int on_get_vca_leftremove_cb(int count, const void *p, uint32_t) { return answer_block(count, p, kLeftRemoveGetTable); }
 
-int on_set_vca_leftremove(const char *param)
+Answer on_set_vca_leftremove(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     LeftRemoveBlock b;
     memset(&b, 0, sizeof b);
@@ -192,14 +183,13 @@ int on_set_vca_leftremove(const char *param)
         region_polygons(info, b.regionType, b.regions[r].polygon);
     }
     if (!save_smart_event_action(member(o, "dialog"), OBJECT_LEFT, get_channel_mask(b.copyChn)))
-        return -1;
-    exchange(3269, &b, sizeof b, CGI_JSON);
-    return 0;
+        return {};
+    return exchange(3269, &b, sizeof b, CGI_JSON).answer;
 }
 
 // ---- line crossing ----
 
-int on_get_vca_line(const char *param) { return channel_query(param, 3241); }
+Answer on_get_vca_line(const char *param) { return channel_query(param, 3241); }
 
 int on_get_vca_line_cb(int count, const void *payload, uint32_t)
 {
@@ -219,26 +209,21 @@ int on_get_vca_line_cb(int count, const void *payload, uint32_t)
         json_object_array_add(lines, e);
     }
     add_member(out.get(), "line", lines);
-    add_int(out.get(), "enable", b.enable);
-    add_int(out.get(), "width", b.width);
-    add_int(out.get(), "height", b.height);
-    add_int(out.get(), "objtype", b.objtype);
+    fields_to_json(out.get(), &b, sizeof b, kLineGetTable);
     return ipc_reply_json(out.get());
 }
 
-int on_set_vca_line(const char *param)
+Answer on_set_vca_line(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_TEXT);
     json_object *o = body.get();
     LineBlock b;
     memset(&b, 0, sizeof b);
     fields_from_json(o, &b, kLineSetTable);
     if (!save_smart_event_action(member(o, "dialog"), LINE_CROSSING, get_channel_mask(b.copyChn)))
-        return cgi_error_to_webserver(CGI_TEXT);
+        return Answer::error(CGI_TEXT);
     int32_t width = get_int(o, "width");
     int32_t height = get_int(o, "height");
     json_object *lines = array_member(o, "line");
@@ -255,22 +240,18 @@ int on_set_vca_line(const char *param)
         b.line[l].stopY = v[3];
         b.line[l].direction = get_int(e, "direction");
     }
-    exchange(3248, &b, sizeof b, CGI_TEXT);
-    return 0;
+    return exchange(3248, &b, sizeof b, CGI_TEXT).answer;
 }
 
 // ---- line crossing, second form ----
 
-int on_get_ipc_vca_line2(const char *param)
+Answer on_get_ipc_vca_line2(const char *param)
 {
     JsonPtr body = parse_object(param);
     int32_t ch = body ? get_int(body.get(), "chnid") : -1;
-    if (!valid_channel(ch)) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
-    exchange(1209, &ch, sizeof ch, CGI_JSON);
-    return 0;
+    if (!valid_channel(ch))
+        return Answer::error(CGI_JSON);
+    return exchange(1209, &ch, sizeof ch, CGI_JSON).answer;
 }
 
 int on_get_ipc_vca_line2_cb(int count, const void *payload, uint32_t)
@@ -280,10 +261,7 @@ int on_get_ipc_vca_line2_cb(int count, const void *payload, uint32_t)
     Line2Block b;
     memcpy(&b, payload, sizeof b);
     JsonPtr out(json_object_new_object());
-    add_int(out.get(), "chnid", b.chnid);
-    add_int(out.get(), "width", b.width);
-    add_int(out.get(), "height", b.height);
-    add_int(out.get(), "sensitivity", b.sensitivity);
+    fields_to_json(out.get(), &b, sizeof b, kLine2GetTable);
     json_object *lines = json_object_new_array();
     for (const Line2 &l : b.line) {
         const int32_t cam[4] = {l.startX, l.startY, l.stopX, l.stopY};
@@ -300,19 +278,17 @@ int on_get_ipc_vca_line2_cb(int count, const void *payload, uint32_t)
     return ipc_reply_json(out.get());
 }
 
-int on_set_ipc_vca_line2(const char *param)
+Answer on_set_ipc_vca_line2(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_TEXT);
     json_object *o = body.get();
     Line2Block b;
     memset(&b, 0, sizeof b);
     fields_from_json(o, &b, kLine2SetTable);
     if (!save_smart_event_action(member(o, "dialog"), LINE_CROSSING, get_channel_mask(b.copyChn)))
-        return cgi_error_to_webserver(CGI_TEXT);
+        return Answer::error(CGI_TEXT);
     int32_t width = get_int(o, "width");
     int32_t height = get_int(o, "height");
     json_object *lines = array_member(o, "line");
@@ -341,13 +317,12 @@ int on_set_ipc_vca_line2(const char *param)
             line.segment[s] = {v[0], v[1], v[2], v[3], get_int(seg, "direction")};
         }
     }
-    exchange(1210, &b, sizeof b, CGI_TEXT);
-    return 0;
+    return exchange(1210, &b, sizeof b, CGI_TEXT).answer;
 }
 
 // ---- people counting ----
 
-int on_get_vca_people(const char *param) { return channel_query(param, 3253); }
+Answer on_get_vca_people(const char *param) { return channel_query(param, 3253); }
 
 int on_get_vca_people_cb(int count, const void *payload, uint32_t)
 {
@@ -357,14 +332,7 @@ int on_get_vca_people_cb(int count, const void *payload, uint32_t)
     memcpy(b.get(), payload, sizeof *b);
     JsonPtr out(json_object_new_object());
     json_object *o = out.get();
-    add_int(o, "width", b->width);
-    add_int(o, "height", b->height);
-    add_int(o, "osdEnable", b->osdEnable);
-    add_int(o, "osdFontSize", b->osdFontSize);
-    add_int(o, "osdTextPos", b->osdTextPos);
-    add_int(o, "osdType", b->osdType);
-    add_int(o, "sensitivity", b->sensitivity);
-    add_int(o, "lineNum", b->lineNum);
+    fields_to_json(o, b.get(), sizeof *b, kPeopleHeadTable);
     auto per_line = [&](const char *key, auto value) {
         json_object *a = json_object_new_array();
         for (const PeopleLine &l : b->line)
@@ -394,36 +362,22 @@ int on_get_vca_people_cb(int count, const void *payload, uint32_t)
     return ipc_reply_json(o);
 }
 
-int on_set_vca_people(const char *param)
+Answer on_set_vca_people(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_TEXT);
     json_object *o = body.get();
     int32_t ch = get_int(o, "chnid");
     {
         smart_event rec;
-        if (read_smart_event(QXDB_PATH, &rec, ch, SMART_EVENT_PEOPLE_COUNTING) != 0) {
-            cgi_error_to_webserver(CGI_TEXT);
-            return -1;
-        }
+        if (read_smart_event(QXDB_PATH, &rec, ch, SMART_EVENT_PEOPLE_COUNTING) != 0)
+            return Answer::error(CGI_TEXT);
     }
     auto b = std::make_unique<PeopleBlock>();
     memset(b.get(), 0, sizeof *b);
     b->channel = ch;
-    b->width = get_int(o, "width");
-    b->height = get_int(o, "height");
-    b->osdEnable = get_int(o, "osdEnable");
-    b->osdFontSize = get_int(o, "osdFontSize");
-    b->osdTextPos = get_int(o, "osdTextPos");
-    b->osdType = static_cast<uint8_t>(get_int(o, "osdType"));
-    b->sensitivity = get_int(o, "sensitivity");
-    b->lineNum = get_int(o, "lineNum");
-    b->triggerType = get_int(o, "triggerType");
-    b->triggerEnable = get_int(o, "triggerEnable");
-    b->totalAlarmEnable = get_int(o, "totalAlarmEnable");
+    fields_from_json(o, b.get(), kPeopleHeadTable);
     json_object *total = array_member(o, "totalAlarmThreshold");
     for (size_t i = 0; i < 4; ++i)
         b->totalAlarmThreshold[i] = element_int(total, i);
@@ -468,35 +422,29 @@ int on_set_vca_people(const char *param)
         rec.enable = any_line ? 1 : 0;
         write_smart_event(QXDB_PATH, &rec, SMART_EVENT_PEOPLE_COUNTING);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
     }
     if (!save_smart_event_action(member(o, "dialog"), SMART_EVENT_PEOPLE_COUNTING, get_channel_mask(b->copyChn)))
-        return cgi_error_to_webserver(CGI_TEXT);
-    exchange(3254, b.get(), sizeof *b, CGI_TEXT);
-    return 0;
+        return Answer::error(CGI_TEXT);
+    return exchange(3254, b.get(), sizeof *b, CGI_TEXT).answer;
 }
 
-int on_vca_clear_people_count(const char *param)
+Answer on_vca_clear_people_count(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     ClearPeopleCount c;
     memset(&c, 0, sizeof c);
-    c.channel = get_int(body.get(), "channel");
-    if (!valid_channel(c.channel)) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
-    c.line = get_int(body.get(), "line");
-    c.resetdb = get_int(body.get(), "resetdb");
-    exchange(3261, &c, sizeof c, CGI_JSON);
-    return 0;
+    fields_from_json(body.get(), &c, kClearPeopleCountTable);
+    if (!valid_channel(c.channel))
+        return Answer::error(CGI_JSON);
+    return exchange(3261, &c, sizeof c, CGI_JSON).answer;
 }
 
 // ---- analysis settings ----
 
-int on_get_vca_settings(const char *param) { return channel_query(param, 3259); }
+Answer on_get_vca_settings(const char *param) { return channel_query(param, 3259); }
 
 int on_get_vca_settings_cb(int count, const void *payload, uint32_t)
 {
@@ -522,11 +470,11 @@ int on_get_vca_settings_cb(int count, const void *payload, uint32_t)
     return ipc_reply_json(out.get());
 }
 
-int on_set_vca_settings(const char *param)
+Answer on_set_vca_settings(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     SettingsBlock b;
     memset(&b, 0, sizeof b);
@@ -540,11 +488,10 @@ int on_set_vca_settings(const char *param)
     pair("minWidth", b.minWidth, "minHeight", b.minHeight);
     pair("maxStartX", b.maxStartX, "maxStartY", b.maxStartY);
     pair("maxWidth", b.maxWidth, "maxHeight", b.maxHeight);
-    exchange(3260, &b, sizeof b, CGI_JSON);
-    return 0;
+    return exchange(3260, &b, sizeof b, CGI_JSON).answer;
 }
 
-int on_get_ipc_vca_settings2(const char *param) { return channel_query(param, 1211); }
+Answer on_get_ipc_vca_settings2(const char *param) { return channel_query(param, 1211); }
 
 int on_get_ipc_vca_settings2_cb(int count, const void *payload, uint32_t)
 {
@@ -573,11 +520,11 @@ int on_get_ipc_vca_settings2_cb(int count, const void *payload, uint32_t)
     return ipc_reply_json(out.get());
 }
 
-int on_set_ipc_vca_settings2(const char *param)
+Answer on_set_ipc_vca_settings2(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     Settings2Block b;
     memset(&b, 0, sizeof b);
@@ -594,20 +541,18 @@ int on_set_ipc_vca_settings2(const char *param)
         b.maxWidth[i] = get_int(box, "maxWidth");
         b.maxHeight[i] = get_int(box, "maxHeight");
     }
-    exchange(1212, &b, sizeof b, CGI_JSON);
-    return 0;
+    return exchange(1212, &b, sizeof b, CGI_JSON).answer;
 }
 
 // ---- analysis support ----
 
-int on_get_vca_support(const char *param)
+Answer on_get_vca_support(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t ch = get_int(body.get(), "channel");
-    exchange(3257, &ch, sizeof ch, CGI_JSON);
-    return 0;
+    return exchange(3257, &ch, sizeof ch, CGI_JSON).answer;
 }
 
 int on_get_vca_support_cb(int count, const void *payload, uint32_t)
@@ -617,8 +562,7 @@ int on_get_vca_support_cb(int count, const void *payload, uint32_t)
     SupportReply r;
     memcpy(&r, payload, sizeof r);
     JsonPtr out(json_object_new_object());
-    add_int(out.get(), "support", r.support);
-    add_int(out.get(), "type", r.type);
+    fields_to_json(out.get(), &r, sizeof r, kSupportGetTable);
     return ipc_reply_json(out.get());
 }
 

@@ -52,15 +52,16 @@ ptz_action_param entry_from(json_object *o)
     return e;
 }
 
-// The body with a "chn_id" of 0 or more; the text error for a negative one,
-// no answer for unparsable text.
-JsonPtr ptz_body(const char *param)
+// The body with a "chn_id" of 0 or more; null otherwise, with what the
+// request answers in refused: the text error for a negative channel,
+// nothing for unparsable text.
+JsonPtr ptz_body(const char *param, Answer &refused)
 {
     JsonPtr body = parse_object(param);
     if (!body)
         return nullptr;
     if (get_int(body.get(), "chn_id") < 0) {
-        cgi_error_to_webserver(CGI_TEXT);
+        refused = Answer::error(CGI_TEXT);
         return nullptr;
     }
     return body;
@@ -78,11 +79,12 @@ int param_number(const char *param)
     return static_cast<int>(v);
 }
 
-int on_set_ptz_params(const char *param)
+Answer on_set_ptz_params(const char *param)
 {
-    JsonPtr body = ptz_body(param);
+    Answer refused;
+    JsonPtr body = ptz_body(param, refused);
     if (!body)
-        return -1;
+        return refused;
     int32_t type = get_int(body.get(), "type");
     ptz_action_param e = entry_from(body.get());
     // A PTZ channel of 0 is no entry: there is nothing to add.
@@ -92,15 +94,15 @@ int on_set_ptz_params(const char *param)
         else
             write_ptz_params(QXDB_PATH, &e, type);
     }
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_get_ptz_params(const char *param)
+Answer on_get_ptz_params(const char *param)
 {
-    JsonPtr body = ptz_body(param);
+    Answer refused;
+    JsonPtr body = ptz_body(param, refused);
     if (!body)
-        return -1;
+        return refused;
     int32_t type = get_int(body.get(), "type");
     int32_t ch = get_int(body.get(), "chn_id");
     ptz_action_param entries[PTZ_PARAMS_NUM];
@@ -123,36 +125,34 @@ int on_get_ptz_params(const char *param)
         json_object_array_add(list, e);
     }
     add_member(out.get(), "ptzInfo", list);
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
-int on_delete_ptz_params(const char *param)
+Answer on_delete_ptz_params(const char *param)
 {
-    JsonPtr body = ptz_body(param);
+    Answer refused;
+    JsonPtr body = ptz_body(param, refused);
     if (!body)
-        return -1;
+        return refused;
     json_object *o = body.get();
     int32_t ptz = get_int(o, "acto_ptz_channel");
-    if (ptz < 0) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (ptz < 0)
+        return Answer::error(CGI_TEXT);
     int32_t type = get_int(o, "type");
     int32_t ch = get_int(o, "chn_id");
     if (type == PTZ_EVENT_PEOPLECNT)
         delete_peoplecnt_ptz_params(QXDB_PATH, ch, ptz);
     else
         delete_ptz_params(QXDB_PATH, type, ch, ptz);
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_update_ptz_params(const char *param)
+Answer on_update_ptz_params(const char *param)
 {
-    JsonPtr body = ptz_body(param);
+    Answer refused;
+    JsonPtr body = ptz_body(param, refused);
     if (!body)
-        return -1;
+        return refused;
     json_object *o = body.get();
     int32_t type = get_int(o, "type");
     int32_t old = get_int(o, "old_chn_id");
@@ -161,15 +161,15 @@ int on_update_ptz_params(const char *param)
         update_peoplecnt_ptz_params(QXDB_PATH, &e, old);
     else
         update_ptz_params(QXDB_PATH, &e, type, old);
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_delete_ptz_params_batch(const char *param)
+Answer on_delete_ptz_params_batch(const char *param)
 {
-    JsonPtr body = ptz_body(param);
+    Answer refused;
+    JsonPtr body = ptz_body(param, refused);
     if (!body)
-        return -1;
+        return refused;
     json_object *o = body.get();
     int32_t type = get_int(o, "type");
     int32_t ch = get_int(o, "chn_id");
@@ -188,23 +188,22 @@ int on_delete_ptz_params_batch(const char *param)
                 delete_ptz_params(QXDB_PATH, type, ch, ptz);
         }
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
     }
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 // ---- /6098: the motion area as the camera reports it ----
 
-int on_get_motion_map(const char *param)
+Answer on_get_motion_map(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t id = get_int(body.get(), "id");
     if (id < 0)
-        return -1;
-    return ipc_exchange(on_video_ipc_callback, 3206, &id, sizeof id, CGI_TEXT);
+        return {};
+    return ipc_exchange(on_video_ipc_callback, 3206, &id, sizeof id, CGI_TEXT).answer;
 }
 
 int on_get_motion_map_cb(int count, const void *payload, uint32_t length)
@@ -220,12 +219,12 @@ int on_get_motion_map_cb(int count, const void *payload, uint32_t length)
 
 namespace {
 
-int camera_alarm_query(const char *param, int code)
+Answer camera_alarm_query(const char *param, int code)
 {
     int32_t ch = param_number(param);
     if (!valid_channel(ch))
-        return -1;
-    return ipc_exchange(on_video_ipc_callback, code, &ch, sizeof ch, CGI_JSON);
+        return {};
+    return ipc_exchange(on_video_ipc_callback, code, &ch, sizeof ch, CGI_JSON).answer;
 }
 
 // The record part both alarms share; false (nothing to do, no answer) when
@@ -250,39 +249,39 @@ bool camera_alarm_from(json_object *o, camera_alarm &rec, int32_t &type)
 
 } // namespace
 
-int on_get_cameraio_alarm(const char *param) { return camera_alarm_query(param, 3213); }
-int on_get_volumedetect_alarm(const char *param) { return camera_alarm_query(param, 3215); }
+Answer on_get_cameraio_alarm(const char *param) { return camera_alarm_query(param, 3213); }
+Answer on_get_volumedetect_alarm(const char *param) { return camera_alarm_query(param, 3215); }
 
-int on_set_cameraio_alarm(const char *param)
+Answer on_set_cameraio_alarm(const char *param)
 {
     JsonPtr body = parse_object(param);
     camera_alarm rec;
     int32_t type = 0;
     if (!body || !camera_alarm_from(body.get(), rec, type))
-        return -1;
+        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         write_cameraio(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     CameraIoSet set = {rec.camId, rec.enable, type};
     ipc_notice(3214, set);
-    log_channel(923, rec.camId + 1);
-    answer_ok();
-    return 0;
+    log_channel(LOG_PARAM_CAMERA_IO, rec.camId + 1);
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_set_volumedetect_alarm(const char *param)
+Answer on_set_volumedetect_alarm(const char *param)
 {
     JsonPtr body = parse_object(param);
     camera_alarm rec;
     int32_t type = 0;
     if (!body || !camera_alarm_from(body.get(), rec, type))
-        return -1;
+        return {};
     json_object *o = body.get();
     if (!has_all(o, {"volume", "duration", "onEvent", "offEvent", "ongoingEvent"}))
-        return -1;
+        return {};
     VolumeSet set = {rec.camId,
                      rec.enable,
                      type,
@@ -292,17 +291,17 @@ int on_set_volumedetect_alarm(const char *param)
                      get_int(o, "offEvent"),
                      get_int(o, "ongoingEvent")};
     if (set.volume < 0 || set.duration < 0 || set.onEvent < 0 || set.offEvent < 0 || set.ongoingEvent < 0)
-        return -1;
+        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         write_volumedetect(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(3216, set);
-    log_channel(924, rec.camId + 1);
-    answer_ok();
-    return 0;
+    log_channel(LOG_PARAM_VOLUME, rec.camId + 1);
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 int on_get_cameraio_alarm_cb(int count, const void *payload, uint32_t length)
@@ -362,38 +361,37 @@ bool motion_record_exists(int32_t cam)
     return cam < n;
 }
 
-int channel_schedule_answer(int ch, int (*read)(const char *, week_schedule *, int))
+Answer channel_schedule_answer(int ch, int (*read)(const char *, week_schedule *, int))
 {
     week_schedule s;
     read(QXDB_PATH, &s, ch);
     JsonPtr out(schedule_json(&s, ScheduleForm::Plain));
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
 } // namespace
 
-int OnGetMotionSchedule(const char *param)
+Answer OnGetMotionSchedule(const char *param)
 {
     return channel_schedule_answer(param_number(param), read_motion_audible_schedule);
 }
 
-int on_set_movedetect_info(const char *param)
+Answer on_set_movedetect_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     if (!has_all(o,
                  {"camId", "enable", "sensitivity", "triChannels", "triAlarms", "interval", "motionTable", "enableQX"}))
-        return -1;
+        return {};
     int32_t cam = get_int(o, "camId");
     int32_t enable = get_int(o, "enable");
     int32_t sensitivity = get_int(o, "sensitivity");
     int32_t tri_alarms = get_int(o, "triAlarms");
     int32_t interval = get_int(o, "interval");
     if (!valid_channel(cam) || enable < 0 || enable > 2 || sensitivity < 0 || tri_alarms < 0 || interval < 0)
-        return -1;
+        return {};
     int32_t enable_qx = get_int(o, "enableQX");
     {
         // A fresh record: the fields this request does not carry are cleared.
@@ -411,7 +409,7 @@ int on_set_movedetect_info(const char *param)
         StoreTransaction tx(QXDB_PATH);
         write_motion(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(1403, cam);
     MotionArea area;
@@ -421,16 +419,16 @@ int on_set_movedetect_info(const char *param)
     area.channel = cam;
     ipc_notice(3207, area);
     send_camera_motion_switch(cam, enable_qx);
-    log_channel(909, cam + 1);
-    answer_ok();
-    return 0;
+    log_channel(LOG_PARAM_MOTION, cam + 1);
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int OnSetMotionSchedule(const char *param)
+Answer OnSetMotionSchedule(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t cam = get_int(body.get(), "camId");
     week_schedule s;
     // Without a schedule the stored one stays.
@@ -438,22 +436,22 @@ int OnSetMotionSchedule(const char *param)
         StoreTransaction tx(QXDB_PATH);
         write_motion_schedule(QXDB_PATH, &s, cam);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(1403, cam);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_set_motion_info_schedule(const char *param)
+Answer on_set_motion_info_schedule(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     int32_t cam = get_int(o, "camId");
     if (!motion_record_exists(cam))
-        return -1;
+        return {};
     int32_t enable_qx = get_int(o, "enableQX");
     // The record and its schedule are one change: a power cut keeps both
     // or neither. The daemon hears of each, as it always has.
@@ -472,24 +470,24 @@ int on_set_motion_info_schedule(const char *param)
         if (schedule_from(o, "schedule", ScheduleForm::Plain, &s) == 0)
             write_motion_schedule(QXDB_PATH, &s, cam);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(1403, cam);
     ipc_notice(1403, cam);
     send_camera_motion_switch(cam, enable_qx);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_set_motion_basics(const char *param)
+Answer on_set_motion_basics(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     int32_t cam = get_int(o, "camId");
     if (!motion_record_exists(cam))
-        return -1;
+        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         motion rec;
@@ -503,21 +501,21 @@ int on_set_motion_basics(const char *param)
         rec.enableQX = get_int(o, "enableQX");
         write_motion(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(1403, cam);
-    log_channel(909, cam + 1);
-    answer_ok();
-    return 0;
+    log_channel(LOG_PARAM_MOTION, cam + 1);
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- the older video-loss requests ----
 
-int on_get_videolost_info(const char *param)
+Answer on_get_videolost_info(const char *param)
 {
     int32_t ch = param_number(param);
     if (!valid_channel(ch))
-        return -1;
+        return {};
     video_lost rec;
     read_video_lost(QXDB_PATH, &rec, ch);
     JsonPtr out(json_object_new_object());
@@ -525,32 +523,31 @@ int on_get_videolost_info(const char *param)
     add_int(out.get(), "enable", rec.enable);
     add_int(out.get(), "triAlarms", rec.triAlarms);
     add_int(out.get(), "interval", rec.interval);
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
-int on_get_videolost_schedule(const char *param)
+Answer on_get_videolost_schedule(const char *param)
 {
     int32_t ch = param_number(param);
     if (!valid_channel(ch))
-        return -1;
+        return {};
     return channel_schedule_answer(ch, read_videoloss_audible_schedule);
 }
 
-int on_set_videolost_info(const char *param)
+Answer on_set_videolost_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     if (!has_all(o, {"camId", "enable", "triAlarms", "interval"}))
-        return -1;
+        return {};
     int32_t cam = get_int(o, "camId");
     int32_t enable = get_int(o, "enable");
     int32_t tri_alarms = get_int(o, "triAlarms");
     int32_t interval = get_int(o, "interval");
     if (!valid_channel(cam) || enable < 0 || enable > 2 || tri_alarms < 0 || interval < 0)
-        return -1;
+        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         video_lost rec;
@@ -560,23 +557,23 @@ int on_set_videolost_info(const char *param)
         rec.interval = interval;
         write_video_lost(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(1402, cam);
-    log_channel(908, cam + 1);
-    answer_ok();
-    return 0;
+    log_channel(LOG_PARAM_VIDEO_LOSS, cam + 1);
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_set_videolost_schedule(const char *param)
+Answer on_set_videolost_schedule(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     int32_t cam = get_int(o, "camId");
     if (!valid_channel(cam))
-        return -1;
+        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         week_schedule s;
@@ -590,11 +587,11 @@ int on_set_videolost_schedule(const char *param)
         rec.enable = get_int(o, "enable");
         write_video_lost(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(1402, cam);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 } // namespace video

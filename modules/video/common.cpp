@@ -15,38 +15,32 @@ namespace video {
 
 using namespace webjson;
 
-int exchange(int code, const void *payload, int length, int kind, void *context)
+IpcOutcome exchange(int code, const void *payload, int length, int kind, void *context)
 {
     return ipc_exchange(on_video_ipc_callback, code, payload, length, kind, context);
 }
 
-int relay_id(const char *param, int code, int kind)
+Answer relay_id(const char *param, int code, int kind)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t id = get_int(body.get(), "id");
-    return exchange(code, &id, sizeof id, kind);
+    return exchange(code, &id, sizeof id, kind).answer;
 }
 
-void log_mask(int32_t param_type, uint64_t mask)
+void log_mask(LogParamType param_type, uint64_t mask)
 {
     LogInfo rec;
     // A copy concerns several channels: the mask names them, the channel
     // number stays 0.
-    cgi_fill_log_info(&rec, 204, param_type, 0);
+    cgi_fill_log_info(&rec, LOG_SUB_SETTINGS, param_type, 0);
     cgi_send_log_info_mask(&rec, mask, on_video_ipc_callback);
 }
 
-void answer_ok()
+void log_channel(LogParamType param_type, int32_t channel)
 {
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-}
-
-void log_channel(int32_t param_type, int32_t channel)
-{
-    cgi_log_operation(204, param_type, channel, on_video_ipc_callback);
+    cgi_log_operation(LOG_SUB_SETTINGS, param_type, channel, on_video_ipc_callback);
 }
 
 bool set_present_ints(json_object *obj, void *rec, const IntMember *members, size_t count)

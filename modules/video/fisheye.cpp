@@ -23,15 +23,15 @@ using namespace webjson;
 
 // ---- fisheye ----
 
-int on_cgi_get_fisheye_mode(const char *param)
+Answer on_cgi_get_fisheye_mode(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t id = get_int(body.get(), "id");
     if (!valid_channel(id))
-        return -1;
-    return exchange(3232, &id, sizeof id, CGI_TEXT);
+        return {};
+    return exchange(3232, &id, sizeof id, CGI_TEXT).answer;
 }
 
 int on_cgi_get_fisheye_mode_cb(int count, const void *payload, uint32_t length)
@@ -43,26 +43,26 @@ int on_cgi_get_fisheye_mode_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_json(out.get());
 }
 
-int on_cgi_set_fisheye_mode(const char *param)
+Answer on_cgi_set_fisheye_mode(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     FisheyeMode mode;
     memset(&mode, 0, sizeof mode);
     fields_from_json(body.get(), &mode, kFisheyeModeSetTable);
-    return exchange(3231, &mode, sizeof mode, CGI_JSON);
+    return exchange(3231, &mode, sizeof mode, CGI_JSON).answer;
 }
 
-int on_cgi_check_fisheye_info(const char *param)
+Answer on_cgi_check_fisheye_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     FisheyeConnection conn;
     memset(&conn, 0, sizeof conn);
     fields_from_json(body.get(), &conn, kFisheyeConnectionTable);
-    return exchange(3373, &conn, sizeof conn, CGI_JSON);
+    return exchange(3373, &conn, sizeof conn, CGI_JSON).answer;
 }
 
 int on_cgi_check_fisheye_info_cb(int count, const void *payload, uint32_t length)
@@ -74,16 +74,16 @@ int on_cgi_check_fisheye_info_cb(int count, const void *payload, uint32_t length
     return ipc_reply_json(out.get());
 }
 
-int on_cgi_set_fisheye_info(const char *param)
+Answer on_cgi_set_fisheye_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     FisheyeConnectionSet set;
     memset(&set, 0, sizeof set);
     fields_from_json(body.get(), &set.connection, kFisheyeConnectionTable);
     fields_from_json(body.get(), &set, kFisheyeConnectionSetTable);
-    return exchange(3374, &set, sizeof set, CGI_JSON);
+    return exchange(3374, &set, sizeof set, CGI_JSON).answer;
 }
 
 int on_set_res_json_cb(int count, const void *payload, uint32_t)
@@ -141,18 +141,18 @@ json_object *region_action_json(int ch, int r)
 
 } // namespace
 
-int on_cgi_get_ipc_regional_info(const char *param)
+Answer on_cgi_get_ipc_regional_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t ch = get_int(body.get(), "chnid");
     // The channel indexes the store's action sets: outside them there is
     // nothing to read, and the request stays silent as for bad text.
     if (!valid_channel(ch))
-        return -1;
+        return {};
     // The reply's action sets are read for the channel asked for.
-    return exchange(1220, &ch, sizeof ch, CGI_JSON, &ch);
+    return exchange(1220, &ch, sizeof ch, CGI_JSON, &ch).answer;
 }
 
 int on_cgi_get_ipc_regional_info_cb(int count, const void *payload, uint32_t length)
@@ -255,15 +255,13 @@ void save_region_action(json_object *a, int ch, int r, uint64_t copy)
 
 } // namespace
 
-int on_cgi_set_ipc_regional_info(const char *param)
+Answer on_cgi_set_ipc_regional_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     int32_t ch = body ? get_int(body.get(), "chnid") : -1;
     // The channel indexes the store's action sets and the white-LED blocks.
-    if (!body || !valid_channel(ch)) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body || !valid_channel(ch))
+        return Answer::error(CGI_JSON);
     json_object *o = body.get();
     auto block = std::make_unique<RegionalBlock>();
     memset(block.get(), 0, sizeof *block);
@@ -286,9 +284,9 @@ int on_cgi_set_ipc_regional_info(const char *param)
             save_region_action(a, ch, static_cast<int>(j), copy);
         }
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
-    return exchange(1221, block.get(), sizeof *block, CGI_JSON);
+    return exchange(1221, block.get(), sizeof *block, CGI_JSON).answer;
 }
 
 } // namespace video

@@ -66,16 +66,14 @@ bool set_motion_fields(json_object *d, motion &rec, bool http)
     return any;
 }
 
-// The body of a request whose "chnid" must be a channel; null (after the
-// JSON error) otherwise.
+// The body of a request whose "chnid" must be a channel; null otherwise,
+// which these requests answer with the JSON error.
 JsonPtr json_channel(const char *param, int32_t &chnid)
 {
     JsonPtr body = parse_object(param);
     chnid = body ? get_int(body.get(), "chnid") : -1;
-    if (!body || !valid_channel(chnid)) {
-        cgi_error_to_webserver(CGI_JSON);
+    if (!body || !valid_channel(chnid))
         return nullptr;
-    }
     return body;
 }
 
@@ -152,11 +150,11 @@ int mask_list(uint64_t mask, int32_t (&list)[64])
 
 // ---- /6010: a channel's motion action set ----
 
-int on_get_movedetect_info(const char *param)
+Answer on_get_movedetect_info(const char *param)
 {
     int32_t ch;
     if (!json_channel(param, ch))
-        return -1;
+        return Answer::error(CGI_JSON);
     motion rec;
     read_motion(QXDB_PATH, &rec, ch);
     week_schedule effective, audible, email, ptz;
@@ -198,17 +196,16 @@ int on_get_movedetect_info(const char *param)
     add_int(o, "audioId", rec.audioId);
     add_int64(o, "audioIdMask", get_audio_file_id_mask());
     add_member(o, "ptzParams", get_ptz_params_json_object(PTZ_EVENT_MOTION, ch));
-    cgi_answer_json(o);
-    return 0;
+    return Answer::json(o);
 }
 
 // ---- /6094: a channel's video-loss action set ----
 
-int on_get_videoloss_info(const char *param)
+Answer on_get_videoloss_info(const char *param)
 {
     int32_t ch;
     if (!json_channel(param, ch))
-        return -1;
+        return Answer::error(CGI_JSON);
     video_lost rec;
     read_video_lost(QXDB_PATH, &rec, ch);
     week_schedule audible, email, ptz;
@@ -241,18 +238,17 @@ int on_get_videoloss_info(const char *param)
     add_int(o, "audioId", rec.audioId);
     add_int64(o, "audioIdMask", get_audio_file_id_mask());
     add_member(o, "ptzParams", get_ptz_params_json_object(PTZ_EVENT_VIDEO_LOSS, ch));
-    cgi_answer_json(o);
-    return 0;
+    return Answer::json(o);
 }
 
 // ---- /6095: change a channel's video-loss action set, copy it ----
 
-int on_set_videoloss_info(const char *param)
+Answer on_set_videoloss_info(const char *param)
 {
     int32_t ch;
     JsonPtr body = json_channel(param, ch);
     if (!body)
-        return -1;
+        return Answer::error(CGI_JSON);
     uint64_t copy = get_copy_flag_by_json(body.get(), "copyChn", "copyCnt") & ~(1ull << ch);
     {
         StoreTransaction tx(QXDB_PATH);
@@ -299,21 +295,21 @@ int on_set_videoloss_info(const char *param)
             copy_http_notification_params(QXDB_PATH, VIDEOLOSS_HTTP_PARAMS, ch, copy);
         }
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
     ipc_notice(1414, ipc_channel_mask(copy | (1ull << ch)));
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6117: change a channel's motion action set ----
 
-int on_set_move_action(const char *param)
+Answer on_set_move_action(const char *param)
 {
     int32_t ch;
     JsonPtr body = json_channel(param, ch);
     if (!body)
-        return -1;
+        return Answer::error(CGI_JSON);
     json_object *o = body.get();
     {
         StoreTransaction tx(QXDB_PATH);
@@ -332,26 +328,26 @@ int on_set_move_action(const char *param)
         if (set_motion_fields(o, rec, false))
             write_motion(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
     ipc_notice(1403, ch);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6112: motion area and sensitivity to cameras, copy to channels ----
 
-int on_set_motion_copy(const char *param)
+Answer on_set_motion_copy(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     int32_t ch = get_int(o, "chnid");
     // The channel indexes the store and the cameras' lists: outside them
     // nothing is done at all.
     if (!valid_channel(ch))
-        return -1;
+        return {};
 
     uint64_t mask = get_copy_flag_by_json(o, "copyChn", "copyCnt");
     int32_t list[64] = {};
@@ -400,34 +396,32 @@ int on_set_motion_copy(const char *param)
         if (targets)
             copy_motion_settings(ch, sensitivity, enable_qx, targets);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     if (dialog_ch >= 0)
         ipc_notice(1403, dialog_ch);
 
-    log_mask(909, mask);
+    log_mask(LOG_PARAM_MOTION, mask);
     ipc_notice(3251, settings);
     ipc_notice(1410, ipc_channel_mask(mask));
     ipc_notice(3212, sw);
     if (enable_qx == 1)
         ipc_notice(3252, allday_bytes);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6119: motion record channels or alarm outputs ----
 
-int on_set_move_others(const char *param)
+Answer on_set_move_others(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     int32_t ch = get_int(o, "camId");
-    if (!valid_channel(ch)) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (!valid_channel(ch))
+        return Answer::error(CGI_TEXT);
     int32_t type = get_int(o, "type");
     {
         StoreTransaction tx(QXDB_PATH);
@@ -441,12 +435,12 @@ int on_set_move_others(const char *param)
         }
         write_motion(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
     }
     ipc_notice(1403, ch);
-    log_channel(909, ch + 1);
-    answer_ok();
-    return 0;
+    log_channel(LOG_PARAM_MOTION, ch + 1);
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6121, /6122: one video-loss action for many channels ----
@@ -455,11 +449,11 @@ namespace {
 
 enum class LossAction { Audible, Email };
 
-int set_videolost_action(const char *param, LossAction action)
+Answer set_videolost_action(const char *param, LossAction action)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     int32_t enable = get_int(o, "enable");
     int32_t interval = get_int(o, "interval");
@@ -488,25 +482,25 @@ int set_videolost_action(const char *param, LossAction action)
                 copy_videoloss_email_schedules(QXDB_PATH, &s, all);
         }
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(1414, ipc_channel_mask(all));
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 } // namespace
 
-int on_set_videolost_audible_sche(const char *param) { return set_videolost_action(param, LossAction::Audible); }
-int on_set_videolost_email_sche(const char *param) { return set_videolost_action(param, LossAction::Email); }
+Answer on_set_videolost_audible_sche(const char *param) { return set_videolost_action(param, LossAction::Audible); }
+Answer on_set_videolost_email_sche(const char *param) { return set_videolost_action(param, LossAction::Email); }
 
 // ---- /6123: video-loss alarm outputs for many channels ----
 
-int on_set_videolost_others(const char *param)
+Answer on_set_videolost_others(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     int32_t value = get_int(o, "triAlarms");
     uint64_t all = listed_mask(o, "cnt", "chnid");
@@ -525,29 +519,27 @@ int on_set_videolost_others(const char *param)
             copy_table_column_int(QXDB_PATH, VIDEO_LOSS_TABLE, VIDEO_LOSS_TRIGGER_COLUMN, value, changed,
                                   VIDEO_LOSS_KEY_COLUMN);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(1414, ipc_channel_mask(changed));
-    log_mask(909, all);
-    answer_ok();
-    return 0;
+    log_mask(LOG_PARAM_MOTION, all);
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6165: video-loss PTZ schedule and entries for many channels ----
 
-int on_set_videoloss_ptz_sche(const char *param)
+Answer on_set_videoloss_ptz_sche(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     int32_t cam = get_int(o, "camId");
     // An unknown source has no entries: copying them would wipe every
     // listed channel's.
-    if (!valid_channel(cam)) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (!valid_channel(cam))
+        return Answer::error(CGI_TEXT);
     uint64_t mask = listed_mask(o, "cnt", "chnid");
     {
         StoreTransaction tx(QXDB_PATH);
@@ -567,11 +559,11 @@ int on_set_videoloss_ptz_sche(const char *param)
         if (mask && schedule_from(o, "schedule", ScheduleForm::Plain, &s) == 0)
             copy_videoloss_ptz_schedules(QXDB_PATH, &s, mask);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
     }
     ipc_notice(1414, ipc_channel_mask(mask));
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 } // namespace video

@@ -4,6 +4,7 @@
 #include "modules/video/video.h"
 
 #include "frontend/web_utils.h"
+#include "json/fields.h"
 #include "json/kit.h"
 #include "modules/change.h"
 #include "modules/video/wire_osd.h"
@@ -25,46 +26,58 @@ bool position(double v) { return std::isfinite(v) && v >= 0; }
 const char *const kOsdKeys[] = {"camId",      "camName",  "showName", "showDate", "showWeek", "dateFormat",
                                 "timeFormat", "datePosX", "datePosY", "namePosX", "namePosY", "alpha"};
 
+// "/6000" answers the record as it is stored.
+constexpr WireField kOsdFields[] = {
+    WIRE_MEMBER(osd, camId, "camId", nullptr),           WIRE_MEMBER(osd, camName, "camName", nullptr),
+    WIRE_MEMBER(osd, showName, "showName", nullptr),     WIRE_MEMBER(osd, showDate, "showDate", nullptr),
+    WIRE_MEMBER(osd, showWeek, "showWeek", nullptr),     WIRE_MEMBER(osd, dateFormat, "dateFormat", nullptr),
+    WIRE_MEMBER(osd, timeFormat, "timeFormat", nullptr), WIRE_MEMBER(osd, datePosX, "datePosX", nullptr),
+    WIRE_MEMBER(osd, datePosY, "datePosY", nullptr),     WIRE_MEMBER(osd, namePosX, "namePosX", nullptr),
+    WIRE_MEMBER(osd, namePosY, "namePosY", nullptr),     WIRE_MEMBER(osd, alpha, "alpha", nullptr),
+};
+constexpr WireTable kOsdTable = WIRE_TABLE(kOsdFields, sizeof(osd));
+
+// The stored privacy-mask areas of "/6018".
+constexpr WireField kMaskAreaFields[] = {
+    WIRE_MEMBER(privacy_mask_area, area_id, "area_id", nullptr),
+    WIRE_MEMBER(privacy_mask_area, enable, "enable", nullptr),
+    WIRE_MEMBER(privacy_mask_area, start_x, "start_x", nullptr),
+    WIRE_MEMBER(privacy_mask_area, start_y, "start_y", nullptr),
+    WIRE_MEMBER(privacy_mask_area, area_width, "area_width", nullptr),
+    WIRE_MEMBER(privacy_mask_area, area_height, "area_height", nullptr),
+    WIRE_MEMBER(privacy_mask_area, width, "width", nullptr),
+    WIRE_MEMBER(privacy_mask_area, height, "height", nullptr),
+    WIRE_MEMBER(privacy_mask_area, fill_color, "fill_color", nullptr),
+};
+constexpr WireTable kMaskAreaTable = WIRE_TABLE(kMaskAreaFields, sizeof(privacy_mask_area));
+
 } // namespace
 
 // ---- /6000: the recorder OSD settings of a channel ----
 
-int on_get_osd_info(const char *param)
+Answer on_get_osd_info(const char *param)
 {
     int ch = param_number(param);
     if (!valid_channel(ch))
-        return -1;
+        return {};
     osd rec;
     read_osd(QXDB_PATH, &rec, ch);
     JsonPtr out(json_object_new_object());
-    json_object *a = out.get();
-    add_int(a, "camId", rec.camId);
-    add_text_field(a, "camName", rec.camName);
-    add_int(a, "showName", rec.showName);
-    add_int(a, "showDate", rec.showDate);
-    add_int(a, "showWeek", rec.showWeek);
-    add_int(a, "dateFormat", rec.dateFormat);
-    add_int(a, "timeFormat", rec.timeFormat);
-    add_double(a, "datePosX", rec.datePosX);
-    add_double(a, "datePosY", rec.datePosY);
-    add_double(a, "namePosX", rec.namePosX);
-    add_double(a, "namePosY", rec.namePosY);
-    add_int(a, "alpha", rec.alpha);
-    cgi_answer_json(a);
-    return 0;
+    fields_to_json(out.get(), &rec, sizeof rec, kOsdTable);
+    return Answer::json(out.get());
 }
 
 // ---- /6001: change them ----
 
-int on_set_osd_info(const char *param)
+Answer on_set_osd_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     for (const char *key : kOsdKeys)
         if (!has(o, key))
-            return -1;
+            return {};
     int64_t ch = get_int64(o, "camId");
     int64_t date_format = get_int64(o, "dateFormat");
     double pos[4] = {get_double(o, "datePosX"), get_double(o, "datePosY"), get_double(o, "namePosX"),
@@ -72,7 +85,7 @@ int on_set_osd_info(const char *param)
     if (!valid_channel(ch) || !flag(get_int64(o, "showName")) || !flag(get_int64(o, "showDate")) ||
         !flag(get_int64(o, "showWeek")) || !flag(get_int64(o, "timeFormat")) || date_format < 0 || date_format > 3 ||
         !position(pos[0]) || !position(pos[1]) || !position(pos[2]) || !position(pos[3]) || get_int64(o, "alpha") < 0)
-        return -1;
+        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         osd rec;
@@ -90,25 +103,25 @@ int on_set_osd_info(const char *param)
         rec.alpha = get_int(o, "alpha");
         write_osd(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     int32_t notice[3] = {static_cast<int32_t>(ch), 1, 0};
     ipc_notice(1007, notice);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6002: only the camera name ----
 
-int OnSetOSDName(const char *param)
+Answer OnSetOSDName(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int64_t ch = get_int64(body.get(), "camId");
     // Another channel's row must never take the name (nor a stray row be made).
     if (!valid_channel(ch))
-        return -1;
+        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         osd rec;
@@ -119,15 +132,14 @@ int OnSetOSDName(const char *param)
         copy_text(rec.camName, 32, get_text(body.get(), "camName", NULL_TEXT));
         write_osd(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 // ---- /6018: the stored privacy masks of all channels ----
 
-int on_get_privacy_masks(const char *)
+Answer on_get_privacy_masks(const char *)
 {
     auto recs = std::make_unique<privacy_mask[]>(OSD_CHANNEL_NUM);
     int count = 0;
@@ -140,34 +152,25 @@ int on_get_privacy_masks(const char *)
         json_object *areas = json_object_new_array();
         for (const privacy_mask_area &a : m.area) {
             json_object *ao = json_object_new_object();
-            add_int(ao, "area_id", a.area_id);
-            add_int(ao, "enable", a.enable);
-            add_int(ao, "start_x", a.start_x);
-            add_int(ao, "start_y", a.start_y);
-            add_int(ao, "area_width", a.area_width);
-            add_int(ao, "area_height", a.area_height);
-            add_int(ao, "width", a.width);
-            add_int(ao, "height", a.height);
-            add_int(ao, "fill_color", a.fill_color);
+            fields_to_json(ao, &a, sizeof a, kMaskAreaTable);
             json_object_array_add(areas, ao);
         }
         add_member(e, "area", areas);
         json_object_array_add(out.get(), e);
     }
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
 // ---- /6019: privacy masks set on channels ----
 
-int on_set_privacy_mask(const char *param)
+Answer on_set_privacy_mask(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     if (!has(o, "cnt") || !has(o, "area") || !has(o, "chnid"))
-        return -1;
+        return {};
     auto b = std::make_unique<MaskSetBlock>();
     memset(b.get(), 0, sizeof *b);
     fields_from_json(o, b.get(), kMaskSetTable);
@@ -187,13 +190,13 @@ int on_set_privacy_mask(const char *param)
     for (int ch = 0; ch < kChannels; ++ch)
         b->channel[ch] = (mask >> ch) & 1 ? '1' : '0';
     ipc_notice(2509, *b);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6115: the camera's privacy masks ----
 
-int on_get_privacy_mask_ovf(const char *param) { return relay_id(param, 2502, CGI_TEXT); }
+Answer on_get_privacy_mask_ovf(const char *param) { return relay_id(param, 2502, CGI_TEXT); }
 
 int on_get_privacy_mask_ovf_cb(int count, const void *payload, uint32_t length)
 {
@@ -234,7 +237,7 @@ int on_get_privacy_mask_ovf_cb(int count, const void *payload, uint32_t length)
 
 // ---- /6116: the camera's model type ----
 
-int on_get_ipc_model_type(const char *param) { return relay_id(param, 2503, CGI_TEXT); }
+Answer on_get_ipc_model_type(const char *param) { return relay_id(param, 2503, CGI_TEXT); }
 
 namespace {
 
@@ -259,31 +262,28 @@ int on_get_ipc_model_type_cb(int count, const void *payload, uint32_t)
 
 // ---- /6173: delete one mask area ----
 
-int on_delete_privacy_mask(const char *param)
+Answer on_delete_privacy_mask(const char *param)
 {
     JsonPtr body = parse_object(param);
     int64_t ch = body ? get_int64(body.get(), "chan_id") : -1;
     int64_t area = body ? get_int64(body.get(), "area_id") : -1;
-    if (!body || !valid_channel(ch) || area < 0 || area > 24) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body || !valid_channel(ch) || area < 0 || area > 24)
+        return Answer::error(CGI_JSON);
     int32_t payload[2] = {static_cast<int32_t>(ch), static_cast<int32_t>(area)};
     ipc_notice(2508, payload);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6198: edit a privacy mask on the camera ----
 
-int on_cgi_set_privacy_edit(const char *param)
+Answer on_cgi_set_privacy_edit(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t payload[2] = {get_int(body.get(), "chnid"), get_int(body.get(), "maskid")};
-    exchange(3353, payload, sizeof payload, CGI_JSON);
-    return 0;
+    return exchange(3353, payload, sizeof payload, CGI_JSON).answer;
 }
 
 int on_cgi_set_privacy_edit_cb(int count, const void *payload, uint32_t)
@@ -293,21 +293,20 @@ int on_cgi_set_privacy_edit_cb(int count, const void *payload, uint32_t)
 
 // ---- /6996: the camera's OSD texts ----
 
-int on_set_osdconfig(const char *param)
+Answer on_set_osdconfig(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     for (const char *key :
          {"ch", "enable_text", "text_name", "textpos", "enable_date", "datepos", "dateformat", "fontSize"})
         if (!has(o, key))
-            return -1;
+            return {};
     auto b = std::make_unique<CameraOsdBlock>();
     memset(b.get(), 0, sizeof *b);
     fields_from_json(o, b.get(), kCameraOsdSetTable);
-    exchange(3210, b.get(), sizeof *b, CGI_TEXT);
-    return 0;
+    return exchange(3210, b.get(), sizeof *b, CGI_TEXT).answer;
 }
 
 int on_set_osdconfig_cb(int count, const void *payload, uint32_t)
@@ -321,7 +320,7 @@ int on_set_osdconfig_cb(int count, const void *payload, uint32_t)
 
 // ---- /6997: read them ----
 
-int on_get_osdconfig(const char *param) { return relay_id(param, 3211, CGI_TEXT); }
+Answer on_get_osdconfig(const char *param) { return relay_id(param, 3211, CGI_TEXT); }
 
 int on_get_osdconfig_cb(int count, const void *payload, uint32_t length)
 {

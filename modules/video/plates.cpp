@@ -92,8 +92,7 @@ void fill_area(json_object *obj, AnprArea &area, const WireTable &table) { field
 void fill_settings(json_object *o, AnprSettingsBlock &b)
 {
     fields_from_json(o, &b, kAnprSettingsTable);
-    copy_member_text(b.cur_area, o, "cur_area", NULL_TEXT);
-    b.in_night_mode = get_int(o, "in_night_mode");
+    fields_from_json(o, &b, kAnprSettingsTailTable);
     json_object *region = array_member(o, "region");
     for (size_t i = 0; i < 32; ++i)
         copy_text(b.region[i], element_text(region, i, NULL_TEXT));
@@ -145,14 +144,12 @@ bool valid_count(int64_t cnt) { return cnt >= 1 && cnt <= ANPR_LIST_MAX; }
 
 // ---- /6179: the action set of one mode of a channel ----
 
-int on_get_anpr_mode_params(const char *param)
+Answer on_get_anpr_mode_params(const char *param)
 {
     JsonPtr body = parse_object(param);
     int32_t ch = 0, mode = 0;
-    if (!channel_and_mode(body.get(), &ch, &mode)) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!channel_and_mode(body.get(), &ch, &mode))
+        return Answer::error(CGI_JSON);
     JsonPtr out(json_object_new_object());
     json_object *a = out.get();
     add_int(a, "chnid", ch);
@@ -161,8 +158,7 @@ int on_get_anpr_mode_params(const char *param)
     if (mode == ANPR_MODE_GENERAL) {
         read_anpr_effective_schedule(QXDB_PATH, &s, ch, mode);
         add_member(a, "effective", schedule_json(&s, ScheduleForm::Plain));
-        cgi_answer_json(a);
-        return 0;
+        return Answer::json(a);
     }
     anpr_event rec;
     read_anpr_event(QXDB_PATH, &rec, ch, mode);
@@ -196,20 +192,17 @@ int on_get_anpr_mode_params(const char *param)
     add_int(a, "audioId", rec.audioId);
     add_int64(a, "audioIdMask", get_audio_file_id_mask());
     add_member(a, "ptzParams", get_ptz_params_json_object(mode + ANPR_PTZ_TYPE_BASE, ch));
-    cgi_answer_json(a);
-    return 0;
+    return Answer::json(a);
 }
 
 // ---- /6180: change it ----
 
-int on_set_anpr_mode_params(const char *param)
+Answer on_set_anpr_mode_params(const char *param)
 {
     JsonPtr body = parse_object(param);
     int32_t ch = 0, mode = 0;
-    if (!channel_and_mode(body.get(), &ch, &mode)) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!channel_and_mode(body.get(), &ch, &mode))
+        return Answer::error(CGI_JSON);
     json_object *o = body.get();
     {
         StoreTransaction tx(QXDB_PATH);
@@ -223,26 +216,23 @@ int on_set_anpr_mode_params(const char *param)
         if (changed)
             write_anpr_event(QXDB_PATH, &rec, mode);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
     int32_t notice[2] = {ch, mode};
     ipc_notice(1416, notice);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6181: recognition settings from the camera ----
 
-int on_get_anpr_settings(const char *param)
+Answer on_get_anpr_settings(const char *param)
 {
     JsonPtr body = parse_object(param);
     int32_t ch = body ? get_int(body.get(), "chnid") : -1;
-    if (!body || !valid_channel(ch)) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
-    exchange(3289, &ch, sizeof ch, CGI_JSON);
-    return 0;
+    if (!body || !valid_channel(ch))
+        return Answer::error(CGI_JSON);
+    return exchange(3289, &ch, sizeof ch, CGI_JSON).answer;
 }
 
 int on_get_anpr_settings_cb(int count, const void *payload, uint32_t length)
@@ -257,8 +247,7 @@ int on_get_anpr_settings_cb(int count, const void *payload, uint32_t length)
     for (const auto &text : b->region)
         json_object_array_add(region, text_field(text, sizeof text));
     add_member(a, "region", region);
-    add_text_field(a, "cur_area", b->cur_area);
-    add_int(a, "in_night_mode", b->in_night_mode);
+    fields_to_json(a, b.get(), sizeof *b, kAnprSettingsTailTable);
     json_object *roi = json_object_new_array();
     for (const AnprArea &r : b->roi)
         json_object_array_add(roi, area_json(r, kAnprRoiTable));
@@ -276,14 +265,12 @@ int on_get_anpr_settings_cb(int count, const void *payload, uint32_t length)
 
 // ---- /6182: settings, wildcards and the general action set ----
 
-int on_set_anpr_settings(const char *param)
+Answer on_set_anpr_settings(const char *param)
 {
     JsonPtr body = parse_object(param);
     int32_t ch = body ? get_int(body.get(), "chnid") : -1;
-    if (!body || !valid_channel(ch)) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body || !valid_channel(ch))
+        return Answer::error(CGI_JSON);
     json_object *o = body.get();
     {
         StoreTransaction tx(QXDB_PATH);
@@ -293,7 +280,7 @@ int on_set_anpr_settings(const char *param)
         if (save_anpr_dialog_data(member(o, "dialog"), rec, ch, ANPR_MODE_GENERAL))
             write_anpr_event(QXDB_PATH, &rec, ANPR_MODE_GENERAL);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_JSON);
+            return Answer::error(CGI_JSON);
     }
     json_object *format = member(o, "formatData");
     int32_t format_ch = get_int(format, "chnid");
@@ -307,32 +294,25 @@ int on_set_anpr_settings(const char *param)
     auto b = std::make_unique<AnprSettingsBlock>();
     memset(b.get(), 0, sizeof *b);
     fill_settings(o, *b);
-    exchange(3290, b.get(), sizeof *b, CGI_JSON);
-    return 0;
+    return exchange(3290, b.get(), sizeof *b, CGI_JSON).answer;
 }
 
 // ---- plate lists ----
 
 // /6183: delete plates.
-int on_set_anpr_del_lpr_plate(const char *param)
+Answer on_set_anpr_del_lpr_plate(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_JSON);
     int64_t cnt = get_int64(body.get(), "cnt");
     json_object *list = array_member(body.get(), "plate");
-    if (!valid_count(cnt) || !element(list, 0)) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (!valid_count(cnt) || !element(list, 0))
+        return Answer::error(CGI_TEXT);
     size_t n = 0;
     auto entries = plate_entries(list, static_cast<int32_t>(cnt), &n);
-    if (!entries) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (!entries)
+        return Answer::error(CGI_TEXT);
     size_t taken = 0;
     for (; taken < n; ++taken) {
         json_object *e = element(list, taken);
@@ -340,30 +320,23 @@ int on_set_anpr_del_lpr_plate(const char *param)
             break; // entries after a missing one are ignored
         decoded_plate(entries[taken].plate, json_object_get_string(e));
     }
-    if (delete_anpr_lists(ANPR_DB_PATH, entries.get(), static_cast<int>(taken)) != 0) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    if (delete_anpr_lists(ANPR_DB_PATH, entries.get(), static_cast<int>(taken)) != 0)
+        return Answer::error(CGI_TEXT);
+    return Answer::text("OK");
 }
 
 // /6184: add or replace plates.
-int on_set_anpr_add_lpr_plate(const char *param)
+Answer on_set_anpr_add_lpr_plate(const char *param)
 {
     JsonPtr body = parse_object(param);
     int64_t cnt = body ? get_int64(body.get(), "cnt") : 0;
-    if (!body || !valid_count(cnt)) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body || !valid_count(cnt))
+        return Answer::error(CGI_JSON);
     json_object *list = array_member(body.get(), "plate");
     size_t n = 0;
     auto entries = plate_entries(list, static_cast<int32_t>(cnt), &n);
-    if (!entries) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!entries)
+        return Answer::error(CGI_JSON);
     size_t taken = 0;
     for (; taken < n; ++taken) {
         json_object *e = element(list, taken);
@@ -373,26 +346,21 @@ int on_set_anpr_add_lpr_plate(const char *param)
         decoded_plate(entries[taken].plate, element_text(e, 1, NULL_TEXT));
     }
     // A batch the database refused is not reported as stored.
-    if (taken == 0 || write_anpr_list_replace_batch(ANPR_DB_PATH, entries.get(), static_cast<int>(taken)) != 0) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (taken == 0 || write_anpr_list_replace_batch(ANPR_DB_PATH, entries.get(), static_cast<int>(taken)) != 0)
+        return Answer::error(CGI_JSON);
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "count", static_cast<int32_t>(taken));
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
 // /6185: change plates: each old plate goes, its new plate is added or
 // given the new type.
-int on_set_anpr_update_lpr_plate(const char *param)
+Answer on_set_anpr_update_lpr_plate(const char *param)
 {
     JsonPtr body = parse_object(param);
     int64_t cnt = body ? get_int64(body.get(), "cnt") : 0;
-    if (!body || !valid_count(cnt)) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (!body || !valid_count(cnt))
+        return Answer::error(CGI_TEXT);
     json_object *list = array_member(body.get(), "plate");
     size_t n = array_length(list) < static_cast<size_t>(cnt) ? array_length(list) : static_cast<size_t>(cnt);
     AnprListTransaction tx(ANPR_DB_PATH);
@@ -412,28 +380,22 @@ int on_set_anpr_update_lpr_plate(const char *param)
         else
             ok = rc == 1 && write_anpr_list(ANPR_DB_PATH, &entry) == 0;
     }
-    if (!ok || tx.commit() != 0) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    if (!ok || tx.commit() != 0)
+        return Answer::error(CGI_TEXT);
+    return Answer::text("OK");
 }
 
 // ---- camera relays: support, state, wildcards ----
 
 namespace {
 
-int relay_channel(const char *param, int code)
+Answer relay_channel(const char *param, int code)
 {
     JsonPtr body = parse_object(param);
     int32_t ch = body ? get_int(body.get(), "chnid") : -1;
-    if (!body || !valid_channel(ch)) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
-    exchange(code, &ch, sizeof ch, CGI_JSON);
-    return 0;
+    if (!body || !valid_channel(ch))
+        return Answer::error(CGI_JSON);
+    return exchange(code, &ch, sizeof ch, CGI_JSON).answer;
 }
 
 int answer_three(int count, const void *payload, const WireTable &table)
@@ -447,9 +409,9 @@ int answer_three(int count, const void *payload, const WireTable &table)
 
 } // namespace
 
-int on_get_anpr_support_anpr(const char *param) { return relay_channel(param, 3293); }  // /6186
-int on_get_ipc_anpr_state(const char *param) { return relay_channel(param, 1215); }     // /6189
-int on_get_ipc_anpr_wildcards(const char *param) { return relay_channel(param, 1207); } // /6190
+Answer on_get_anpr_support_anpr(const char *param) { return relay_channel(param, 3293); }  // /6186
+Answer on_get_ipc_anpr_state(const char *param) { return relay_channel(param, 1215); }     // /6189
+Answer on_get_ipc_anpr_wildcards(const char *param) { return relay_channel(param, 1207); } // /6190
 
 int on_get_anpr_support_anpr_cb(int count, const void *payload, uint32_t)
 {
@@ -481,19 +443,16 @@ int on_get_ipc_anpr_wildcards_cb(int count, const void *payload, uint32_t length
 }
 
 // /6191: set the wildcards and wait for the camera's verdict.
-int on_set_ipc_anpr_wildcards(const char *param)
+Answer on_set_ipc_anpr_wildcards(const char *param)
 {
     JsonPtr body = parse_object(param);
     int32_t ch = body ? get_int(body.get(), "chnid") : -1;
-    if (!body || !valid_channel(ch)) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body || !valid_channel(ch))
+        return Answer::error(CGI_JSON);
     WildcardBlock w;
     memset(&w, 0, sizeof w);
     fill_wildcards(body.get(), w);
-    exchange(1208, &w, sizeof w, CGI_JSON);
-    return 0;
+    return exchange(1208, &w, sizeof w, CGI_JSON).answer;
 }
 
 } // namespace video

@@ -98,15 +98,13 @@ bool save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask)
 
 // ---- /6148: a smart event's stored action set ----
 
-int on_get_smart_event_schedule(const char *param)
+Answer on_get_smart_event_schedule(const char *param)
 {
     JsonPtr body = parse_object(param);
     int32_t ch = body ? get_int(body.get(), "chnid") : -1;
     int32_t kind = body ? get_int(body.get(), "event") : -1;
-    if (!body || !valid_channel(ch) || !valid_kind(kind)) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body || !valid_channel(ch) || !valid_kind(kind))
+        return Answer::error(CGI_JSON);
     smart_event rec;
     read_smart_event(QXDB_PATH, &rec, ch, kind);
     week_schedule effective, audible, email, ptz;
@@ -146,24 +144,21 @@ int on_get_smart_event_schedule(const char *param)
     json_object *list = json_object_new_array();
     json_object_array_add(list, a);
     add_member(out.get(), "action", list);
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
 // ---- /6149: change a smart event's stored action set ----
 
-int on_set_smart_event_schedule(const char *param)
+Answer on_set_smart_event_schedule(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     int32_t ch = get_int(o, "chnid");
     int32_t kind = get_int(o, "event");
-    if (!valid_channel(ch) || !valid_kind(kind)) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (!valid_channel(ch) || !valid_kind(kind))
+        return Answer::error(CGI_TEXT);
     {
         StoreTransaction tx(QXDB_PATH);
         store_schedules(o, ch, kind, true);
@@ -175,20 +170,20 @@ int on_set_smart_event_schedule(const char *param)
         if (any)
             write_smart_event(QXDB_PATH, &rec, kind);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
     }
     ipc_notice(1412, ipc_channel_mask(1ull << ch));
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6150: a smart event's record channels or alarm outputs ----
 
-int on_set_vca_allrtm_others(const char *param)
+Answer on_set_vca_allrtm_others(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     int32_t ch = get_int(o, "channel");
     int32_t kind = get_int(o, "event");
@@ -210,29 +205,25 @@ int on_set_vca_allrtm_others(const char *param)
             found = change_stored(tx);
         }
     }
-    if (!found) {
-        cgi_writeback_webserver(CGI_TEXT, "ERROT");
-        return -1;
-    }
+    if (!found)
+        return Answer::text("ERROT");
     ipc_notice(1412, ipc_channel_mask(1ull << ch));
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6151: a smart event's stored basics ----
 
-int on_get_vca_common_para(const char *param)
+Answer on_get_vca_common_para(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t ch = get_int(body.get(), "channel");
     int32_t kind = get_int(body.get(), "type");
     smart_event rec;
-    if (!valid_channel(ch) || read_smart_event(QXDB_PATH, &rec, ch, kind) != 0) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (!valid_channel(ch) || read_smart_event(QXDB_PATH, &rec, ch, kind) != 0)
+        return Answer::error(CGI_TEXT);
     JsonPtr out(json_object_new_object());
     json_object *a = out.get();
     add_int(a, "chnid", ch);
@@ -243,8 +234,7 @@ int on_get_vca_common_para(const char *param)
     add_int(a, "email_pic_enable", rec.email_pic_enable);
     add_text_field(a, "tri_channels_pic", rec.tri_channels_pic);
     add_text_field(a, "triChannels", rec.triChannels);
-    cgi_answer_json(a);
-    return 0;
+    return Answer::json(a);
 }
 
 } // namespace video

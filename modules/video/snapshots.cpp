@@ -4,6 +4,7 @@
 #include "modules/video/video.h"
 
 #include "frontend/web_utils.h"
+#include "json/fields.h"
 #include "json/kit.h"
 #include "modules/change.h"
 #include "modules/video/wire_events.h"
@@ -41,28 +42,44 @@ uint64_t listed_channels(json_object *o, const char *cnt_key, const char *array_
     return mask;
 }
 
+// "/6176" and "/6177": the parameters, in answer order.
+constexpr WireField kSnapshotFields[] = {
+    WIRE_MEMBER(snapshot_params, resolution, "resolution", "resolution"),
+    WIRE_MEMBER(snapshot_params, quality, "quality", "quality"),
+    WIRE_MEMBER(snapshot_params, interval, "interval", "interval"),
+    WIRE_MEMBER(snapshot_params, interval_unit, "interval_unit", "interval_unit"),
+    WIRE_MEMBER(snapshot_params, expiration_date, "expiration_date", "expiration_date"),
+};
+constexpr WireTable kSnapshotTable = WIRE_TABLE(kSnapshotFields, sizeof(snapshot_params));
+
+// An exception kind's HTTP target, both ways ("/6999", "/6998").
+constexpr WireField kExceptionHttpFields[] = {
+    WIRE_MEMBER(exception_http_params, exceptId, "exceptId", "exceptId"),
+    WIRE_MEMBER(exception_http_params, url, "url", "url"),
+    WIRE_MEMBER(exception_http_params, username, "username", "username"),
+    WIRE_MEMBER(exception_http_params, password, "password", "password"),
+};
+constexpr WireTable kExceptionHttpTable = WIRE_TABLE(kExceptionHttpFields, sizeof(exception_http_params));
+
 } // namespace
 
 // ---- /6174, /6175: snapshot schedules ----
 
-int on_get_snapshot_schedule(const char *param)
+Answer on_get_snapshot_schedule(const char *param)
 {
     week_schedule s;
     read_snapshot_schedule(QXDB_PATH, &s, param_number(param));
     JsonPtr out(schedule_json(&s, ScheduleForm::Plain));
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
-int on_set_snapshot_schedule(const char *param)
+Answer on_set_snapshot_schedule(const char *param)
 {
     JsonPtr body = parse_object(param);
     // One schedule per channel: 64 of them are well over a megabyte.
     std::unique_ptr<week_schedule[]> table(new (std::nothrow) week_schedule[kChannels]);
-    if (!body || !table) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (!body || !table)
+        return Answer::error(CGI_TEXT);
     json_object *o = body.get();
     SnapshotChannels list;
     listed_channels(o, "cnt", "chnid", list);
@@ -74,66 +91,53 @@ int on_set_snapshot_schedule(const char *param)
         StoreTransaction tx(QXDB_PATH);
         write_snapshot_schedules(QXDB_PATH, table.get(), list.channel, list.count);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
     }
     ipc_notice(1312, list);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6176, /6177: snapshot parameters ----
 
-int on_get_snapshot_setting_params(const char *param)
+Answer on_get_snapshot_setting_params(const char *param)
 {
     snapshot_params rec;
     read_snapshot(QXDB_PATH, &rec, param_number(param));
     JsonPtr out(json_object_new_object());
-    add_int(out.get(), "resolution", rec.resolution);
-    add_int(out.get(), "quality", rec.quality);
-    add_int(out.get(), "interval", rec.interval);
-    add_int(out.get(), "interval_unit", rec.interval_unit);
-    add_int(out.get(), "expiration_date", rec.expiration_date);
-    cgi_answer_json(out.get());
-    return 0;
+    fields_to_json(out.get(), &rec, sizeof rec, kSnapshotTable);
+    return Answer::json(out.get());
 }
 
-int on_set_snapshot_setting_params(const char *param)
+Answer on_set_snapshot_setting_params(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_TEXT);
     json_object *o = body.get();
     snapshot_params rec;
     memset(&rec, 0, sizeof rec);
-    rec.resolution = get_int(o, "resolution");
-    rec.quality = get_int(o, "quality");
-    rec.interval = get_int(o, "interval");
-    rec.interval_unit = get_int(o, "interval_unit");
-    rec.expiration_date = get_int(o, "expiration_date");
+    fields_from_json(o, &rec, kSnapshotTable);
     SnapshotChannels list;
     uint64_t mask = listed_channels(o, "cnt", "chnid", list);
     if (mask) {
         StoreTransaction tx(QXDB_PATH);
         copy_snapshots(QXDB_PATH, &rec, mask);
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
     }
     ipc_notice(1311, list);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6178: start and stop snapshots now ----
 
-int on_set_snapshot_batch_setting(const char *param)
+Answer on_set_snapshot_batch_setting(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_TEXT);
     json_object *o = body.get();
     SnapshotChannels start_list, stop_list;
     uint64_t start = listed_channels(o, "snapshotCnt", "snapshotChnId", start_list);
@@ -152,13 +156,13 @@ int on_set_snapshot_batch_setting(const char *param)
             payload.flag[ch] = (stop >> ch) & 1;
         ipc_notice(1313, payload);
     }
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /6998, /6999: exception triggers and notifications ----
 
-int on_get_exception(const char *)
+Answer on_get_exception(const char *)
 {
     trigger_alarm triggers;
     read_trigger_alarm(QXDB_PATH, &triggers, 0);
@@ -172,10 +176,7 @@ int on_get_exception(const char *)
         if (!*name)
             continue;
         json_object *e = json_object_new_object();
-        add_int(e, "exceptId", http[k].exceptId);
-        add_text_field(e, "url", http[k].url);
-        add_text_field(e, "username", http[k].username);
-        add_text_field(e, "password", http[k].password);
+        fields_to_json(e, &http[k], sizeof http[k], kExceptionHttpTable);
         add_member(params, name, e);
     }
     add_member(out.get(), "httpParams", params);
@@ -184,19 +185,18 @@ int on_get_exception(const char *)
         json_object_array_add(list, json_object_new_int(v));
     add_member(out.get(), "exception", list);
     add_int(out.get(), "recordFailedMailInterval", triggers.recordFailedMailInterval);
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
-int on_set_exception(const char *param)
+Answer on_set_exception(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     json_object *list = array_member(o, "exception");
     if (array_length(list) < EXCEPTION_TRIGGER_NUM)
-        return -1;
+        return {};
     trigger_alarm triggers;
     memset(&triggers, 0, sizeof triggers);
     for (int i = 0; i < EXCEPTION_TRIGGER_NUM; ++i)
@@ -214,11 +214,8 @@ int on_set_exception(const char *param)
                 http[k].exceptId = -1;
                 continue;
             }
-            http[k].exceptId = get_int(e, "exceptId");
             // Stored as given: a URL may well hold '%' escapes.
-            copy_member_text(http[k].url, e, "url", "");
-            copy_member_text(http[k].username, e, "username", "");
-            copy_member_text(http[k].password, e, "password", "");
+            fields_from_json(e, &http[k], kExceptionHttpTable);
         }
     }
     // The triggers and their HTTP targets are one change: a power cut keeps
@@ -229,14 +226,13 @@ int on_set_exception(const char *param)
         if (params)
             write_exception_http_params(QXDB_PATH, http);
         if (!change_stored(tx))
-            return -1;
+            return {};
     }
     ipc_notice(2104);
     if (params)
         ipc_notice(3394);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_JSON, "{\"status\":\"CGI SUCCESS\"}");
-    return 0;
+    return Answer::json_text("{\"status\":\"CGI SUCCESS\"}");
 }
 
 } // namespace video

@@ -21,19 +21,17 @@ inline bool valid_channel(int64_t channel) { return channel >= 0 && channel < kC
 
 // ---- shared helpers (common.cpp) ----
 
-// The module's waited exchange: sends, waits, and answers the error of kind
-// when no reply handler answered. context reaches the reply handler
-// (ipc_exchange_context).
-int exchange(int code, const void *payload, int length, int kind, void *context = nullptr);
+// The module's waited exchange: sends, waits, and gives what the reply
+// handler answered, or the error of kind when none answered. context
+// reaches the reply handler (ipc_exchange_context).
+IpcOutcome exchange(int code, const void *payload, int length, int kind, void *context = nullptr);
 // A request whose parameter is {"id": n}: n goes out as the 4-byte payload of
-// code, and the reply handler answers. Unparsable text gets no answer (-1).
-int relay_id(const char *param, int code, int kind);
+// code, and the reply handler answers. Unparsable text gets no answer.
+Answer relay_id(const char *param, int code, int kind);
 // The operation-log record of a settings change with a channel mask (3509),
 // and of one channel (3485).
-void log_mask(int32_t param_type, uint64_t mask);
-// Ends the daemon link, then answers the plain-text "OK" of a change.
-void answer_ok();
-void log_channel(int32_t param_type, int32_t channel);
+void log_mask(LogParamType param_type, uint64_t mask);
+void log_channel(LogParamType param_type, int32_t channel);
 
 // Integer members that map one for one to int32 fields of a record.
 struct IntMember {
@@ -84,37 +82,37 @@ int32_t to_camera(int64_t value, int64_t camera_size, int64_t canvas_size, bool 
 int answer_set_status(int count, const void *payload, int kind);
 
 // ---- motion and video-loss action sets (motion.cpp) ----
-int on_get_movedetect_info(const char *param);        // /6010
-int on_get_videoloss_info(const char *param);         // /6094
-int on_set_videoloss_info(const char *param);         // /6095
-int on_set_motion_copy(const char *param);            // /6112
-int on_set_move_action(const char *param);            // /6117
-int on_set_move_others(const char *param);            // /6119
-int on_set_videolost_audible_sche(const char *param); // /6121
-int on_set_videolost_email_sche(const char *param);   // /6122
-int on_set_videolost_others(const char *param);       // /6123
-int on_set_videoloss_ptz_sche(const char *param);     // /6165
+Answer on_get_movedetect_info(const char *param);        // /6010
+Answer on_get_videoloss_info(const char *param);         // /6094
+Answer on_set_videoloss_info(const char *param);         // /6095
+Answer on_set_motion_copy(const char *param);            // /6112
+Answer on_set_move_action(const char *param);            // /6117
+Answer on_set_move_others(const char *param);            // /6119
+Answer on_set_videolost_audible_sche(const char *param); // /6121
+Answer on_set_videolost_email_sche(const char *param);   // /6122
+Answer on_set_videolost_others(const char *param);       // /6123
+Answer on_set_videoloss_ptz_sche(const char *param);     // /6165
 
 // ---- single schedules (schedules.cpp) ----
-int on_set_move_email_sche(const char *param);      // /6118
-int on_get_move_email_sche(const char *param);      // /6120
-int on_get_videolost_email_sche(const char *param); // /6124
-int on_set_move_effective_sche(const char *param);  // /6152
-int on_get_move_effective_sche(const char *param);  // /6153
-int on_get_move_ptz_sche(const char *param);        // /6158
-int on_set_move_ptz_sche(const char *param);        // /6159
-int on_get_videoloss_ptz_sche(const char *param);   // /6166
+Answer on_set_move_email_sche(const char *param);      // /6118
+Answer on_get_move_email_sche(const char *param);      // /6120
+Answer on_get_videolost_email_sche(const char *param); // /6124
+Answer on_set_move_effective_sche(const char *param);  // /6152
+Answer on_get_move_effective_sche(const char *param);  // /6153
+Answer on_get_move_ptz_sche(const char *param);        // /6158
+Answer on_set_move_ptz_sche(const char *param);        // /6159
+Answer on_get_videoloss_ptz_sche(const char *param);   // /6166
 
 // ---- the recorder's alarm inputs as events (alarm_inputs.cpp) ----
-int on_set_alarmin_audible_sche(const char *param);   // /6125
-int on_set_alarmin_email_sche(const char *param);     // /6126
-int on_set_alarm_others(const char *param);           // /6127
-int on_get_alarmin_email_sche(const char *param);     // /6128
-int on_get_alarmin_audible_sche(const char *param);   // /6129
-int on_set_alarmin_ptz_sche(const char *param);       // /6167
-int on_get_alarmin_ptz_sche(const char *param);       // /6168
-int on_get_alarmin_effective_sche(const char *param); // /6169
-int on_set_alarmin_effective_sche(const char *param); // /6170
+Answer on_set_alarmin_audible_sche(const char *param);   // /6125
+Answer on_set_alarmin_email_sche(const char *param);     // /6126
+Answer on_set_alarm_others(const char *param);           // /6127
+Answer on_get_alarmin_email_sche(const char *param);     // /6128
+Answer on_get_alarmin_audible_sche(const char *param);   // /6129
+Answer on_set_alarmin_ptz_sche(const char *param);       // /6167
+Answer on_get_alarmin_ptz_sche(const char *param);       // /6168
+Answer on_get_alarmin_effective_sche(const char *param); // /6169
+Answer on_set_alarmin_effective_sche(const char *param); // /6170
 
 // ---- smart-event action sets (smart_actions.cpp) ----
 // Stores the dialog's action set of (dialog chnid, kind), copies it to the
@@ -122,36 +120,36 @@ int on_set_alarmin_effective_sche(const char *param); // /6170
 // dialog or a dialog channel outside 0..63. false when the store did not
 // keep the dialog: nothing was sent, and the caller answers its error.
 [[nodiscard]] bool save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask);
-int on_get_smart_event_schedule(const char *param); // /6148
-int on_set_smart_event_schedule(const char *param); // /6149
-int on_set_vca_allrtm_others(const char *param);    // /6150
-int on_get_vca_common_para(const char *param);      // /6151
+Answer on_get_smart_event_schedule(const char *param); // /6148
+Answer on_set_smart_event_schedule(const char *param); // /6149
+Answer on_set_vca_allrtm_others(const char *param);    // /6150
+Answer on_get_vca_common_para(const char *param);      // /6151
 
 // ---- analysis settings relayed to the cameras (analytics.cpp) ----
-int on_get_vca_region(const char *param);         // /6132
-int on_set_vca_region(const char *param);         // /6133
-int on_get_vca_motion(const char *param);         // /6134
-int on_set_vca_motion(const char *param);         // /6135
-int on_get_vca_tamper(const char *param);         // /6136
-int on_set_vca_tamper(const char *param);         // /6137
-int on_get_vca_line(const char *param);           // /6138
-int on_set_vca_line(const char *param);           // /6139
-int on_get_vca_loitering(const char *param);      // /6140
-int on_set_vca_loitering(const char *param);      // /6141
-int on_get_vca_human(const char *param);          // /6142
-int on_set_vca_human(const char *param);          // /6143
-int on_get_vca_people(const char *param);         // /6144
-int on_set_vca_people(const char *param);         // /6145
-int on_get_vca_settings(const char *param);       // /6146
-int on_set_vca_settings(const char *param);       // /6147
-int on_vca_clear_people_count(const char *param); // /6154
-int on_get_vca_support(const char *param);        // /6157
-int on_set_vca_leftremove(const char *param);     // /6171
-int on_get_vca_leftremove(const char *param);     // /6172
-int on_get_ipc_vca_line2(const char *param);      // /6192
-int on_set_ipc_vca_line2(const char *param);      // /6193
-int on_get_ipc_vca_settings2(const char *param);  // /6194
-int on_set_ipc_vca_settings2(const char *param);  // /6195
+Answer on_get_vca_region(const char *param);         // /6132
+Answer on_set_vca_region(const char *param);         // /6133
+Answer on_get_vca_motion(const char *param);         // /6134
+Answer on_set_vca_motion(const char *param);         // /6135
+Answer on_get_vca_tamper(const char *param);         // /6136
+Answer on_set_vca_tamper(const char *param);         // /6137
+Answer on_get_vca_line(const char *param);           // /6138
+Answer on_set_vca_line(const char *param);           // /6139
+Answer on_get_vca_loitering(const char *param);      // /6140
+Answer on_set_vca_loitering(const char *param);      // /6141
+Answer on_get_vca_human(const char *param);          // /6142
+Answer on_set_vca_human(const char *param);          // /6143
+Answer on_get_vca_people(const char *param);         // /6144
+Answer on_set_vca_people(const char *param);         // /6145
+Answer on_get_vca_settings(const char *param);       // /6146
+Answer on_set_vca_settings(const char *param);       // /6147
+Answer on_vca_clear_people_count(const char *param); // /6154
+Answer on_get_vca_support(const char *param);        // /6157
+Answer on_set_vca_leftremove(const char *param);     // /6171
+Answer on_get_vca_leftremove(const char *param);     // /6172
+Answer on_get_ipc_vca_line2(const char *param);      // /6192
+Answer on_set_ipc_vca_line2(const char *param);      // /6193
+Answer on_get_ipc_vca_settings2(const char *param);  // /6194
+Answer on_set_ipc_vca_settings2(const char *param);  // /6195
 
 // Reply handlers.
 int on_get_vca_region_cb(int count, const void *payload, uint32_t length);        // 8237, 8238
@@ -177,46 +175,46 @@ int on_set_vca_json_cb(int count, const void *payload, uint32_t length);
 int param_number(const char *param);
 
 // ---- snapshots and exceptions (snapshots.cpp) ----
-int on_get_snapshot_schedule(const char *param);       // /6174
-int on_set_snapshot_schedule(const char *param);       // /6175
-int on_get_snapshot_setting_params(const char *param); // /6176
-int on_set_snapshot_setting_params(const char *param); // /6177
-int on_set_snapshot_batch_setting(const char *param);  // /6178
-int on_set_exception(const char *param);               // /6998
-int on_get_exception(const char *param);               // /6999
+Answer on_get_snapshot_schedule(const char *param);       // /6174
+Answer on_set_snapshot_schedule(const char *param);       // /6175
+Answer on_get_snapshot_setting_params(const char *param); // /6176
+Answer on_set_snapshot_setting_params(const char *param); // /6177
+Answer on_set_snapshot_batch_setting(const char *param);  // /6178
+Answer on_set_exception(const char *param);               // /6998
+Answer on_get_exception(const char *param);               // /6999
 
 // ---- PTZ action entries, camera-side alarms, older motion and video-loss
 // requests (camera_alarms.cpp) ----
-int OnGetMotionSchedule(const char *param);                                        // /6011
-int on_set_movedetect_info(const char *param);                                     // /6012
-int OnSetMotionSchedule(const char *param);                                        // /6013
-int on_get_videolost_info(const char *param);                                      // /6014
-int on_get_videolost_schedule(const char *param);                                  // /6015
-int on_set_videolost_info(const char *param);                                      // /6016
-int on_set_videolost_schedule(const char *param);                                  // /6017
-int on_get_cameraio_alarm(const char *param);                                      // /6090
-int on_set_cameraio_alarm(const char *param);                                      // /6091
-int on_get_volumedetect_alarm(const char *param);                                  // /6092
-int on_set_volumedetect_alarm(const char *param);                                  // /6093
-int on_get_motion_map(const char *param);                                          // /6098
-int on_set_motion_info_schedule(const char *param);                                // /6113
-int on_set_motion_basics(const char *param);                                       // /6114
-int on_set_ptz_params(const char *param);                                          // /6160
-int on_get_ptz_params(const char *param);                                          // /6161
-int on_delete_ptz_params(const char *param);                                       // /6162
-int on_update_ptz_params(const char *param);                                       // /6163
-int on_delete_ptz_params_batch(const char *param);                                 // /6164
+Answer OnGetMotionSchedule(const char *param);                                     // /6011
+Answer on_set_movedetect_info(const char *param);                                  // /6012
+Answer OnSetMotionSchedule(const char *param);                                     // /6013
+Answer on_get_videolost_info(const char *param);                                   // /6014
+Answer on_get_videolost_schedule(const char *param);                               // /6015
+Answer on_set_videolost_info(const char *param);                                   // /6016
+Answer on_set_videolost_schedule(const char *param);                               // /6017
+Answer on_get_cameraio_alarm(const char *param);                                   // /6090
+Answer on_set_cameraio_alarm(const char *param);                                   // /6091
+Answer on_get_volumedetect_alarm(const char *param);                               // /6092
+Answer on_set_volumedetect_alarm(const char *param);                               // /6093
+Answer on_get_motion_map(const char *param);                                       // /6098
+Answer on_set_motion_info_schedule(const char *param);                             // /6113
+Answer on_set_motion_basics(const char *param);                                    // /6114
+Answer on_set_ptz_params(const char *param);                                       // /6160
+Answer on_get_ptz_params(const char *param);                                       // /6161
+Answer on_delete_ptz_params(const char *param);                                    // /6162
+Answer on_update_ptz_params(const char *param);                                    // /6163
+Answer on_delete_ptz_params_batch(const char *param);                              // /6164
 int on_get_motion_map_cb(int count, const void *payload, uint32_t length);         // 8206
 int on_get_cameraio_alarm_cb(int count, const void *payload, uint32_t length);     // 8213
 int on_get_volumedetect_alarm_cb(int count, const void *payload, uint32_t length); // 8215
 
 // ---- fisheye and regional people counting (fisheye.cpp) ----
-int on_cgi_get_fisheye_mode(const char *param);                                       // /6130
-int on_cgi_set_fisheye_mode(const char *param);                                       // /6131
-int on_cgi_check_fisheye_info(const char *param);                                     // /6196
-int on_cgi_set_fisheye_info(const char *param);                                       // /6197
-int on_cgi_get_ipc_regional_info(const char *param);                                  // /6096
-int on_cgi_set_ipc_regional_info(const char *param);                                  // /6097
+Answer on_cgi_get_fisheye_mode(const char *param);                                    // /6130
+Answer on_cgi_set_fisheye_mode(const char *param);                                    // /6131
+Answer on_cgi_check_fisheye_info(const char *param);                                  // /6196
+Answer on_cgi_set_fisheye_info(const char *param);                                    // /6197
+Answer on_cgi_get_ipc_regional_info(const char *param);                               // /6096
+Answer on_cgi_set_ipc_regional_info(const char *param);                               // /6097
 int on_cgi_get_fisheye_mode_cb(int count, const void *payload, uint32_t length);      // 8232
 int on_cgi_check_fisheye_info_cb(int count, const void *payload, uint32_t length);    // 8373
 int on_cgi_get_ipc_regional_info_cb(int count, const void *payload, uint32_t length); // 6220
@@ -225,34 +223,34 @@ int on_cgi_get_ipc_regional_info_cb(int count, const void *payload, uint32_t len
 int on_set_res_json_cb(int count, const void *payload, uint32_t length);
 
 // ---- licence-plate recognition (plates.cpp) ----
-int on_get_anpr_mode_params(const char *param);                                    // /6179
-int on_set_anpr_mode_params(const char *param);                                    // /6180
-int on_get_anpr_settings(const char *param);                                       // /6181
-int on_set_anpr_settings(const char *param);                                       // /6182
-int on_set_anpr_del_lpr_plate(const char *param);                                  // /6183
-int on_set_anpr_add_lpr_plate(const char *param);                                  // /6184
-int on_set_anpr_update_lpr_plate(const char *param);                               // /6185
-int on_get_anpr_support_anpr(const char *param);                                   // /6186
-int on_get_ipc_anpr_state(const char *param);                                      // /6189
-int on_get_ipc_anpr_wildcards(const char *param);                                  // /6190
-int on_set_ipc_anpr_wildcards(const char *param);                                  // /6191
+Answer on_get_anpr_mode_params(const char *param);                                 // /6179
+Answer on_set_anpr_mode_params(const char *param);                                 // /6180
+Answer on_get_anpr_settings(const char *param);                                    // /6181
+Answer on_set_anpr_settings(const char *param);                                    // /6182
+Answer on_set_anpr_del_lpr_plate(const char *param);                               // /6183
+Answer on_set_anpr_add_lpr_plate(const char *param);                               // /6184
+Answer on_set_anpr_update_lpr_plate(const char *param);                            // /6185
+Answer on_get_anpr_support_anpr(const char *param);                                // /6186
+Answer on_get_ipc_anpr_state(const char *param);                                   // /6189
+Answer on_get_ipc_anpr_wildcards(const char *param);                               // /6190
+Answer on_set_ipc_anpr_wildcards(const char *param);                               // /6191
 int on_get_anpr_settings_cb(int count, const void *payload, uint32_t length);      // 8289
 int on_get_anpr_support_anpr_cb(int count, const void *payload, uint32_t length);  // 8293
 int on_get_ipc_anpr_state_cb(int count, const void *payload, uint32_t length);     // 6215
 int on_get_ipc_anpr_wildcards_cb(int count, const void *payload, uint32_t length); // 6207
 
 // ---- OSD and privacy masks (osd.cpp) ----
-int on_get_osd_info(const char *param);                                          // /6000
-int on_set_osd_info(const char *param);                                          // /6001
-int OnSetOSDName(const char *param);                                             // /6002
-int on_get_privacy_masks(const char *param);                                     // /6018
-int on_set_privacy_mask(const char *param);                                      // /6019
-int on_get_privacy_mask_ovf(const char *param);                                  // /6115
-int on_get_ipc_model_type(const char *param);                                    // /6116
-int on_delete_privacy_mask(const char *param);                                   // /6173
-int on_cgi_set_privacy_edit(const char *param);                                  // /6198
-int on_set_osdconfig(const char *param);                                         // /6996
-int on_get_osdconfig(const char *param);                                         // /6997
+Answer on_get_osd_info(const char *param);                                       // /6000
+Answer on_set_osd_info(const char *param);                                       // /6001
+Answer OnSetOSDName(const char *param);                                          // /6002
+Answer on_get_privacy_masks(const char *param);                                  // /6018
+Answer on_set_privacy_mask(const char *param);                                   // /6019
+Answer on_get_privacy_mask_ovf(const char *param);                               // /6115
+Answer on_get_ipc_model_type(const char *param);                                 // /6116
+Answer on_delete_privacy_mask(const char *param);                                // /6173
+Answer on_cgi_set_privacy_edit(const char *param);                               // /6198
+Answer on_set_osdconfig(const char *param);                                      // /6996
+Answer on_get_osdconfig(const char *param);                                      // /6997
 int on_get_privacy_mask_ovf_cb(int count, const void *payload, uint32_t length); // 7502
 int on_get_ipc_model_type_cb(int count, const void *payload, uint32_t length);   // 7503
 int on_cgi_set_privacy_edit_cb(int count, const void *payload, uint32_t length); // 8353

@@ -130,6 +130,27 @@ constexpr WireField kLineSet[] = {
     WIRE_MEMBER_NULL_TEXT(LineBlock, copyChn, nullptr, "copyChn"),
 };
 
+constexpr WireField kLineGet[] = {
+    WIRE_MEMBER(LineBlock, enable, "enable", nullptr),
+    WIRE_MEMBER(LineBlock, width, "width", nullptr),
+    WIRE_MEMBER(LineBlock, height, "height", nullptr),
+    WIRE_MEMBER(LineBlock, objtype, "objtype", nullptr),
+};
+
+constexpr WireField kPeopleHead[] = {
+    WIRE_MEMBER(PeopleBlock, width, "width", "width"),
+    WIRE_MEMBER(PeopleBlock, height, "height", "height"),
+    WIRE_MEMBER(PeopleBlock, osdEnable, "osdEnable", "osdEnable"),
+    WIRE_MEMBER(PeopleBlock, osdFontSize, "osdFontSize", "osdFontSize"),
+    WIRE_MEMBER(PeopleBlock, osdTextPos, "osdTextPos", "osdTextPos"),
+    WIRE_MEMBER(PeopleBlock, osdType, "osdType", "osdType"),
+    WIRE_MEMBER(PeopleBlock, sensitivity, "sensitivity", "sensitivity"),
+    WIRE_MEMBER(PeopleBlock, lineNum, "lineNum", "lineNum"),
+    WIRE_MEMBER(PeopleBlock, triggerType, nullptr, "triggerType"),
+    WIRE_MEMBER(PeopleBlock, triggerEnable, nullptr, "triggerEnable"),
+    WIRE_MEMBER(PeopleBlock, totalAlarmEnable, nullptr, "totalAlarmEnable"),
+};
+
 constexpr WireField kSettingsSet[] = {
     WIRE_MEMBER(SettingsBlock, channel, nullptr, "chnid"),
     WIRE_MEMBER(SettingsBlock, fps, nullptr, "fps"),
@@ -178,6 +199,24 @@ constexpr WireField kLine2Set[] = {
     WIRE_MEMBER(Line2Block, lineScene, nullptr, "lineScene"),
 };
 
+constexpr WireField kLine2Get[] = {
+    WIRE_MEMBER(Line2Block, chnid, "chnid", nullptr),
+    WIRE_MEMBER(Line2Block, width, "width", nullptr),
+    WIRE_MEMBER(Line2Block, height, "height", nullptr),
+    WIRE_MEMBER(Line2Block, sensitivity, "sensitivity", nullptr),
+};
+
+constexpr WireField kClearPeopleCount[] = {
+    WIRE_MEMBER(ClearPeopleCount, channel, nullptr, "channel"),
+    WIRE_MEMBER(ClearPeopleCount, line, nullptr, "line"),
+    WIRE_MEMBER(ClearPeopleCount, resetdb, nullptr, "resetdb"),
+};
+
+constexpr WireField kSupportGet[] = {
+    WIRE_MEMBER(SupportReply, support, "support", nullptr),
+    WIRE_MEMBER(SupportReply, type, "type", nullptr),
+};
+
 } // namespace
 
 #define TABLE(name, fields, T)                                                                                         \
@@ -197,10 +236,15 @@ TABLE(kHumanGetTable, kHumanGet, AreaBlock);
 TABLE(kLeftRemoveSetTable, kLeftRemoveSet, LeftRemoveBlock);
 TABLE(kLeftRemoveGetTable, kLeftRemoveGet, LeftRemoveBlock);
 TABLE(kLineSetTable, kLineSet, LineBlock);
+TABLE(kLineGetTable, kLineGet, LineBlock);
+TABLE(kPeopleHeadTable, kPeopleHead, PeopleBlock);
 TABLE(kSettingsSetTable, kSettingsSet, SettingsBlock);
 TABLE(kSettingsGetTable, kSettingsGet, SettingsBlock);
 TABLE(kSettings2SetTable, kSettings2Set, Settings2Block);
 TABLE(kSettings2GetTable, kSettings2Get, Settings2Block);
 TABLE(kLine2SetTable, kLine2Set, Line2Block);
+TABLE(kLine2GetTable, kLine2Get, Line2Block);
+TABLE(kClearPeopleCountTable, kClearPeopleCount, ClearPeopleCount);
+TABLE(kSupportGetTable, kSupportGet, SupportReply);
 
 } // namespace video

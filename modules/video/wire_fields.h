@@ -25,15 +25,25 @@ extern const WireTable kHumanGetTable;     // "/6142"
 // Left/removed block both ways ("/6171", "/6172").
 extern const WireTable kLeftRemoveSetTable;
 extern const WireTable kLeftRemoveGetTable;
-// Line block: channel, enable, objtype, copyChn ("/6139").
+// Line block: channel, enable, objtype, copyChn ("/6139"); answered after
+// the lines ("/6138").
 extern const WireTable kLineSetTable;
+extern const WireTable kLineGetTable;
+// People-counting block: the head both ways ("/6145", "/6144"); the trigger
+// members are only set.
+extern const WireTable kPeopleHeadTable;
 // Settings block: the unconverted members ("/6147", "/6146").
 extern const WireTable kSettingsSetTable;
 extern const WireTable kSettingsGetTable;
 // Second settings block: the head ("/6195", "/6194").
 extern const WireTable kSettings2SetTable;
 extern const WireTable kSettings2GetTable;
-// Second line block: the head ("/6193").
+// Second line block: the head ("/6193", "/6192").
 extern const WireTable kLine2SetTable;
+extern const WireTable kLine2GetTable;
+// The people-count reset ("/6154").
+extern const WireTable kClearPeopleCountTable;
+// Analysis support reply ("/6157").
+extern const WireTable kSupportGetTable;
 
 } // namespace video

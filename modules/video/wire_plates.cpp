@@ -43,6 +43,11 @@ constexpr webjson::WireField kSettings[] = {
     SETTING(night_mode_effective_mode),
 };
 
+constexpr webjson::WireField kSettingsTail[] = {
+    SETTING_TEXT(cur_area),
+    SETTING(in_night_mode),
+};
+
 constexpr webjson::WireField kRoi[] = {
     WIRE_MEMBER_NULL(AnprArea, name, "name", "name"),  WIRE_MEMBER(AnprArea, startX, "startX", "startX"),
     WIRE_MEMBER(AnprArea, startY, "startY", "startY"), WIRE_MEMBER(AnprArea, endX, "endX", "endX"),
@@ -76,6 +81,7 @@ constexpr webjson::WireField kState[] = {
 } // namespace
 
 const webjson::WireTable kAnprSettingsTable = WIRE_TABLE(kSettings, sizeof(AnprSettingsBlock));
+const webjson::WireTable kAnprSettingsTailTable = WIRE_TABLE(kSettingsTail, sizeof(AnprSettingsBlock));
 const webjson::WireTable kAnprRoiTable = WIRE_TABLE(kRoi, sizeof(AnprArea));
 const webjson::WireTable kAnprPresetTable = WIRE_TABLE(kPreset, sizeof(AnprArea));
 const webjson::WireTable kWildcardHeadTable = WIRE_TABLE(kWildcardHead, sizeof(WildcardBlock));
@@ -83,6 +89,7 @@ const webjson::WireTable kAnprSupportTable = WIRE_TABLE(kSupport, sizeof(ThreeWo
 const webjson::WireTable kAnprStateTable = WIRE_TABLE(kState, sizeof(ThreeWords));
 
 static_assert(webjson::wire_fields_fit(WIRE_TABLE(kSettings, sizeof(AnprSettingsBlock))));
+static_assert(webjson::wire_fields_fit(WIRE_TABLE(kSettingsTail, sizeof(AnprSettingsBlock))));
 static_assert(webjson::wire_fields_fit(WIRE_TABLE(kSupport, sizeof(ThreeWords))));
 static_assert(webjson::wire_fields_fit(WIRE_TABLE(kState, sizeof(ThreeWords))));
 

@@ -101,8 +101,10 @@ static_assert(sizeof(ThreeWords) == 12);
 
 namespace video {
 
-// Recognition settings: the members named one for one, in answer order.
+// Recognition settings: the members named one for one, in answer order,
+// and the two answered after the region list.
 extern const webjson::WireTable kAnprSettingsTable;
+extern const webjson::WireTable kAnprSettingsTailTable;
 // An roi rectangle ("endY") and a preset area (answered as "endy").
 extern const webjson::WireTable kAnprRoiTable;
 extern const webjson::WireTable kAnprPresetTable;

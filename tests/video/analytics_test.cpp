@@ -346,6 +346,8 @@ TEST_F(VideoTest, PeopleCountingBlockAndItsEnable)
     EXPECT_EQ(i32_at(p, 24), 5);
     EXPECT_EQ(p[28], 4);
     EXPECT_EQ(i32_at(p, 32), 2);
+    for (size_t trigger : {36, 40, 44}) // type, enable, total alarm enable
+        EXPECT_EQ(i32_at(p, trigger), 1) << trigger;
     EXPECT_EQ(i32_at(p, 60), 40);
     const size_t line2 = 64 + 2 * 56;
     EXPECT_EQ(p[line2], 1);
