@@ -139,11 +139,7 @@ json_object *recorder_outputs_json(uint32_t states)
 
 } // namespace
 
-int on_get_alarm_status(const char *)
-{
-    status_exchange(on_alarm_ipc_callback, 3305);
-    return 0;
-}
+Answer on_get_alarm_status(const char *) { return status_exchange(on_alarm_ipc_callback, 3305).answer; }
 
 // Only the first record is read; "max_cameras" past 64 would read mask
 // bits and people counts the record does not have.
@@ -172,7 +168,7 @@ int on_get_alarm_status_cb(int count, const void *payload, uint32_t length)
 // A disk shows its group only when it is present; the only presence the
 // store records is a disk the web pages added (flag set), the same test the
 // quota page applies, so both pages agree on each disk.
-int on_get_disk_groups(const char *)
+Answer on_get_disk_groups(const char *)
 {
     disk_group groups[DISK_GROUP_NUM];
     int group_count = 0;
@@ -194,7 +190,7 @@ int on_get_disk_groups(const char *)
     add_member(answer.get(), "disk", disk_list);
     add_int(answer.get(), "max_chan", get_param_int(QXDB_PATH, "max_cameras", DEFAULT_MAX_CAMERAS));
     add_int(answer.get(), "group_enable", get_param_int(QXDB_PATH, "group_mode", 0));
-    return cgi_answer_json(answer.get());
+    return Answer::json(answer.get());
 }
 
 } // namespace status
