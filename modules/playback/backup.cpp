@@ -27,6 +27,8 @@ namespace {
 
 const char *const kBusyMarker = "/tmp/pbdownload";
 
+// The download is streamed while the daemon produces it, so this request
+// writes its head and body to the output itself.
 FILE *out_stream() { return cgiOut ? cgiOut : stdout; }
 
 bool parse_download_time(const char *text, struct tm *tm, time_t *t)
@@ -98,8 +100,6 @@ Answer on_download_playback(const char *param)
     time_for_daemon(req.startTime, start_tm);
     time_for_daemon(req.endTime, end_tm);
 
-    // Streamed: the file is written while the daemon produces it, so this
-    // request writes its own head and body.
     FILE *out = out_stream();
     fputs("Content-Type:application/octet-stream\r\n", out);
     fprintf(out, "Content-Disposition: attachment; filename= %s\r\n\r\n", file_name);

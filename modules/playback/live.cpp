@@ -86,10 +86,7 @@ int on_start_live_cb(int count, const void *payload, uint32_t length)
     int32_t channel = r.channel >= 0 && r.channel < INT32_MAX ? r.channel + 1 : 0;
     cgi_log_operation(LOG_SUB_LIVE, LOG_PARAM_NONE, channel, on_stream_callback);
     add_text(out.get(), "status", "OK");
-    add_int(out.get(), "port", r.port);
-    add_int(out.get(), "direct", r.direct);
-    add_text_field(out.get(), "rtspAddr", r.rtspAddr);
-    add_text_field(out.get(), "resPath", r.resPath);
+    fields_to_json(out.get(), &r, sizeof r, kLiveReplyTable);
     return ipc_reply_json(out.get());
 }
 
@@ -148,12 +145,7 @@ int on_get_color_cb(int count, const void *payload, uint32_t length)
         return ipc_reply_json(o);
     }
     add_text(o, "status", "OK");
-    add_int(o, "brightness", r.brightness);
-    add_int(o, "contrast", r.contrast);
-    add_int(o, "saturation", r.saturation);
-    add_int(o, "Sharpness", r.sharpness);
-    add_int(o, "NoiseReduction", r.noise_reduction);
-    add_int(o, "i2ddnr", r.i2ddnr);
+    fields_to_json(o, &r, sizeof r, kColourReplyTable);
     return ipc_reply_json(o);
 }
 
@@ -164,16 +156,10 @@ Answer on_set_color(const char *param)
     if (!o)
         return {};
     PictureColour rec;
-    rec.channel = get_int(o, "id");
+    fields_from_json(o, &rec, kPictureColourTable);
     if (!valid_live_channel(rec.channel) || !byte_value(o, "brightness") || !byte_value(o, "contrast") ||
         !byte_value(o, "saturation"))
         return {};
-    rec.brightness = get_int(o, "brightness");
-    rec.contrast = get_int(o, "contrast");
-    rec.saturation = get_int(o, "saturation");
-    rec.sharpness = get_int(o, "Sharpness");
-    rec.noise_reduction = get_int(o, "NoiseReduction");
-    rec.i2ddnr = get_int(o, "i2ddnr");
     ipc_notice(1205, rec);
 
     ColourLogDetail detail{percent_of_255(rec.brightness), percent_of_255(rec.contrast), percent_of_255(rec.saturation),
@@ -239,8 +225,7 @@ int on_get_extern_port_cb(int count, const void *payload, uint32_t length)
     ExternPorts r;
     ipc_get_record(payload, length, 0, &r);
     JsonPtr out(json_object_new_object());
-    add_int(out.get(), "upnp_extern_port", r.upnp_extern_port);
-    add_int(out.get(), "ddns_extern_port", r.ddns_extern_port);
+    fields_to_json(out.get(), &r, sizeof r, kExternPortsTable);
     return ipc_reply_json(out.get());
 }
 
@@ -252,8 +237,8 @@ Answer on_set_transcoding(const char *param)
     json_object *o = body.get();
     if (!o)
         return Answer::error(CGI_JSON);
-    Transcoding req{get_int(o, "ch"),        get_int(o, "sid"),     get_int(o, "trancodingmode"),
-                    get_int(o, "framesize"), get_int(o, "bitrate"), get_int(o, "framerate")};
+    Transcoding req;
+    fields_from_json(o, &req, kTranscodingTable);
     return exchange(1176, &req, sizeof req, CGI_JSON).answer;
 }
 
@@ -264,9 +249,7 @@ int on_set_transcoding_cb(int count, const void *payload, uint32_t length)
     TranscodingState r;
     ipc_get_record(payload, length, 0, &r);
     JsonPtr out(json_object_new_object());
-    add_int(out.get(), "ch", r.ch);
-    add_int(out.get(), "sid", r.sid);
-    add_int(out.get(), "state", r.state);
+    fields_to_json(out.get(), &r, sizeof r, kTranscodingStateTable);
     add_text(out.get(), "status", "OK");
     return ipc_reply_json(out.get());
 }
@@ -277,7 +260,8 @@ Answer on_get_transcoding(const char *param)
     json_object *o = body.get();
     if (!o)
         return Answer::error(CGI_JSON);
-    TranscodingQuery req{get_int(o, "ch"), get_int(o, "sid")};
+    TranscodingQuery req;
+    fields_from_json(o, &req, kTranscodingQueryTable);
     return exchange(1177, &req, sizeof req, CGI_JSON).answer;
 }
 
@@ -288,9 +272,7 @@ int on_get_transcoding_cb(int count, const void *payload, uint32_t length)
     TranscodingState r;
     ipc_get_record(payload, length, 0, &r);
     JsonPtr out(json_object_new_object());
-    add_int(out.get(), "ch", r.ch);
-    add_int(out.get(), "sid", r.sid);
-    add_int(out.get(), "state", r.state);
+    fields_to_json(out.get(), &r, sizeof r, kTranscodingStateTable);
     return ipc_reply_json(out.get());
 }
 

@@ -6,6 +6,7 @@
 #include "frontend/web_utils.h"
 #include "json/kit.h"
 #include "modules/playback/wire.h"
+#include "modules/playback/wire_fields.h"
 #include "store/records/device.h"
 #include "store/store.h"
 
@@ -133,10 +134,7 @@ int on_search_record_cb(int count, const void *payload, uint32_t length)
         SearchResult r;
         ipc_get_record(payload, length, i, &r);
         json_object *s = json_object_new_object();
-        add_text_field(s, "startTime", r.startTime);
-        add_text_field(s, "endTime", r.endTime);
-        add_int(s, "recordType", r.recordType);
-        add_int(s, "lock", r.lock);
+        fields_to_json(s, &r, sizeof r, kSearchSectionTable);
         json_object_array_add(sections, s);
     }
     add_member(out.get(), "section", sections);

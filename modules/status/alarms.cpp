@@ -7,6 +7,7 @@
 #include "frontend/web_utils.h"
 #include "json/kit.h"
 #include "modules/status/wire.h"
+#include "modules/status/wire_fields.h"
 #include "store/records/alarms.h"
 #include "store/records/cameras.h"
 #include "store/records/osd.h"
@@ -108,9 +109,7 @@ json_object *recorder_inputs_json(uint32_t states)
     json_object *list = json_object_new_array();
     for (int i = 0; i < shown; ++i) {
         json_object *e = json_object_new_object();
-        add_int(e, "id", ins[i].id);
-        add_text_field(e, "name", ins[i].name);
-        add_int(e, "type", ins[i].type);
+        fields_to_json(e, &ins[i], sizeof ins[i], kAlarmInTable);
         add_int(e, "state", word_bit(states, ins[i].id));
         json_object_array_add(list, e);
     }
@@ -127,10 +126,7 @@ json_object *recorder_outputs_json(uint32_t states)
     json_object *list = json_object_new_array();
     for (int i = 0; i < shown; ++i) {
         json_object *e = json_object_new_object();
-        add_int(e, "id", outs[i].id);
-        add_text_field(e, "name", outs[i].name);
-        add_int(e, "type", outs[i].type);
-        add_int(e, "duration", outs[i].durationTime);
+        fields_to_json(e, &outs[i], sizeof outs[i], kAlarmOutTable);
         add_int(e, "state", word_bit(states, outs[i].id));
         json_object_array_add(list, e);
     }

@@ -45,10 +45,7 @@ json_object *stream_json(const StreamState &s)
     add_int(res, "width", s.width);
     add_int(res, "height", s.height);
     add_member(o, "res", res);
-    add_int(o, "framerate", s.framerate);
-    add_int(o, "bitrate", s.bitrate);
-    add_int(o, "connection", s.connection);
-    add_int(o, "connectStatus", s.connectStatus);
+    fields_to_json(o, &s, sizeof s, kStreamStateTable);
     return o;
 }
 
