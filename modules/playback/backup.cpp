@@ -17,6 +17,7 @@
 #include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
 
 namespace playback {
 
@@ -26,6 +27,8 @@ namespace {
 
 const char *const kBusyMarker = "/tmp/pbdownload";
 
+// The download is streamed while the daemon produces it, so this request
+// writes its head and body to the output itself.
 FILE *out_stream() { return cgiOut ? cgiOut : stdout; }
 
 bool parse_download_time(const char *text, struct tm *tm, time_t *t)
@@ -59,26 +62,24 @@ void pause_step()
 
 } // namespace
 
-int on_download_playback(const char *param)
+Answer on_download_playback(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
     if (!o || !has(o, "startTime") || !has(o, "endTime"))
-        return -1;
+        return {};
     const int32_t id = get_int(o, "id");
     if (!valid_live_channel(id))
-        return -1;
-    if (IsFileExisted(kBusyMarker) == 0) {
-        cgi_writeback_webserver(CGI_TEXT, "BUSY NOW");
-        return 0;
-    }
+        return {};
+    if (IsFileExisted(kBusyMarker) == 0)
+        return Answer::text("BUSY NOW");
     // A range that does not read as times names no recording: refused like
     // an incomplete body.
     struct tm start_tm, end_tm;
     time_t start_t, end_t;
     if (!parse_download_time(get_text(o, "startTime", ""), &start_tm, &start_t) ||
         !parse_download_time(get_text(o, "endTime", ""), &end_tm, &end_t))
-        return -1;
+        return {};
 
     // Numbers only: the client's texts never reach the header.
     char start_name[96], end_name[96], file_name[256];
@@ -90,7 +91,7 @@ int on_download_playback(const char *param)
     // The transfer must not slow the recorder; set before the daemon link
     // starts its delivery thread, which then runs at this priority too.
     setpriority(PRIO_PROCESS, 0, 19);
-    cgi_log_operation(209, 900, id + 1, on_stream_callback);
+    cgi_log_operation(LOG_SUB_PLAYBACK, LOG_PARAM_NONE, id + 1, on_stream_callback);
 
     DownloadRequest req;
     memset(&req, 0, sizeof req);
@@ -104,64 +105,61 @@ int on_download_playback(const char *param)
     fprintf(out, "Content-Disposition: attachment; filename= %s\r\n\r\n", file_name);
     fflush(out);
 
-    if (QxAvi *left = remote_backup_handle())
-        remote_backup_qxfs_close(left);
+    RemoteBackup backup;
     QxAvi *handle = nullptr;
-    if (remote_backup_qxfs_open(out, &handle) != 0) {
+    if (remote_backup_qxfs_open(backup, out, &handle) != 0) {
         cgi_stop_ipc();
         fflush(out);
-        return 0;
+        return Answer::streamed();
     }
-    remote_backup_set_end(false);
     // The chunks never end the wait: the whole budget passes while they
     // flow, and the stream may go on beyond it.
-    ipc_start_stream(on_stream_callback, 1173, &req, sizeof req);
-    while (!remote_backup_ended() && remote_backup_task_run_status())
+    ipc_start_stream(on_stream_callback, 1173, &req, sizeof req, &backup);
+    while (!backup.end.load() && remote_backup_task_run_status(backup))
         pause_step();
     // No chunk handler runs from here on, so the writer state is the
     // request's alone.
-    ipc_close_exchange();
-    remote_backup_qxfs_close(handle);
+    Answer answered = ipc_close_exchange();
+    remote_backup_qxfs_close(backup, handle);
     cgi_stop_ipc();
     fflush(out);
-    return 0;
+    return answered.answered() ? std::move(answered) : Answer::streamed();
 }
 
 int on_get_download_playtime_cb(int count, const void *payload, uint32_t)
 {
-    if (count < 1)
+    RemoteBackup *backup = ipc_exchange_context_as<RemoteBackup>();
+    if (count < 1 || !backup)
         return IPC_NOT_ANSWERED;
     const auto *chunk = static_cast<const uint8_t *>(payload);
     int32_t position, length;
     memcpy(&position, chunk + offsetof(DownloadChunk, position), sizeof position);
     memcpy(&length, chunk + offsetof(DownloadChunk, length), sizeof length);
-    if (!remote_backup_handle() || length == CHUNK_END) {
-        remote_backup_set_end(true);
+    if (!backup->open.load() || length == CHUNK_END) {
+        backup->end = 1;
     } else if (length == CHUNK_INTERRUPTED) {
-        remote_backup_qxfs_interrup();
-        remote_backup_set_end(true);
+        remote_backup_qxfs_interrup(*backup);
+        backup->end = 1;
     } else {
-        remote_backup_qxfs_write(chunk, position, length, chunk + offsetof(DownloadChunk, data));
+        remote_backup_qxfs_write(*backup, chunk, position, length, chunk + offsetof(DownloadChunk, data));
     }
     // Never ends the wait: the download lasts its budget at least.
     return IPC_NOT_ANSWERED;
 }
 
-int on_get_download_status(const char *)
+Answer on_get_download_status(const char *)
 {
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "isOK", IsFileExisted(kBusyMarker) == 0 ? 0 : 1);
-    cgi_writeback_webserver(CGI_TEXT, to_text(out.get()));
-    return 0;
+    return Answer::text(to_text(out.get()));
 }
 
-int on_reset_download_status(const char *)
+Answer on_reset_download_status(const char *)
 {
     unlink(dev_path(kBusyMarker).c_str());
     ipc_notice(1178);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 } // namespace playback

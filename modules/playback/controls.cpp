@@ -44,12 +44,6 @@ size_t paired_limit(int32_t num, json_object *a, json_object *b)
     return limit;
 }
 
-void answer_ok()
-{
-    cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-}
-
 // "/4003", "/4004", "/4006": the "sid" entries below "num".
 bool session_list(const char *param, SessionControl *rec, JsonPtr &body)
 {
@@ -66,12 +60,12 @@ bool has_chind(json_object *o) { return has(o, "chind") && get_int(o, "chind") >
 
 } // namespace
 
-int on_stop_playback(const char *param)
+Answer on_stop_playback(const char *param)
 {
     JsonPtr body;
     SessionControl rec;
     if (!session_list(param, &rec, body))
-        return -1;
+        return {};
     for (int i = 0; i < rec.count; ++i) {
         int32_t sid = rec.sid[i];
         if (sid >= 0)
@@ -80,48 +74,48 @@ int on_stop_playback(const char *param)
     ipc_notice(1164, rec);
     if (get_int(body.get(), "close") == 1)
         ipc_notice(1160, rec);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_pause_playback(const char *param)
+Answer on_pause_playback(const char *param)
 {
     JsonPtr body;
     SessionControl rec;
     if (!session_list(param, &rec, body))
-        return -1;
+        return {};
     ipc_notice(1165, rec);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_resume_playback(const char *param)
+Answer on_resume_playback(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t req[2] = {get_int(body.get(), "sid"), get_int(body.get(), "direction")};
     ipc_notice(1166, req);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_step_foward_playback(const char *param)
+Answer on_step_foward_playback(const char *param)
 {
     JsonPtr body;
     SessionControl rec;
     if (!session_list(param, &rec, body))
-        return -1;
+        return {};
     ipc_notice(1170, rec);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_step_playback_batch(const char *param)
+Answer on_step_playback_batch(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     SessionControl rec;
     memset(&rec, 0, sizeof rec);
     // Every entry of the array (as many as the record holds); the count
@@ -130,15 +124,15 @@ int on_step_playback_batch(const char *param)
     const size_t all = array_length(ids);
     take_entries(ids, static_cast<int32_t>(all > size_t{SESSION_SLOTS} ? size_t{SESSION_SLOTS} : all), rec.sid);
     ipc_notice(1113, rec);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_fastforward_playback(const char *param)
+Answer on_fastforward_playback(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !has_chind(body.get()))
-        return -1;
+        return {};
     json_object *o = body.get();
     SessionControl rec;
     memset(&rec, 0, sizeof rec);
@@ -156,30 +150,30 @@ int on_fastforward_playback(const char *param)
     }
     rec.count = k;
     ipc_notice(1112, rec);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_slowforward_playback(const char *param)
+Answer on_slowforward_playback(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !has_chind(body.get()))
-        return -1;
+        return {};
     json_object *o = body.get();
     SpeedControl rec;
     memset(&rec, 0, sizeof rec);
     rec.speed = get_int(o, "speed");
     take_entries(array_member(o, "chind"), get_int(o, "num"), rec.ids);
     ipc_notice(1149, rec);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
-int on_set_speed_playback(const char *param)
+Answer on_set_speed_playback(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *o = body.get();
     SpeedControl rec;
     memset(&rec, 0, sizeof rec);
@@ -188,18 +182,18 @@ int on_set_speed_playback(const char *param)
     int k = take_entries(array_member(o, "sid"), num, rec.ids);
     rec.single = rec.speed == 2 && num == 1 && k == 1 ? 1 : 0;
     ipc_notice(1167, rec);
-    answer_ok();
-    return 0;
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 // ---- /4009: seek ----
 
-int on_set_playback_seek(const char *param)
+Answer on_set_playback_seek(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
     if (!o || !has(o, "jumpTime") || !has(o, "sid") || !has(o, "chnid") || !has(o, "num"))
-        return -1;
+        return {};
     SeekRequest req;
     memset(&req, 0, sizeof req);
     const int32_t num = get_int(o, "num");
@@ -215,14 +209,11 @@ int on_set_playback_seek(const char *param)
         ++k;
     }
     // Nothing to seek: the same answer as a count below 1.
-    if (num < 1 || k == 0) {
-        cgi_error_to_webserver(CGI_JSON);
-        return 0;
-    }
+    if (num < 1 || k == 0)
+        return Answer::error(CGI_JSON);
     req.count = k;
     copy_member_text(req.jumpTime, o, "jumpTime", "");
-    exchange(1171, &req, sizeof req, CGI_JSON);
-    return 0;
+    return exchange(1171, &req, sizeof req, CGI_JSON).answer;
 }
 
 int on_set_playback_seek_cb(int count, const void *payload, uint32_t length)

@@ -32,15 +32,14 @@ bool live_request(const char *param, LiveRequest *req)
 }
 
 // The requests that only log: the channel from the parameter text.
-int log_channel(const char *param, int64_t sub_type)
+Answer log_channel(const char *param, LogSubType sub_type)
 {
     int32_t channel = leading_int(param);
     if (!valid_live_channel(channel))
-        return -1;
-    cgi_log_operation(sub_type, 900, channel + 1, on_stream_callback);
+        return {};
+    cgi_log_operation(sub_type, LOG_PARAM_NONE, channel + 1, on_stream_callback);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 // v as a percentage of 255, rounded half up.
@@ -63,13 +62,12 @@ bool byte_value(json_object *o, const char *key)
 
 // ---- /4010, /4011, /4012: live streams ----
 
-int on_start_live(const char *param)
+Answer on_start_live(const char *param)
 {
     LiveRequest req;
     if (!live_request(param, &req))
-        return -1;
-    exchange(3500, &req, sizeof req, CGI_JSON);
-    return 0;
+        return {};
+    return exchange(3500, &req, sizeof req, CGI_JSON).answer;
 }
 
 int on_start_live_cb(int count, const void *payload, uint32_t length)
@@ -86,59 +84,52 @@ int on_start_live_cb(int count, const void *payload, uint32_t length)
     // Sent before the answer, so that the request has nothing left to do
     // once the answer is out.
     int32_t channel = r.channel >= 0 && r.channel < INT32_MAX ? r.channel + 1 : 0;
-    cgi_log_operation(208, 900, channel, on_stream_callback);
+    cgi_log_operation(LOG_SUB_LIVE, LOG_PARAM_NONE, channel, on_stream_callback);
     add_text(out.get(), "status", "OK");
-    add_int(out.get(), "port", r.port);
-    add_int(out.get(), "direct", r.direct);
-    add_text_field(out.get(), "rtspAddr", r.rtspAddr);
-    add_text_field(out.get(), "resPath", r.resPath);
+    fields_to_json(out.get(), &r, sizeof r, kLiveReplyTable);
     return ipc_reply_json(out.get());
 }
 
-int on_stop_live(const char *param)
+Answer on_stop_live(const char *param)
 {
     LiveRequest req;
     if (!live_request(param, &req))
-        return -1;
+        return {};
     int32_t stop[3] = {req.channel, req.streamType, 0};
     ipc_notice(1901, stop);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_stop_all_live(const char *)
+Answer on_stop_all_live(const char *)
 {
     ipc_notice(1902);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_log_start_live(const char *param) { return log_channel(param, 208); }
-int on_log_channel_205(const char *param) { return log_channel(param, 205); }
-int on_log_channel_218(const char *param) { return log_channel(param, 218); }
+Answer on_log_start_live(const char *param) { return log_channel(param, LOG_SUB_LIVE); }
+Answer on_log_channel_205(const char *param) { return log_channel(param, LOG_SUB_CHANNEL_205); }
+Answer on_log_channel_218(const char *param) { return log_channel(param, LOG_SUB_CHANNEL_218); }
 
-int on_check_live_channel(const char *param)
+Answer on_check_live_channel(const char *param)
 {
     if (!valid_live_channel(leading_int(param)))
-        return -1;
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+        return {};
+    return Answer::text("OK");
 }
 
 // ---- /3000, /3001, /3002: picture colours ----
 
-int on_get_color(const char *param)
+Answer on_get_color(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     int32_t channel = get_int(body.get(), "chnid");
     if (!valid_live_channel(channel))
-        return -1;
-    exchange(3002, &channel, sizeof channel, CGI_JSON);
-    return 0;
+        return {};
+    return exchange(3002, &channel, sizeof channel, CGI_JSON).answer;
 }
 
 int on_get_color_cb(int count, const void *payload, uint32_t length)
@@ -154,50 +145,38 @@ int on_get_color_cb(int count, const void *payload, uint32_t length)
         return ipc_reply_json(o);
     }
     add_text(o, "status", "OK");
-    add_int(o, "brightness", r.brightness);
-    add_int(o, "contrast", r.contrast);
-    add_int(o, "saturation", r.saturation);
-    add_int(o, "Sharpness", r.sharpness);
-    add_int(o, "NoiseReduction", r.noise_reduction);
-    add_int(o, "i2ddnr", r.i2ddnr);
+    fields_to_json(o, &r, sizeof r, kColourReplyTable);
     return ipc_reply_json(o);
 }
 
-int on_set_color(const char *param)
+Answer on_set_color(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
     if (!o)
-        return -1;
+        return {};
     PictureColour rec;
-    rec.channel = get_int(o, "id");
+    fields_from_json(o, &rec, kPictureColourTable);
     if (!valid_live_channel(rec.channel) || !byte_value(o, "brightness") || !byte_value(o, "contrast") ||
         !byte_value(o, "saturation"))
-        return -1;
-    rec.brightness = get_int(o, "brightness");
-    rec.contrast = get_int(o, "contrast");
-    rec.saturation = get_int(o, "saturation");
-    rec.sharpness = get_int(o, "Sharpness");
-    rec.noise_reduction = get_int(o, "NoiseReduction");
-    rec.i2ddnr = get_int(o, "i2ddnr");
+        return {};
     ipc_notice(1205, rec);
 
     ColourLogDetail detail{percent_of_255(rec.brightness), percent_of_255(rec.contrast), percent_of_255(rec.saturation),
                            percent_of_255(rec.sharpness), percent_of_255(rec.noise_reduction)};
     LogInfo log;
-    cgi_fill_log_info(&log, 217, 900, rec.channel + 1);
+    cgi_fill_log_info(&log, LOG_SUB_PICTURE, LOG_PARAM_NONE, rec.channel + 1);
     qxfs_log_pack_detail(&log, 107, &detail, sizeof detail);
     cgi_send_log_info(&log, on_stream_callback);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_set_default_color(const char *param)
+Answer on_set_default_color(const char *param)
 {
     int32_t channel = leading_int(param);
     if (!valid_live_channel(channel))
-        return -1;
+        return {};
     PictureColour rec{channel, 128, 128, 128, 128, 128, 0};
     ipc_notice(1205, rec);
     cgi_stop_ipc();
@@ -208,17 +187,12 @@ int on_set_default_color(const char *param)
     add_int(out.get(), "Saturation", 128);
     add_int(out.get(), "Sharpness", 128);
     add_int(out.get(), "NoiseReduction", 128);
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
 // ---- /4018, /4021: stream addresses and external ports ----
 
-int on_get_rtsp_addr(const char *)
-{
-    exchange(3503, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_get_rtsp_addr(const char *) { return exchange(3503, nullptr, 0, CGI_JSON).answer; }
 
 int on_get_rtsp_addr_cb(int count, const void *payload, uint32_t length)
 {
@@ -241,11 +215,7 @@ int on_get_rtsp_addr_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_json(out.get());
 }
 
-int on_get_extern_port(const char *)
-{
-    exchange(3506, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_get_extern_port(const char *) { return exchange(3506, nullptr, 0, CGI_JSON).answer; }
 
 int on_get_extern_port_cb(int count, const void *payload, uint32_t length)
 {
@@ -255,25 +225,21 @@ int on_get_extern_port_cb(int count, const void *payload, uint32_t length)
     ExternPorts r;
     ipc_get_record(payload, length, 0, &r);
     JsonPtr out(json_object_new_object());
-    add_int(out.get(), "upnp_extern_port", r.upnp_extern_port);
-    add_int(out.get(), "ddns_extern_port", r.ddns_extern_port);
+    fields_to_json(out.get(), &r, sizeof r, kExternPortsTable);
     return ipc_reply_json(out.get());
 }
 
 // ---- /4025, /4026: transcoding ----
 
-int on_set_transcoding(const char *param)
+Answer on_set_transcoding(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
-    Transcoding req{get_int(o, "ch"),        get_int(o, "sid"),     get_int(o, "trancodingmode"),
-                    get_int(o, "framesize"), get_int(o, "bitrate"), get_int(o, "framerate")};
-    exchange(1176, &req, sizeof req, CGI_JSON);
-    return 0;
+    if (!o)
+        return Answer::error(CGI_JSON);
+    Transcoding req;
+    fields_from_json(o, &req, kTranscodingTable);
+    return exchange(1176, &req, sizeof req, CGI_JSON).answer;
 }
 
 int on_set_transcoding_cb(int count, const void *payload, uint32_t length)
@@ -283,24 +249,20 @@ int on_set_transcoding_cb(int count, const void *payload, uint32_t length)
     TranscodingState r;
     ipc_get_record(payload, length, 0, &r);
     JsonPtr out(json_object_new_object());
-    add_int(out.get(), "ch", r.ch);
-    add_int(out.get(), "sid", r.sid);
-    add_int(out.get(), "state", r.state);
+    fields_to_json(out.get(), &r, sizeof r, kTranscodingStateTable);
     add_text(out.get(), "status", "OK");
     return ipc_reply_json(out.get());
 }
 
-int on_get_transcoding(const char *param)
+Answer on_get_transcoding(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
-    TranscodingQuery req{get_int(o, "ch"), get_int(o, "sid")};
-    exchange(1177, &req, sizeof req, CGI_JSON);
-    return 0;
+    if (!o)
+        return Answer::error(CGI_JSON);
+    TranscodingQuery req;
+    fields_from_json(o, &req, kTranscodingQueryTable);
+    return exchange(1177, &req, sizeof req, CGI_JSON).answer;
 }
 
 int on_get_transcoding_cb(int count, const void *payload, uint32_t length)
@@ -310,19 +272,13 @@ int on_get_transcoding_cb(int count, const void *payload, uint32_t length)
     TranscodingState r;
     ipc_get_record(payload, length, 0, &r);
     JsonPtr out(json_object_new_object());
-    add_int(out.get(), "ch", r.ch);
-    add_int(out.get(), "sid", r.sid);
-    add_int(out.get(), "state", r.state);
+    fields_to_json(out.get(), &r, sizeof r, kTranscodingStateTable);
     return ipc_reply_json(out.get());
 }
 
 // ---- /3004: playback busy state ----
 
-int on_get_playback_busy(const char *)
-{
-    exchange(4011, nullptr, 0, CGI_JSON);
-    return 0;
-}
+Answer on_get_playback_busy(const char *) { return exchange(4011, nullptr, 0, CGI_JSON).answer; }
 
 int on_get_playback_busy_cb(int count, const void *payload, uint32_t length)
 {

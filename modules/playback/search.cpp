@@ -6,6 +6,7 @@
 #include "frontend/web_utils.h"
 #include "json/kit.h"
 #include "modules/playback/wire.h"
+#include "modules/playback/wire_fields.h"
 #include "store/records/device.h"
 #include "store/store.h"
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace playback {
 
@@ -42,12 +44,13 @@ bool has_all(json_object *obj, std::initializer_list<const char *> keys)
 }
 
 // The stream-source exchange and the log record that end both opens.
-void open_stream_source(OpenedSession &opened, int32_t log_channel)
+Answer open_stream_source(OpenedSession &opened, int32_t log_channel)
 {
     int32_t sid = opened.sid;
-    exchange(3502, &sid, sizeof sid, CGI_JSON, &opened);
-    cgi_log_operation(209, 900, log_channel, on_stream_callback);
+    IpcOutcome r = exchange(3502, &sid, sizeof sid, CGI_JSON, &opened);
+    cgi_log_operation(LOG_SUB_PLAYBACK, LOG_PARAM_NONE, log_channel, on_stream_callback);
     cgi_stop_ipc();
+    return std::move(r.answer);
 }
 
 } // namespace
@@ -67,11 +70,11 @@ int32_t leading_int(const char *text)
 
 // ---- /4000, /4023: search ----
 
-int on_get_record_search(const char *param)
+Answer on_get_record_search(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !has_all(body.get(), {"channelId", "sid", "streamType", "time", "endTime"}))
-        return -1;
+        return {};
     json_object *o = body.get();
     const int32_t channel = get_int(o, "channelId");
     const int32_t sid = get_int(o, "sid");
@@ -100,18 +103,16 @@ int on_get_record_search(const char *param)
         ipc_notice(1160, release);
         ipc_notice(1903, sid);
     }
-    exchange(1159, &req, sizeof req, CGI_JSON);
-    return 0;
+    return exchange(1159, &req, sizeof req, CGI_JSON).answer;
 }
 
-int on_get_record_search_page(const char *param)
+Answer on_get_record_search_page(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     SearchPage req{get_int(body.get(), "sid"), get_int(body.get(), "page")};
-    exchange(1161, &req, sizeof req, CGI_JSON);
-    return 0;
+    return exchange(1161, &req, sizeof req, CGI_JSON).answer;
 }
 
 int on_search_record_cb(int count, const void *payload, uint32_t length)
@@ -133,10 +134,7 @@ int on_search_record_cb(int count, const void *payload, uint32_t length)
         SearchResult r;
         ipc_get_record(payload, length, i, &r);
         json_object *s = json_object_new_object();
-        add_text_field(s, "startTime", r.startTime);
-        add_text_field(s, "endTime", r.endTime);
-        add_int(s, "recordType", r.recordType);
-        add_int(s, "lock", r.lock);
+        fields_to_json(s, &r, sizeof r, kSearchSectionTable);
         json_object_array_add(sections, s);
     }
     add_member(out.get(), "section", sections);
@@ -145,15 +143,15 @@ int on_search_record_cb(int count, const void *payload, uint32_t length)
 
 // ---- /4001, /4020: open a playback ----
 
-int on_start_playback(const char *param)
+Answer on_start_playback(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body || !has_all(body.get(), {"channelId", "playTime", "startTime", "endTime", "sid"}))
-        return -1;
+        return {};
     json_object *o = body.get();
     const int32_t channel = get_int(o, "channelId");
     if (!valid_live_channel(channel))
-        return -1;
+        return {};
     PlaybackOpen req;
     memset(&req, 0, sizeof req);
     req.channel = channel;
@@ -161,16 +159,13 @@ int on_start_playback(const char *param)
     copy_member_text(req.startTime, o, "startTime", "");
     copy_member_text(req.endTime, o, "endTime", "");
     copy_member_text(req.playTime, o, "playTime", "");
-    if (exchange(1162, &req, sizeof req, -1) != OPEN_OK) {
-        cgi_error_to_webserver(CGI_JSON);
-        return 0;
-    }
+    if (exchange(1162, &req, sizeof req, -1).done != OPEN_OK)
+        return Answer::error(CGI_JSON);
     // The session is the one the client named, not the reply's.
     OpenedSession opened{};
     opened.sid = req.sid;
     copy_text(opened.playTime, req.playTime);
-    open_stream_source(opened, channel + 1);
-    return 0;
+    return open_stream_source(opened, channel + 1);
 }
 
 int on_start_playback_cb(int count, const void *payload, uint32_t length)
@@ -180,12 +175,12 @@ int on_start_playback_cb(int count, const void *payload, uint32_t length)
     return OPEN_OK;
 }
 
-int on_start_playback_mask(const char *param)
+Answer on_start_playback_mask(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body ||
         !has_all(body.get(), {"mask0", "mask1", "mask2", "mask3", "mask4", "mask5", "mask6", "mask7", "playTime"}))
-        return -1;
+        return {};
     json_object *o = body.get();
     MultiPlaybackOpen req;
     memset(&req, 0, sizeof req);
@@ -196,21 +191,18 @@ int on_start_playback_mask(const char *param)
     tm.tm_isdst = -1;
     const char *end = strptime(req.playTime, "%Y-%m-%d %H:%M:%S", &tm);
     if (!end)
-        return -1;
+        return {};
     time_t t = mktime(&tm);
     if (t < 0)
-        return -1;
+        return {};
     req.play_time = static_cast<int32_t>(t > INT32_MAX ? INT32_MAX : t);
     static const char *const keys[8] = {"mask0", "mask1", "mask2", "mask3", "mask4", "mask5", "mask6", "mask7"};
     for (int i = 0; i < 8; ++i)
         req.mask[i] = get_int(o, keys[i]);
     OpenedSession opened{};
-    if (exchange(3109, &req, sizeof req, -1, &opened) != OPEN_OK) {
-        cgi_error_to_webserver(CGI_JSON);
-        return 0;
-    }
-    open_stream_source(opened, 0);
-    return 0;
+    if (exchange(3109, &req, sizeof req, -1, &opened).done != OPEN_OK)
+        return Answer::error(CGI_JSON);
+    return open_stream_source(opened, 0);
 }
 
 int on_session_open_cb(int count, const void *payload, uint32_t length)
@@ -250,11 +242,10 @@ int on_stream_source_cb(int count, const void *payload, uint32_t length)
 
 // ---- /4002: current play time ----
 
-int on_get_playback_time(const char *param)
+Answer on_get_playback_time(const char *param)
 {
     int32_t sid = leading_int(param);
-    exchange(1153, &sid, sizeof sid, CGI_JSON);
-    return 0;
+    return exchange(1153, &sid, sizeof sid, CGI_JSON).answer;
 }
 
 int on_get_playback_time_cb(int count, const void *payload, uint32_t length)

@@ -7,6 +7,7 @@
 #include "frontend/web_utils.h"
 #include "json/kit.h"
 #include "modules/status/wire.h"
+#include "modules/status/wire_fields.h"
 #include "store/records/alarms.h"
 #include "store/records/cameras.h"
 #include "store/records/osd.h"
@@ -108,9 +109,7 @@ json_object *recorder_inputs_json(uint32_t states)
     json_object *list = json_object_new_array();
     for (int i = 0; i < shown; ++i) {
         json_object *e = json_object_new_object();
-        add_int(e, "id", ins[i].id);
-        add_text_field(e, "name", ins[i].name);
-        add_int(e, "type", ins[i].type);
+        fields_to_json(e, &ins[i], sizeof ins[i], kAlarmInTable);
         add_int(e, "state", word_bit(states, ins[i].id));
         json_object_array_add(list, e);
     }
@@ -127,10 +126,7 @@ json_object *recorder_outputs_json(uint32_t states)
     json_object *list = json_object_new_array();
     for (int i = 0; i < shown; ++i) {
         json_object *e = json_object_new_object();
-        add_int(e, "id", outs[i].id);
-        add_text_field(e, "name", outs[i].name);
-        add_int(e, "type", outs[i].type);
-        add_int(e, "duration", outs[i].durationTime);
+        fields_to_json(e, &outs[i], sizeof outs[i], kAlarmOutTable);
         add_int(e, "state", word_bit(states, outs[i].id));
         json_object_array_add(list, e);
     }
@@ -139,11 +135,7 @@ json_object *recorder_outputs_json(uint32_t states)
 
 } // namespace
 
-int on_get_alarm_status(const char *)
-{
-    status_exchange(on_alarm_ipc_callback, 3305);
-    return 0;
-}
+Answer on_get_alarm_status(const char *) { return status_exchange(on_alarm_ipc_callback, 3305).answer; }
 
 // Only the first record is read; "max_cameras" past 64 would read mask
 // bits and people counts the record does not have.
@@ -172,7 +164,7 @@ int on_get_alarm_status_cb(int count, const void *payload, uint32_t length)
 // A disk shows its group only when it is present; the only presence the
 // store records is a disk the web pages added (flag set), the same test the
 // quota page applies, so both pages agree on each disk.
-int on_get_disk_groups(const char *)
+Answer on_get_disk_groups(const char *)
 {
     disk_group groups[DISK_GROUP_NUM];
     int group_count = 0;
@@ -194,7 +186,7 @@ int on_get_disk_groups(const char *)
     add_member(answer.get(), "disk", disk_list);
     add_int(answer.get(), "max_chan", get_param_int(QXDB_PATH, "max_cameras", DEFAULT_MAX_CAMERAS));
     add_int(answer.get(), "group_enable", get_param_int(QXDB_PATH, "group_mode", 0));
-    return cgi_answer_json(answer.get());
+    return Answer::json(answer.get());
 }
 
 } // namespace status

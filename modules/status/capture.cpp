@@ -5,11 +5,11 @@
 
 #include "modules/status/status.h"
 
-#include "frontend/cgi.h"
 #include "frontend/web_utils.h"
 #include "json/kit.h"
 #include "platform/net.h"
 #include "platform/net_query.h"
+#include "platform/client_files.h"
 #include "platform/paths.h"
 #include "platform/runner.h"
 
@@ -35,7 +35,6 @@ namespace {
 constexpr const char kCapturePrefix[] = "rvpcap-";
 constexpr const char kArchive[] = "packet.tar";
 constexpr size_t kStampDigits = 14; // %Y%m%d%H%M%S
-constexpr size_t kChunk = 4095;
 
 enum { IP_CHARS = 63, PORT_CHARS = 31, NIC_CHARS = 7, PATH_CHARS = 127 };
 
@@ -135,11 +134,11 @@ std::string capture_filter(const char *ipv4, const char *ipv6, const std::string
 
 } // namespace
 
-int on_cgi_start_capture(const char *param)
+Answer on_cgi_start_capture(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
+        return {};
     json_object *b = body.get();
     std::string ip = member_text(b, "ip", IP_CHARS);
     std::string port = member_text(b, "port", PORT_CHARS);
@@ -149,7 +148,7 @@ int on_cgi_start_capture(const char *param)
     // unless it is what it claims to be.
     if (!is_nic(nic) || (!ip.empty() && !is_address(ip)) || (!port.empty() && !is_port(port)) ||
         !is_capture_folder(dir))
-        return -1;
+        return {};
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
 
@@ -188,16 +187,14 @@ int on_cgi_start_capture(const char *param)
     JsonPtr answer(json_object_new_object());
     add_text(answer.get(), "dirPath", dir.c_str());
     add_text(answer.get(), "fileName", name);
-    cgi_answer_json(answer.get());
-    return 0;
+    return Answer::json(answer.get());
 }
 
-int on_cgi_stop_capture(const char *)
+Answer on_cgi_stop_capture(const char *)
 {
     const char *const argv[] = {"killall", "tcpdump", nullptr};
     run_command_background(argv);
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 namespace {
@@ -228,17 +225,15 @@ bool is_regular(const std::string &rooted)
 
 } // namespace
 
-int on_cgi_download_capture(const char *param)
+Answer on_cgi_download_capture(const char *param)
 {
     if (!param)
-        return -1;
-    if (!param[0]) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+        return {};
+    if (!param[0])
+        return Answer::error(CGI_TEXT);
     std::string dir, name;
     if (!split_capture_path(param, dir, name))
-        return -1;
+        return {};
     std::string rooted_dir = dev_path(dir.c_str());
     std::vector<std::string> pcaps; // names within the folder
     for (const char *suffix : {"0", "1", ""}) {
@@ -250,7 +245,7 @@ int on_cgi_download_capture(const char *param)
             pcaps.push_back(file + ".pcap"); // renamed by an earlier try
     }
     if (pcaps.empty())
-        return -1;
+        return {};
     // Only this capture goes into the archive, never one left from before.
     std::string archive = rooted_dir + "/" + kArchive;
     unlink(archive.c_str());
@@ -261,22 +256,14 @@ int on_cgi_download_capture(const char *param)
         tar.push_back(nullptr);
         run_command_to_file(tar.data(), "/dev/null", false);
     }
-    FILE *in = is_regular(archive) ? fopen(archive.c_str(), "rb") : nullptr;
-    if (!in)
-        return -1;
-    FILE *out = cgiOut ? cgiOut : stdout;
-    fputs("Content-Type:application/octet-stream\r\n", out);
-    fprintf(out, "Content-Disposition: attachment; filename= %s\r\n\r\n", kArchive);
-    char buf[kChunk];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, in)) > 0)
-        fwrite(buf, 1, n, out);
-    fflush(out);
-    fclose(in);
+    const int fd = open_in_folder(dir.c_str(), kArchive);
+    if (fd < 0)
+        return {};
+    // The open archive is sent whole; its name and the captures go now.
     unlink(archive.c_str());
     for (const std::string &p : pcaps)
         unlink((rooted_dir + "/" + p).c_str());
-    return 0;
+    return Answer::download(fd, kArchive);
 }
 
 } // namespace status

@@ -45,10 +45,7 @@ json_object *stream_json(const StreamState &s)
     add_int(res, "width", s.width);
     add_int(res, "height", s.height);
     add_member(o, "res", res);
-    add_int(o, "framerate", s.framerate);
-    add_int(o, "bitrate", s.bitrate);
-    add_int(o, "connection", s.connection);
-    add_int(o, "connectStatus", s.connectStatus);
+    fields_to_json(o, &s, sizeof s, kStreamStateTable);
     return o;
 }
 
@@ -62,33 +59,21 @@ json_object *unknown_stream_json()
 
 } // namespace
 
-int on_get_netif_status(const char *)
-{
-    status_exchange(on_netif_ipc_callback, 3301);
-    return 0;
-}
+Answer on_get_netif_status(const char *) { return status_exchange(on_netif_ipc_callback, 3301).answer; }
 
 int on_get_netif_status_cb(int count, const void *payload, uint32_t)
 {
     return answer_netif_list(count, payload, kNetIfTable);
 }
 
-int on_get_net_traffic(const char *)
-{
-    status_exchange(on_traffic_ipc_callback, 3302);
-    return 0;
-}
+Answer on_get_net_traffic(const char *) { return status_exchange(on_traffic_ipc_callback, 3302).answer; }
 
 int on_get_net_traffic_cb(int count, const void *payload, uint32_t)
 {
     return answer_netif_list(count, payload, kNetTrafficTable);
 }
 
-int on_get_channel_status(const char *)
-{
-    status_exchange(on_channel_ipc_callback, 3300);
-    return 0;
-}
+Answer on_get_channel_status(const char *) { return status_exchange(on_channel_ipc_callback, 3300).answer; }
 
 // The records come in ascending channel order: each channel takes the next
 // record when it is its own, so a record whose channel was passed is never
@@ -129,13 +114,9 @@ int on_get_channel_status_cb(int count, const void *payload, uint32_t length)
 }
 
 // Nothing to show: the page asks and never gets an answer.
-int on_get_status_none(const char *) { return 0; }
+Answer on_get_status_none(const char *) { return {}; }
 
-int on_get_disk_status(const char *)
-{
-    status_exchange(on_disk_ipc_callback, 3306);
-    return 0;
-}
+Answer on_get_disk_status(const char *) { return status_exchange(on_disk_ipc_callback, 3306).answer; }
 
 int on_get_disk_status_cb(int count, const void *payload, uint32_t)
 {
@@ -146,11 +127,7 @@ int on_get_disk_status_cb(int count, const void *payload, uint32_t)
     return ipc_reply_json(answer.get());
 }
 
-int on_get_channel_feature(const char *)
-{
-    status_exchange(on_feature_ipc_callback, 3263);
-    return 0;
-}
+Answer on_get_channel_feature(const char *) { return status_exchange(on_feature_ipc_callback, 3263).answer; }
 
 int on_get_channel_feature_cb(int count, const void *payload, uint32_t length)
 {
@@ -170,11 +147,7 @@ int on_get_channel_feature_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_json(answer.get());
 }
 
-int on_cgi_get_online_user_status(const char *)
-{
-    status_exchange(on_online_user_ipc_callback, 1719);
-    return 0;
-}
+Answer on_cgi_get_online_user_status(const char *) { return status_exchange(on_online_user_ipc_callback, 1719).answer; }
 
 int on_cgi_get_online_user_status_cb(int count, const void *payload, uint32_t)
 {

@@ -22,7 +22,7 @@ void on_alarm_ipc_callback(void *context, const QxMsgHeader *header, const void 
 
 // Every status request is sent without payload and answers the JSON error
 // when no reply came.
-inline int status_exchange(qx_sock_callback callback, int code)
+inline IpcOutcome status_exchange(qx_sock_callback callback, int code)
 {
     return ipc_exchange(callback, code, nullptr, 0, CGI_JSON);
 }
@@ -31,13 +31,13 @@ inline int status_exchange(qx_sock_callback callback, int code)
 int clamp_channels(int n);
 
 // ---- pages (pages.cpp) ----
-int on_get_netif_status(const char *param);           // /8000
-int on_get_net_traffic(const char *param);            // /8001
-int on_get_channel_status(const char *param);         // /8002
-int on_get_status_none(const char *param);            // /8004
-int on_get_disk_status(const char *param);            // /8008
-int on_get_channel_feature(const char *param);        // /8009
-int on_cgi_get_online_user_status(const char *param); // /8011
+Answer on_get_netif_status(const char *param);           // /8000
+Answer on_get_net_traffic(const char *param);            // /8001
+Answer on_get_channel_status(const char *param);         // /8002
+Answer on_get_status_none(const char *param);            // /8004
+Answer on_get_disk_status(const char *param);            // /8008
+Answer on_get_channel_feature(const char *param);        // /8009
+Answer on_cgi_get_online_user_status(const char *param); // /8011
 
 int on_get_netif_status_cb(int count, const void *payload, uint32_t length);
 int on_get_net_traffic_cb(int count, const void *payload, uint32_t length);
@@ -47,14 +47,14 @@ int on_get_channel_feature_cb(int count, const void *payload, uint32_t length);
 int on_cgi_get_online_user_status_cb(int count, const void *payload, uint32_t length);
 
 // ---- alarm state and disk groups (alarms.cpp) ----
-int on_get_alarm_status(const char *param); // /8003
-int on_get_disk_groups(const char *param);  // /8010
+Answer on_get_alarm_status(const char *param); // /8003
+Answer on_get_disk_groups(const char *param);  // /8010
 
 int on_get_alarm_status_cb(int count, const void *payload, uint32_t length);
 
 // ---- packet capture (capture.cpp) ----
-int on_cgi_start_capture(const char *param);    // /8005
-int on_cgi_stop_capture(const char *param);     // /8006
-int on_cgi_download_capture(const char *param); // /8007
+Answer on_cgi_start_capture(const char *param);    // /8005
+Answer on_cgi_stop_capture(const char *param);     // /8006
+Answer on_cgi_download_capture(const char *param); // /8007
 
 } // namespace status

@@ -161,17 +161,18 @@ void deliver_frame(const Bytes &frame, size_t chunk, bool skip_first = false)
 
 void deliver_end(int32_t mark) { deliver_chunk(frame_head(0), 0, mark, nullptr, 0); }
 
-// A download into path: open, the chunks the feed delivers, close.
+// A download into path: open, the chunks the feed delivers to the writer
+// state (the exchange's context, as the request passes it), close.
 template <class Feed>
 void download(FILE *out, Feed feed)
 {
-    ipc_await_reply(1173);
+    RemoteBackup backup;
+    ipc_await_reply(1173, &backup);
     QxAvi *handle = nullptr;
-    ASSERT_EQ(remote_backup_qxfs_open(out, &handle), 0);
-    remote_backup_set_end(false);
-    feed();
-    ipc_close_exchange();
-    remote_backup_qxfs_close(handle);
+    ASSERT_EQ(remote_backup_qxfs_open(backup, out, &handle), 0);
+    feed(backup);
+    EXPECT_FALSE(ipc_close_exchange().answered()); // a stream answers nothing of its own
+    remote_backup_qxfs_close(backup, handle);
 }
 
 template <class Feed>
@@ -250,11 +251,11 @@ TEST_F(StreamTest, PictureSizeComesFromTheCroppedParameterSet)
 TEST_F(StreamTest, FramesSplitAcrossChunksArriveWhole)
 {
     const std::string path = file("chunks.avi");
-    download_to(path, [&] {
+    download_to(path, [&](RemoteBackup &backup) {
         for (const Bytes &f : clip)
             deliver_frame(f, 700);
         deliver_end(CHUNK_END);
-        EXPECT_TRUE(remote_backup_ended());
+        EXPECT_TRUE(backup.end.load());
     });
     Probe p = probe(path);
     ASSERT_TRUE(p.ok);
@@ -266,7 +267,7 @@ TEST_F(StreamTest, FramesSplitAcrossChunksArriveWhole)
 TEST_F(StreamTest, LostFirstChunkSkipsToTheNextKeyFrame)
 {
     const std::string path = file("lost.avi");
-    download_to(path, [&] {
+    download_to(path, [&](RemoteBackup &) {
         for (size_t i = 0; i < clip.size(); ++i)
             deliver_frame(clip[i], 700, i == 0);
         deliver_end(CHUNK_END);
@@ -282,15 +283,15 @@ TEST_F(StreamTest, LostFirstChunkSkipsToTheNextKeyFrame)
 TEST_F(StreamTest, InterruptedStreamLeavesAValidFileAndTakesNothingMore)
 {
     const std::string path = file("interrupted.avi");
-    download_to(path, [&] {
+    download_to(path, [&](RemoteBackup &backup) {
         for (size_t i = 0; i < 40; ++i)
             deliver_frame(clip[i], 700);
         // Until the writer has taken them all, so the file holds them.
         for (int i = 0; i < 500 && qx_mem_in_use() != 0; ++i)
             usleep(10000);
         deliver_end(CHUNK_INTERRUPTED);
-        EXPECT_FALSE(remote_backup_task_run_status());
-        EXPECT_TRUE(remote_backup_ended());
+        EXPECT_FALSE(remote_backup_task_run_status(backup));
+        EXPECT_TRUE(backup.end.load());
         for (size_t i = 40; i < clip.size(); ++i)
             deliver_frame(clip[i], 700);
     });
@@ -304,7 +305,7 @@ TEST_F(StreamTest, InterruptedStreamLeavesAValidFileAndTakesNothingMore)
 TEST_F(StreamTest, NoFrameGivesAnEmptyValidFile)
 {
     const std::string path = file("empty.avi");
-    download_to(path, [&] { deliver_end(CHUNK_END); });
+    download_to(path, [&](RemoteBackup &) { deliver_end(CHUNK_END); });
     Probe p = probe(path);
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.codec, "h264");
@@ -315,7 +316,7 @@ TEST_F(StreamTest, HostileChunksAndHeadersAreIgnored)
 {
     const std::string path = file("hostile.avi");
     const Bytes &key = clip[0];
-    download_to(path, [&] {
+    download_to(path, [&](RemoteBackup &) {
         Bytes good = frame_head(static_cast<uint32_t>(key.size()));
         deliver_chunk(good, 0, -5, key.data(), key.size());                 // negative length
         deliver_chunk(good, 0, CHUNK_DATA_MAX + 1, key.data(), key.size()); // past the chunk data
@@ -338,15 +339,24 @@ TEST_F(StreamTest, HostileChunksAndHeadersAreIgnored)
     EXPECT_EQ(qx_mem_in_use(), 0u);
 }
 
-TEST_F(StreamTest, ChunksOutsideTheExchangeReachNothing)
+TEST_F(StreamTest, ChunksReachOnlyTheWriterOfTheirOwnExchange)
 {
     FILE *out = fopen("/dev/null", "wb");
+    RemoteBackup backup;
     QxAvi *handle = nullptr;
-    ASSERT_EQ(remote_backup_qxfs_open(out, &handle), 0);
+    ASSERT_EQ(remote_backup_qxfs_open(backup, out, &handle), 0);
+    // After the exchange, and in an exchange that carries no writer (an
+    // open writer of this process is no longer found behind its back).
     ipc_close_exchange();
     deliver_frame(clip[0], 700);
+    ipc_await_reply(1173);
+    deliver_frame(clip[0], 700);
+    deliver_end(CHUNK_INTERRUPTED);
+    ipc_close_exchange();
     EXPECT_EQ(qx_mem_in_use(), 0u);
-    remote_backup_qxfs_close(handle);
+    EXPECT_FALSE(backup.end.load());
+    EXPECT_TRUE(remote_backup_task_run_status(backup));
+    remote_backup_qxfs_close(backup, handle);
     fclose(out);
 }
 
@@ -373,7 +383,7 @@ TEST_F(StreamTest, TwoHundredMebibytesStayWithinTheQueueLimit)
     Bytes frame = clip[0];
     frame.resize(frame_bytes, 0);
     qx_mem_reset_peak();
-    download(out, [&] {
+    download(out, [&](RemoteBackup &) {
         for (int i = 0; i < frames; ++i)
             deliver_frame(frame, CHUNK_DATA_MAX);
         deliver_end(CHUNK_END);
