@@ -8,14 +8,12 @@
 #include "modules/system/info_wire.h"
 #include "platform/client_files.h"
 #include "platform/paths.h"
-#include "platform/splice_copy.h"
 #include "platform/url.h"
 #include "store/records/sysinfo.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,7 +60,7 @@ void write_exports(const std::vector<std::string> &names)
 
 // ---- address filter ----
 
-int on_get_access_filter(const char *param)
+Answer on_get_access_filter(const char *param)
 {
     (void)param;
     static access_filter entries[ACCESS_FILTER_MAX];
@@ -80,15 +78,14 @@ int on_get_access_filter(const char *param)
         json_object_array_add(list, e);
     }
     add_member(o, "filterList", list);
-    cgi_answer_json(o);
-    return 0;
+    return Answer::json(o);
 }
 
-int on_set_access_filter(const char *param)
+Answer on_set_access_filter(const char *param)
 {
     JsonPtr req = parse_object(param);
     if (!req)
-        return 0;
+        return {};
     static access_filter entries[ACCESS_FILTER_MAX];
     int count = 0;
     json_object *list = array_member(req.get(), "filterList");
@@ -107,28 +104,26 @@ int on_set_access_filter(const char *param)
         set_param_int(QXDB_PATH, "access_filter_type", get_int(req.get(), "filterType"));
         write_access_filter(QXDB_PATH, entries, count);
         if (!change_stored(tx))
-            return 0;
+            return {};
     }
     ipc_notice(SYS_ACCESS_FILTER_CODE);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 // ---- diagnostics bundle ----
 
-int on_export_diagnostic(const char *param)
+Answer on_export_diagnostic(const char *param)
 {
     (void)param;
-    if (access(dev_path(DIAG_RUNNING_MARK).c_str(), F_OK) == 0) {
-        cgi_writeback_webserver(CGI_TEXT, "Failed");
-        return 0;
-    }
+    if (access(dev_path(DIAG_RUNNING_MARK).c_str(), F_OK) == 0)
+        return Answer::text("Failed");
     DiagnosticRequest req{};
     copy_text(req.dir, DIAG_DIR);
-    if (ipc_exchange(on_system_ipc_callback, SYS_DIAGNOSTIC_CODE, &req, sizeof req, -1) == 0)
-        cgi_writeback_webserver(CGI_TEXT, "Failed");
-    return 0;
+    IpcOutcome r = ipc_exchange(on_system_ipc_callback, SYS_DIAGNOSTIC_CODE, &req, sizeof req, -1);
+    if (r.done == 0)
+        return Answer::text("Failed");
+    return std::move(r.answer);
 }
 
 int on_export_diagnostic_cb(int count, const void *payload, uint32_t length)
@@ -151,7 +146,7 @@ int on_export_diagnostic_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_text(answer.c_str());
 }
 
-int on_download_diagnostic(const char *param)
+Answer on_download_diagnostic(const char *param)
 {
     char given[256];
     copy_text(given, param);
@@ -162,31 +157,23 @@ int on_download_diagnostic(const char *param)
     // directly under /tmp; anything else is answered like a missing file.
     const std::string name(name_in_folder(path, DIAG_DIR));
     if (name.empty())
-        return 0;
+        return {};
     std::vector<std::string> exports = read_exports();
     bool listed = false;
     for (const std::string &e : exports)
         listed = listed || e == name;
     if (!listed)
-        return 0;
+        return {};
     const int fd = open_in_folder(DIAG_DIR, name);
     if (fd < 0)
-        return 0;
-    struct stat st {};
-    fstat(fd, &st);
-    printf("Content-Type:application/octet-stream\r\n");
-    printf("Content-Disposition: attachment; filename= %s\r\n\r\n", name.c_str());
-    fflush(stdout);
-    if (qx_spliced_copy_ex(fd, STDOUT_FILENO) != 0) {
-        CGI_LOG("fd_in:%d fd_out:%d filestat.st_size:%d", fd, STDOUT_FILENO, static_cast<int>(st.st_size));
-        CGI_LOG("Error copying input file [%d] to output file [%d]\n", fd, STDOUT_FILENO);
-    }
-    close(fd);
+        return {};
+    // A bundle is handed out once: what is open stays readable for the
+    // answer.
     unlink(dev_path(path).c_str());
     std::vector<std::string> rest;
     for (const std::string &e : exports)
         if (e != name)
             rest.push_back(e);
     write_exports(rest);
-    return 0;
+    return Answer::download(fd, name.c_str());
 }

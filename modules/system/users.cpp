@@ -104,14 +104,14 @@ void finish_user_change(int id, int32_t log_param)
 {
     send_users_changed(id);
     if (log_param != 0)
-        cgi_log_operation(204, log_param, 0, on_system_ipc_callback);
+        cgi_log_operation(LOG_SUB_SETTINGS, log_param, 0, on_system_ipc_callback);
     cgi_stop_ipc();
 }
 
 // The enabled accounts as a JSON list: the members every kind of account
 // has, then those extra adds.
 template <typename Account, typename Extra>
-int answer_accounts(const Account *users, int count, Extra extra)
+Answer answer_accounts(const Account *users, int count, Extra extra)
 {
     JsonPtr list(json_object_new_array());
     for (int i = 0; i < count; ++i) {
@@ -127,8 +127,7 @@ int answer_accounts(const Account *users, int count, Extra extra)
         extra(obj, u);
         json_object_array_add(list.get(), obj);
     }
-    cgi_answer_json(list.get());
-    return 0;
+    return Answer::json(list.get());
 }
 
 } // namespace
@@ -145,33 +144,33 @@ void add_user_permission_members(json_object *obj, const user_info *user, const 
     json_object_object_add(obj, "remoteplayback", json_object_new_string(user->remoteplayback));
 }
 
-int on_get_user_list(const char *param)
+Answer on_get_user_list(const char *param)
 {
     (void)param;
     static user_info users[MAX_USER_NUM];
     int count = 0;
     if (read_users(QXDB_PATH, users, MAX_USER_NUM, &count) != 0) {
         CGI_LOG("user table unreadable: %s", store_last_error());
-        return cgi_error_to_webserver(CGI_JSON);
+        return Answer::error(CGI_JSON);
     }
     return answer_accounts(users, count, [](json_object *obj, const user_info &u) {
         add_user_permission_members(obj, &u, "remotePermission");
     });
 }
 
-int on_add_new_user(const char *param)
+Answer on_add_new_user(const char *param)
 {
     // A full table is refused before anything else is looked at.
     if (read_user_count(QXDB_PATH) >= MAX_USER_NUM)
-        return cgi_writeback_webserver(CGI_TEXT, "FAILED_FULL");
+        return Answer::text("FAILED_FULL");
     // Anything but a JSON object lacks the members checked next.
     JsonPtr req = parse_object(param);
     if (!req)
-        return -1;
+        return {};
     json_object *r = req.get();
     if (!valid_user_type(r) || !has(r, "permission") || get_int(r, "permission") < -1 || !has(r, "remotePermission") ||
         get_int(r, "remotePermission") < -1)
-        return -1;
+        return {};
 
     user_info user{};
     user.enable = 1;
@@ -195,38 +194,38 @@ int on_add_new_user(const char *param)
         user_info same{};
         if (read_user_by_name(QXDB_PATH, &same, user.name) == 0) {
             tx.rollback();
-            return cgi_writeback_webserver(CGI_TEXT, "SAMEUSER");
+            return Answer::text("SAMEUSER");
         }
         if (add_user(QXDB_PATH, &user) < 0) {
             tx.rollback();
             // Another request may have taken the last free row since the count.
             if (read_user_count(QXDB_PATH) >= MAX_USER_NUM)
-                return cgi_writeback_webserver(CGI_TEXT, "FAILED_FULL");
+                return Answer::text("FAILED_FULL");
             CGI_LOG("user not added: %s", store_last_error());
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
         }
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
     }
 
-    finish_user_change(-1, 921);
+    finish_user_change(-1, LOG_PARAM_USER_ADD);
 
     char answer[32];
     snprintf(answer, sizeof answer, "id=%d", user.id);
-    return cgi_writeback_webserver(CGI_TEXT, answer);
+    return Answer::text(answer);
 }
 
-int on_set_user_info(const char *param)
+Answer on_set_user_info(const char *param)
 {
     // Anything but a JSON object lacks the members checked next.
     JsonPtr req = parse_object(param);
     if (!req)
-        return -1;
+        return {};
     json_object *r = req.get();
     int id = 0;
     // Only rows the table holds can be changed.
     if (!valid_user_id(r, &id))
-        return -1;
+        return {};
 
     {
         StoreTransaction tx(QXDB_PATH);
@@ -234,7 +233,7 @@ int on_set_user_info(const char *param)
         if (read_user(QXDB_PATH, &user, id) < 0) {
             tx.rollback();
             CGI_LOG("user %d unreadable: %s", id, store_last_error());
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
         }
         user.id = id;
         user.enable = 1;
@@ -242,7 +241,7 @@ int on_set_user_info(const char *param)
             user_info same{};
             if (read_user_by_name(QXDB_PATH, &same, get_text(r, "name", NULL_TEXT)) == 0 && same.id != id) {
                 tx.rollback();
-                return cgi_writeback_webserver(CGI_TEXT, "SAMEUSER");
+                return Answer::text("SAMEUSER");
             }
             copy_member_text(user.name, r, "name", NULL_TEXT);
         }
@@ -259,41 +258,41 @@ int on_set_user_info(const char *param)
         if (write_user(QXDB_PATH, &user) != 0 || tx.commit() != 0) {
             tx.rollback();
             CGI_LOG("user %d not written: %s", id, store_last_error());
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
         }
     }
 
     finish_user_change(id, 0);
-    return cgi_writeback_webserver(CGI_TEXT, "OK");
+    return Answer::text("OK");
 }
 
-int on_del_user_info(const char *param)
+Answer on_del_user_info(const char *param)
 {
     // Anything but a JSON object lacks the members checked next.
     JsonPtr req = parse_object(param);
     if (!req)
-        return -1;
+        return {};
     int id = 0;
     if (!valid_user_id(req.get(), &id) || !valid_user_type(req.get()))
-        return -1;
+        return {};
     if (delete_user(QXDB_PATH, id) != 0) {
         CGI_LOG("user %d not deleted: %s", id, store_last_error());
-        return cgi_error_to_webserver(CGI_TEXT);
+        return Answer::error(CGI_TEXT);
     }
-    finish_user_change(id, 922);
-    return cgi_writeback_webserver(CGI_TEXT, "OK");
+    finish_user_change(id, LOG_PARAM_USER_DELETE);
+    return Answer::text("OK");
 }
 
-int on_get_oem_user_list(const char *param)
+Answer on_get_oem_user_list(const char *param)
 {
     (void)param;
     if (IsFileExisted(QXDB_OEM_PATH) != 0)
-        return -1;
+        return {};
     static oem_user_info users[MAX_USER_NUM];
     int count = 0;
     if (read_users_oem(QXDB_OEM_PATH, users, MAX_USER_NUM, &count) != 0) {
         CGI_LOG("OEM users unreadable: %s", store_last_error());
-        return cgi_error_to_webserver(CGI_JSON);
+        return Answer::error(CGI_JSON);
     }
     return answer_accounts(users, count, [](json_object *obj, const oem_user_info &u) {
         json_object_object_add(obj, "permission", json_object_new_int(u.permission));
@@ -311,35 +310,34 @@ int on_set_poe_password_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_text(answer);
 }
 
-int on_cgi_set_poe_password(const char *param)
+Answer on_cgi_set_poe_password(const char *param)
 {
     (void)param;
-    ipc_exchange(on_system_ipc_callback, SYS_POE_PASSWORD_CODE, nullptr, 0, CGI_JSON);
-    return 0;
+    return ipc_exchange(on_system_ipc_callback, SYS_POE_PASSWORD_CODE, nullptr, 0, CGI_JSON).answer;
 }
 
-int on_cgi_send_user_notice(const char *param)
+Answer on_cgi_send_user_notice(const char *param)
 {
     (void)param;
     ipc_notice(SYS_USER_NOTICE_CODE);
     cgi_stop_ipc();
-    return cgi_writeback_webserver(CGI_TEXT, "OK");
+    return Answer::text("OK");
 }
 
-int on_cgi_set_user_info(const char *param)
+Answer on_cgi_set_user_info(const char *param)
 {
     (void)param;
     send_users_changed(-1);
     cgi_stop_ipc();
-    return cgi_writeback_webserver(CGI_TEXT, "OK");
+    return Answer::text("OK");
 }
 
-int on_cgi_clear_permission_update(const char *param)
+Answer on_cgi_clear_permission_update(const char *param)
 {
     (void)param;
     if (check_param_key(QXDB_PATH, "permission_update") != 0)
         add_param_value(QXDB_PATH, "permission_update", "0");
     else
         set_param_int(QXDB_PATH, "permission_update", 0);
-    return cgi_writeback_webserver(CGI_TEXT, "OK");
+    return Answer::text("OK");
 }
