@@ -191,7 +191,7 @@ Answer on_add_new_user(const char *param)
         // The name check and the add are one step, so two browsers adding the
         // same name at once do not both succeed.
         StoreTransaction tx(QXDB_PATH);
-        user_info same{};
+        user_info same;
         if (read_user_by_name(QXDB_PATH, &same, user.name) == 0) {
             tx.rollback();
             return Answer::text("SAMEUSER");
@@ -229,16 +229,15 @@ Answer on_set_user_info(const char *param)
 
     {
         StoreTransaction tx(QXDB_PATH);
-        user_info user{};
+        user_info user;
         if (read_user(QXDB_PATH, &user, id) < 0) {
             tx.rollback();
             CGI_LOG("user %d unreadable: %s", id, store_last_error());
             return Answer::error(CGI_TEXT);
         }
-        user.id = id;
         user.enable = 1;
         if (has(r, "name")) {
-            user_info same{};
+            user_info same;
             if (read_user_by_name(QXDB_PATH, &same, get_text(r, "name", NULL_TEXT)) == 0 && same.id != id) {
                 tx.rollback();
                 return Answer::text("SAMEUSER");
