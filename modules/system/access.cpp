@@ -3,6 +3,7 @@
 #include "modules/system/system.h"
 
 #include "frontend/web_utils.h"
+#include "json/fields.h"
 #include "json/kit.h"
 #include "modules/change.h"
 #include "modules/system/info_wire.h"
@@ -26,6 +27,14 @@ using namespace webjson;
 #define DIAG_EXPORTS_LIST "/tmp/.diagnostic_exports"
 
 namespace {
+
+// One entry of the filter list, as answered and as set.
+constexpr WireField kAccessFilterFields[] = {
+    WIRE_MEMBER(access_filter, address_type, "address_type", "address_type"),
+    WIRE_MEMBER_NULL(access_filter, address, "address", "address"),
+};
+constexpr WireTable kAccessFilterTable = WIRE_TABLE(kAccessFilterFields, sizeof(access_filter));
+static_assert(wire_fields_fit(kAccessFilterTable));
 
 std::vector<std::string> read_exports()
 {
@@ -73,8 +82,7 @@ Answer on_get_access_filter(const char *param)
     json_object *list = json_object_new_array();
     for (int i = 0; i < count; ++i) {
         json_object *e = json_object_new_object();
-        add_int(e, "address_type", entries[i].address_type);
-        add_text_field(e, "address", entries[i].address);
+        fields_to_json(e, &entries[i], sizeof entries[i], kAccessFilterTable);
         json_object_array_add(list, e);
     }
     add_member(o, "filterList", list);
@@ -94,8 +102,7 @@ Answer on_set_access_filter(const char *param)
         json_object *e = element(list, i);
         if (!e)
             continue;
-        entries[count].address_type = get_int(e, "address_type");
-        copy_member_text(entries[count].address, e, "address", NULL_TEXT);
+        fields_from_json(e, &entries[count], kAccessFilterTable);
         ++count;
     }
     {

@@ -3,6 +3,7 @@
 
 #include "modules/system/system.h"
 
+#include "json/fields.h"
 #include "json/kit.h"
 #include "frontend/web_utils.h"
 #include "modules/change.h"
@@ -108,10 +109,32 @@ void finish_user_change(int id, int32_t log_param)
     cgi_stop_ipc();
 }
 
-// The enabled accounts as a JSON list: the members every kind of account
-// has, then those extra adds.
+// The members every kind of account answers first; an OEM account has no
+// more than its two permissions after them.
+constexpr WireField kUserAccountFields[] = {
+    WIRE_MEMBER(user_info, id, "id", nullptr),     WIRE_MEMBER(user_info, enable, "enable", nullptr),
+    WIRE_MEMBER(user_info, name, "name", nullptr), WIRE_MEMBER(user_info, password, "password", nullptr),
+    WIRE_MEMBER(user_info, type, "type", nullptr),
+};
+constexpr WireTable kUserAccountTable = WIRE_TABLE(kUserAccountFields, sizeof(user_info));
+static_assert(wire_fields_fit(kUserAccountTable));
+
+constexpr WireField kOemAccountFields[] = {
+    WIRE_MEMBER(oem_user_info, id, "id", nullptr),
+    WIRE_MEMBER(oem_user_info, enable, "enable", nullptr),
+    WIRE_MEMBER(oem_user_info, name, "name", nullptr),
+    WIRE_MEMBER(oem_user_info, password, "password", nullptr),
+    WIRE_MEMBER(oem_user_info, type, "type", nullptr),
+    WIRE_MEMBER(oem_user_info, permission, "permission", nullptr),
+    WIRE_MEMBER(oem_user_info, remotePermission, "remotePermission", nullptr),
+};
+constexpr WireTable kOemAccountTable = WIRE_TABLE(kOemAccountFields, sizeof(oem_user_info));
+static_assert(wire_fields_fit(kOemAccountTable));
+
+// The enabled accounts as a JSON list: each account's members of the table,
+// then those extra adds.
 template <typename Account, typename Extra>
-Answer answer_accounts(const Account *users, int count, Extra extra)
+Answer answer_accounts(const Account *users, int count, const WireTable &table, Extra extra)
 {
     JsonPtr list(json_object_new_array());
     for (int i = 0; i < count; ++i) {
@@ -119,11 +142,7 @@ Answer answer_accounts(const Account *users, int count, Extra extra)
         if (!u.enable)
             continue;
         json_object *obj = json_object_new_object();
-        json_object_object_add(obj, "id", json_object_new_int(u.id));
-        json_object_object_add(obj, "enable", json_object_new_int(u.enable));
-        json_object_object_add(obj, "name", json_object_new_string(u.name));
-        json_object_object_add(obj, "password", json_object_new_string(u.password));
-        json_object_object_add(obj, "type", json_object_new_int(u.type));
+        fields_to_json(obj, &u, sizeof u, table);
         extra(obj, u);
         json_object_array_add(list.get(), obj);
     }
@@ -153,7 +172,7 @@ Answer on_get_user_list(const char *param)
         CGI_LOG("user table unreadable: %s", store_last_error());
         return Answer::error(CGI_JSON);
     }
-    return answer_accounts(users, count, [](json_object *obj, const user_info &u) {
+    return answer_accounts(users, count, kUserAccountTable, [](json_object *obj, const user_info &u) {
         add_user_permission_members(obj, &u, "remotePermission");
     });
 }
@@ -293,10 +312,7 @@ Answer on_get_oem_user_list(const char *param)
         CGI_LOG("OEM users unreadable: %s", store_last_error());
         return Answer::error(CGI_JSON);
     }
-    return answer_accounts(users, count, [](json_object *obj, const oem_user_info &u) {
-        json_object_object_add(obj, "permission", json_object_new_int(u.permission));
-        json_object_object_add(obj, "remotePermission", json_object_new_int(u.remotePermission));
-    });
+    return answer_accounts(users, count, kOemAccountTable, [](json_object *, const oem_user_info &) {});
 }
 
 int on_set_poe_password_cb(int count, const void *payload, uint32_t length)
