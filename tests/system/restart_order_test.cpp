@@ -9,6 +9,7 @@
 #include "modules/system/system.h"
 #include "tests/support/device.h"
 #include "tests/support/fake_daemon.h"
+#include "tests/support/file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -42,18 +43,16 @@ protected:
     // What writing the answer puts out.
     static std::string written(Answer &answer)
     {
+        const std::string file = dev_->path("/tmp/written_answer");
         FILE *saved = cgiOut;
-        cgiOut = tmpfile();
+        cgiOut = fopen(file.c_str(), "wb");
+        EXPECT_NE(cgiOut, nullptr);
+        if (!cgiOut)
+            return "";
         answer.write();
-        std::string out;
-        rewind(cgiOut);
-        char buf[256];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, cgiOut)) > 0)
-            out.append(buf, n);
         fclose(cgiOut);
         cgiOut = saved;
-        return out;
+        return nvrtest::file_text(file);
     }
 
     static nvrtest::DeviceRoot *dev_;
