@@ -3,19 +3,18 @@
 #include "modules/system/system.h"
 
 #include "frontend/web_utils.h"
+#include "json/fields.h"
 #include "json/kit.h"
 #include "modules/change.h"
 #include "modules/system/info_wire.h"
 #include "platform/client_files.h"
 #include "platform/paths.h"
-#include "platform/splice_copy.h"
 #include "platform/url.h"
 #include "store/records/sysinfo.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,6 +27,14 @@ using namespace webjson;
 #define DIAG_EXPORTS_LIST "/tmp/.diagnostic_exports"
 
 namespace {
+
+// One entry of the filter list, as answered and as set.
+constexpr WireField kAccessFilterFields[] = {
+    WIRE_MEMBER(access_filter, address_type, "address_type", "address_type"),
+    WIRE_MEMBER_NULL(access_filter, address, "address", "address"),
+};
+constexpr WireTable kAccessFilterTable = WIRE_TABLE(kAccessFilterFields, sizeof(access_filter));
+static_assert(wire_fields_fit(kAccessFilterTable));
 
 std::vector<std::string> read_exports()
 {
@@ -62,7 +69,7 @@ void write_exports(const std::vector<std::string> &names)
 
 // ---- address filter ----
 
-int on_get_access_filter(const char *param)
+Answer on_get_access_filter(const char *param)
 {
     (void)param;
     static access_filter entries[ACCESS_FILTER_MAX];
@@ -75,20 +82,18 @@ int on_get_access_filter(const char *param)
     json_object *list = json_object_new_array();
     for (int i = 0; i < count; ++i) {
         json_object *e = json_object_new_object();
-        add_int(e, "address_type", entries[i].address_type);
-        add_text_field(e, "address", entries[i].address);
+        fields_to_json(e, &entries[i], sizeof entries[i], kAccessFilterTable);
         json_object_array_add(list, e);
     }
     add_member(o, "filterList", list);
-    cgi_answer_json(o);
-    return 0;
+    return Answer::json(o);
 }
 
-int on_set_access_filter(const char *param)
+Answer on_set_access_filter(const char *param)
 {
     JsonPtr req = parse_object(param);
     if (!req)
-        return 0;
+        return {};
     static access_filter entries[ACCESS_FILTER_MAX];
     int count = 0;
     json_object *list = array_member(req.get(), "filterList");
@@ -97,8 +102,7 @@ int on_set_access_filter(const char *param)
         json_object *e = element(list, i);
         if (!e)
             continue;
-        entries[count].address_type = get_int(e, "address_type");
-        copy_member_text(entries[count].address, e, "address", NULL_TEXT);
+        fields_from_json(e, &entries[count], kAccessFilterTable);
         ++count;
     }
     {
@@ -107,28 +111,26 @@ int on_set_access_filter(const char *param)
         set_param_int(QXDB_PATH, "access_filter_type", get_int(req.get(), "filterType"));
         write_access_filter(QXDB_PATH, entries, count);
         if (!change_stored(tx))
-            return 0;
+            return {};
     }
     ipc_notice(SYS_ACCESS_FILTER_CODE);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 // ---- diagnostics bundle ----
 
-int on_export_diagnostic(const char *param)
+Answer on_export_diagnostic(const char *param)
 {
     (void)param;
-    if (access(dev_path(DIAG_RUNNING_MARK).c_str(), F_OK) == 0) {
-        cgi_writeback_webserver(CGI_TEXT, "Failed");
-        return 0;
-    }
+    if (access(dev_path(DIAG_RUNNING_MARK).c_str(), F_OK) == 0)
+        return Answer::text("Failed");
     DiagnosticRequest req{};
     copy_text(req.dir, DIAG_DIR);
-    if (ipc_exchange(on_system_ipc_callback, SYS_DIAGNOSTIC_CODE, &req, sizeof req, -1) == 0)
-        cgi_writeback_webserver(CGI_TEXT, "Failed");
-    return 0;
+    IpcOutcome r = ipc_exchange(on_system_ipc_callback, SYS_DIAGNOSTIC_CODE, &req, sizeof req, -1);
+    if (r.done == 0)
+        return Answer::text("Failed");
+    return std::move(r.answer);
 }
 
 int on_export_diagnostic_cb(int count, const void *payload, uint32_t length)
@@ -151,7 +153,7 @@ int on_export_diagnostic_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_text(answer.c_str());
 }
 
-int on_download_diagnostic(const char *param)
+Answer on_download_diagnostic(const char *param)
 {
     char given[256];
     copy_text(given, param);
@@ -162,31 +164,23 @@ int on_download_diagnostic(const char *param)
     // directly under /tmp; anything else is answered like a missing file.
     const std::string name(name_in_folder(path, DIAG_DIR));
     if (name.empty())
-        return 0;
+        return {};
     std::vector<std::string> exports = read_exports();
     bool listed = false;
     for (const std::string &e : exports)
         listed = listed || e == name;
     if (!listed)
-        return 0;
+        return {};
     const int fd = open_in_folder(DIAG_DIR, name);
     if (fd < 0)
-        return 0;
-    struct stat st {};
-    fstat(fd, &st);
-    printf("Content-Type:application/octet-stream\r\n");
-    printf("Content-Disposition: attachment; filename= %s\r\n\r\n", name.c_str());
-    fflush(stdout);
-    if (qx_spliced_copy_ex(fd, STDOUT_FILENO) != 0) {
-        CGI_LOG("fd_in:%d fd_out:%d filestat.st_size:%d", fd, STDOUT_FILENO, static_cast<int>(st.st_size));
-        CGI_LOG("Error copying input file [%d] to output file [%d]\n", fd, STDOUT_FILENO);
-    }
-    close(fd);
+        return {};
+    // A bundle is handed out once: what is open stays readable for the
+    // answer.
     unlink(dev_path(path).c_str());
     std::vector<std::string> rest;
     for (const std::string &e : exports)
         if (e != name)
             rest.push_back(e);
     write_exports(rest);
-    return 0;
+    return Answer::download(fd, name.c_str());
 }

@@ -35,7 +35,9 @@ using namespace webjson;
 
 namespace {
 
-void answer_text(const char *text) { cgi_writeback_webserver(CGI_TEXT, text); }
+// What the text answer is written under, between the answers of several
+// "/vb.htm" options.
+const char kTextHeader[] = "Content-type: text/plain\r\n\r\n";
 
 // The value of key ("lang=") anywhere in the text, up to the next '&', cut
 // to max characters; false when the key is absent.
@@ -161,35 +163,35 @@ void write_identity(const char *identity)
 
 struct HttpOption {
     const char *name;
-    void (*handler)(const std::string &value);
+    Answer (*handler)(const std::string &value);
 };
 
-void option_setlang(const std::string &value)
+Answer option_setlang(const std::string &value)
 {
     const int32_t lang = atoi(value.c_str());
     ipc_notice(SYS_SET_LANGUAGE_CODE, lang);
     cgi_stop_ipc();
-    answer_text("OK");
+    return Answer::text("OK");
 }
 
-void option_setdefault(const std::string &) {}
+Answer option_setdefault(const std::string &) { return {}; }
 
-void option_decode(const std::string &value)
+Answer option_decode(const std::string &value)
 {
     set_or_add_param("decode", value.c_str());
-    answer_text("OK");
+    return Answer::text("OK");
 }
 
-void option_hotplug(const std::string &value)
+Answer option_hotplug(const std::string &value)
 {
     set_or_add_param("hdmihotplug", value.c_str());
-    answer_text("OK");
+    return Answer::text("OK");
 }
 
 // Restores the factory branding: the kept logo and interface resources, the
 // original web pages, and markers that make the next start clear the
 // addresses, the users and everything else the OEM set.
-void option_oemclean(const std::string &)
+Answer option_oemclean(const std::string &)
 {
     copy_file(dev_path(OEM_DIR "/logo.jpg_bk"), dev_path(APP_BIN_DIR "/logo.jpg"), 0644);
     copy_file(dev_path(OEM_DIR "/gui.rcc_bk"), dev_path(APP_BIN_DIR "/gui.rcc"), 0644);
@@ -204,31 +206,27 @@ void option_oemclean(const std::string &)
     touch(dev_path(ERASE_MARK_DIR "/eraseall"));
     const char *const sync_argv[] = {"sync", nullptr};
     run_command(sync_argv);
-    answer_text("OK");
+    return Answer::text("OK");
 }
 
-void option_paratest(const std::string &value)
+Answer option_paratest(const std::string &value)
 {
-    if (value != "chipinfo") {
-        answer_text("Param ERROR");
-        return;
-    }
+    if (value != "chipinfo")
+        return Answer::text("Param ERROR");
     std::string info;
     get_chip_info(&info);
     for (char &c : info)
         if (c == '\n')
             c = '\r';
-    answer_text(("OK chipinfo=" + info + "\n").c_str());
+    return Answer::text(("OK chipinfo=" + info + "\n").c_str());
 }
 
-void option_chipupdate(const std::string &given)
+Answer option_chipupdate(const std::string &given)
 {
     std::string value = given.substr(0, 63);
     char identity[IDENTITY_LEN + 1];
-    if (value.empty() || value.size() > IDENTITY_LEN || !identity_chars_ok(value) || !read_identity(identity)) {
-        answer_text("NG chipupdate");
-        return;
-    }
+    if (value.empty() || value.size() > IDENTITY_LEN || !identity_chars_ok(value) || !read_identity(identity))
+        return Answer::text("NG chipupdate");
     if (value.size() >= 21 && value.size() < IDENTITY_LEN)
         value.append(IDENTITY_LEN - value.size(), '0');
     // Each segment's characters go after its letter, where the identity
@@ -254,15 +252,13 @@ void option_chipupdate(const std::string &given)
             }
         }
     }
-    if (!done) {
-        answer_text("NG chipupdate");
-        return;
-    }
+    if (!done)
+        return Answer::text("NG chipupdate");
     write_identity(identity);
-    answer_text("OK chipupdate");
+    return Answer::text("OK chipupdate");
 }
 
-void option_modelupdate(const std::string &given)
+Answer option_modelupdate(const std::string &given)
 {
     struct Segment {
         char letter;
@@ -276,21 +272,19 @@ void option_modelupdate(const std::string &given)
         if (!value.empty() && value[0] == s.letter)
             seg = &s;
     char identity[IDENTITY_LEN + 1];
-    if (!seg || value.size() > seg->len || !identity_chars_ok(value) || !read_identity(identity)) {
-        answer_text("NG modelupdate");
-        return;
-    }
+    if (!seg || value.size() > seg->len || !identity_chars_ok(value) || !read_identity(identity))
+        return Answer::text("NG modelupdate");
     value.append(seg->len - value.size(), '0');
     memcpy(identity + seg->at, value.c_str(), seg->len);
     write_identity(identity);
-    answer_text("OK modelupdate");
+    return Answer::text("OK modelupdate");
 }
 
-void option_softversion(const std::string &)
+Answer option_softversion(const std::string &)
 {
     char version[128];
     get_param_value(QXDB_PATH, "software_version", version, sizeof version, "7x.7.0.9");
-    answer_text(version);
+    return Answer::text(version);
 }
 
 const HttpOption HttpOptionTable[] = {
@@ -350,20 +344,16 @@ void hash_table_destory(CmdHash *table) { memset(table->bucket, 0, sizeof table-
 
 // ---- "/json" ----
 
-int on_get_language_section(const char *param)
+Answer on_get_language_section(const char *param)
 {
     std::string lang, page, sub;
     query_value(param, "lang=", 63, &lang);
-    if (!query_value(param, "page=", 127, &page) || page.empty()) {
-        answer_text("ERROR PAGE.");
-        return 0;
-    }
+    if (!query_value(param, "page=", 127, &page) || page.empty())
+        return Answer::text("ERROR PAGE.");
     const bool has_sub = query_value(param, "sub=", 127, &sub) && !sub.empty();
     FILE *f = open_language_file(lang);
-    if (!f) {
-        answer_text("ERROR LANG.");
-        return 0;
-    }
+    if (!f)
+        return Answer::text("ERROR LANG.");
     const std::string start = has_sub ? "{//" + page + "=" + sub + ".json" : "{//" + page + ".json";
     const std::string end = has_sub ? "}//" + page + "=" + sub + ".json" : "}//" + page + ".json";
 
@@ -388,13 +378,12 @@ int on_get_language_section(const char *param)
         }
     }
     fclose(f);
-    cgi_writeback_webserver(CGI_JSON, out.c_str());
-    return 0;
+    return Answer::json_text(out.c_str());
 }
 
 // ---- "/vb.htm" ----
 
-int on_http_option(const char *param)
+Answer on_http_option(const char *param)
 {
     CmdHash table;
     hash_table_init(&table);
@@ -431,44 +420,54 @@ int on_http_option(const char *param)
         }
         if (pairs.size() != count || count == 0) {
             hash_table_destory(&table);
-            answer_text("PARAM ERROR");
-            return 0;
+            return Answer::text("PARAM ERROR");
         }
     }
+    // Each option answers in turn, every answer under its own header: the
+    // service tools that send several options read them so.
+    std::string answers;
+    bool answered = false;
+    auto add = [&](const Answer &a) {
+        if (!a.answered())
+            return;
+        if (answered)
+            answers += kTextHeader;
+        answers += a.body();
+        answered = true;
+    };
     for (const auto &[name, value] : pairs) {
         const HttpOption *opt = hash_table_find(&table, name);
         if (!opt) {
-            answer_text("ERROR");
+            add(Answer::text("ERROR"));
             break;
         }
-        opt->handler(value);
+        add(opt->handler(value));
     }
     hash_table_destory(&table);
-    return 0;
+    return answered ? Answer::text(answers) : Answer();
 }
 
 // ---- "/dw.cgi" ----
 
-int on_download_refused(const char *param)
+Answer on_download_refused(const char *param)
 {
     (void)param;
-    answer_text("NG download");
-    return 0;
+    return Answer::text("NG download");
 }
 
 // ---- "/ipc" ----
 
-int on_set_ipc_addresses(const char *param)
+Answer on_set_ipc_addresses(const char *param)
 {
     JsonPtr req = parse_object(param);
     if (!req)
-        return 0;
+        return {};
     char start[32];
     copy_member_text(start, req.get(), "startip", NULL_TEXT);
     in_addr addr;
     // Without a start address there is nothing to number from.
     if (inet_pton(AF_INET, start, &addr) != 1)
-        return 0;
+        return {};
     const uint32_t host = ntohl(addr.s_addr);
     const int groups = get_int(req.get(), "chnNum");
     const int per_group = get_int(req.get(), "chnFre");
@@ -493,8 +492,7 @@ int on_set_ipc_addresses(const char *param)
             }
         }
         if (!change_stored(tx))
-            return 0;
+            return {};
     }
-    answer_text("OK");
-    return 0;
+    return Answer::text("OK");
 }

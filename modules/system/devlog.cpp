@@ -133,7 +133,7 @@ void add_sub_types(json_object *list, int main_type, bool oem90)
         break;
     case 4:
         add_range(list, 101, 143);
-        add_range(list, 200, 225);
+        add_range(list, LOG_SUB_RESTART, LOG_SUB_TIME);
         break;
     case 8:
         for (int k = 500; k <= 519; ++k)
@@ -319,20 +319,19 @@ int log_channo_is_disk(int main_type, const LogInfo *record, int64_t sub_type)
     if (!record)
         return 0;
     if (main_type == LOG_MAIN_OPERATION)
-        return sub_type == 207 || (sub_type >= 219 && sub_type <= 221) || record->param_type == 919;
+        return sub_type == LOG_SUB_FORMAT || (sub_type >= LOG_SUB_NAS_ADD && sub_type <= LOG_SUB_NAS_EDIT) ||
+               record->param_type == LOG_PARAM_DISK;
     // Disk full, disk error and no disk.
     if (main_type == LOG_MAIN_EXCEPTION)
         return sub_type >= 401 && sub_type <= 403;
     return 0;
 }
 
-int on_get_log_types(const char *param)
+Answer on_get_log_types(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_JSON);
     open_names(get_text(body.get(), "lan", NULL_TEXT), 15);
     const bool oem90 = get_param_int(QXDB_PATH, "oem_type", 0) == 90;
     static const int main_types[] = {1, 2, 4, 8, 32, 64};
@@ -351,18 +350,15 @@ int on_get_log_types(const char *param)
     add_member(out.get(), "mainType", mains);
     add_member(out.get(), "subType", subs);
     trans_deinit();
-    cgi_answer_json(out.get());
-    return 0;
+    return Answer::json(out.get());
 }
 
-int on_get_log_info(const char *param)
+Answer on_get_log_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !search_is_valid(o)) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!o || !search_is_valid(o))
+        return Answer::error(CGI_JSON);
     maint::LogSearch s;
     LogQuery query{};
     fill_search(o, &s, "%Y-%m-%d %H:%M:%S", query);
@@ -379,17 +375,14 @@ int on_get_log_info(const char *param)
         if (mask[i] == '1')
             s.chn_mask |= uint64_t{1} << i;
     s.no_chn = get_int(o, "searchNoChn");
-    ipc_exchange(on_system_ipc_callback, SYS_LOG_SEARCH_CODE, &s, sizeof s, CGI_JSON, &query);
-    return 0;
+    return ipc_exchange(on_system_ipc_callback, SYS_LOG_SEARCH_CODE, &s, sizeof s, CGI_JSON, &query).answer;
 }
 
 int on_get_log_info_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1) {
-        // The browser has always got this word under the JSON header.
-        cgi_writeback_webserver(CGI_JSON, "ERROR");
-        return IPC_ANSWERED;
-    }
+    // The browser has always got this word under the JSON header.
+    if (count < 1)
+        return ipc_reply(Answer::json_text("ERROR"));
     const int32_t total = ipc_read_i32(payload, length, 0);
     int32_t num = ipc_read_i32(payload, length, 4);
     if (num < 0)
@@ -414,14 +407,12 @@ int on_get_log_info_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_json(out.get());
 }
 
-int on_get_log_details(const char *param)
+Answer on_get_log_details(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (!o)
+        return Answer::error(CGI_TEXT);
     LogInfo rec;
     memset(&rec, 0, sizeof rec);
     rec.main_type = get_int(o, "mainTypeValue");
@@ -443,8 +434,7 @@ int on_get_log_details(const char *param)
     }
     copy_member_text(rec.client_addr, 46, o, "ip", NULL_TEXT);
     copy_member_text(rec.user_name, o, "user", NULL_TEXT);
-    ipc_exchange(on_system_ipc_callback, SYS_LOG_DETAIL_CODE, &rec, sizeof rec, CGI_TEXT);
-    return 0;
+    return ipc_exchange(on_system_ipc_callback, SYS_LOG_DETAIL_CODE, &rec, sizeof rec, CGI_TEXT).answer;
 }
 
 int on_get_log_details_cb(int, const void *payload, uint32_t length)
@@ -453,14 +443,12 @@ int on_get_log_details_cb(int, const void *payload, uint32_t length)
     return ipc_reply_text(text.c_str());
 }
 
-int on_download_logfile(const char *param)
+Answer on_download_logfile(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !search_is_valid(o)) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!o || !search_is_valid(o))
+        return Answer::error(CGI_JSON);
     maint::LogSearch s;
     LogQuery query{};
     fill_search(o, &s, "%Y-%m-%dT%H:%M:%S", query);
@@ -491,13 +479,19 @@ int on_download_logfile(const char *param)
     mkdir(dev_path(kExportMarkerDir).c_str(), 0755);
     const std::string marker = dev_path(kExportMarker);
     const int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ipc_exchange(on_system_ipc_callback, SYS_LOG_EXPORT_CODE, &s, sizeof s, CGI_JSON, &query);
+    IpcOutcome r = ipc_exchange(on_system_ipc_callback, SYS_LOG_EXPORT_CODE, &s, sizeof s, CGI_JSON, &query);
     if (fd >= 0)
         close(fd);
     unlink(marker.c_str());
-    return 0;
+    // The reply handler has written the CSV as it read it; without a reply
+    // the exchange's error is the answer.
+    if (r.done > 0)
+        return Answer::streamed();
+    return std::move(r.answer);
 }
 
+// A streamed download: the rows go out as they are read from the daemon's
+// file, so this handler writes to the output itself.
 int on_download_logfile_cb(int count, const void *payload, uint32_t length)
 {
     FILE *out = cgiOut ? cgiOut : stdout;
@@ -517,8 +511,7 @@ int on_download_logfile_cb(int count, const void *payload, uint32_t length)
     return IPC_ANSWERED;
 }
 
-int on_check_download_log(const char *)
+Answer on_check_download_log(const char *)
 {
-    cgi_writeback_webserver(CGI_TEXT, access(dev_path(kExportMarker).c_str(), F_OK) == 0 ? "OK" : "NO");
-    return 0;
+    return Answer::text(access(dev_path(kExportMarker).c_str(), F_OK) == 0 ? "OK" : "NO");
 }

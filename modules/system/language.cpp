@@ -78,13 +78,13 @@ bool replace_language_file(const char *text)
 
 } // namespace
 
-int on_change_language(const char *param)
+Answer on_change_language(const char *param)
 {
     if (!param)
-        return -1;
+        return {};
     JsonPtr req(json_tokener_parse(param));
     if (!req || !valid_language_list(req.get()))
-        return -1;
+        return {};
 
     int lock = file_lock(LANGUAGE_LOCK);
     if (lock < 0)
@@ -92,6 +92,6 @@ int on_change_language(const char *param)
     bool replaced = replace_language_file(param);
     file_unlock(lock);
     if (!replaced)
-        return -1;
-    return cgi_writeback_webserver(CGI_TEXT, "OK");
+        return {};
+    return Answer::text("OK");
 }

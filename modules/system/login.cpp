@@ -111,13 +111,13 @@ int login_type(const char *name, const char *digest, user_info *user)
 
 } // namespace
 
-int on_user_login(const char *param)
+Answer on_user_login(const char *param)
 {
     if (!param)
-        return -1;
+        return {};
     JsonPtr req(json_tokener_parse(param));
     if (!req)
-        return -1;
+        return {};
 
     // The certificate pages expect these folders once anyone has logged in.
     ensure_dir("/mnt/nand/ssl");
@@ -134,12 +134,12 @@ int on_user_login(const char *param)
     json_object *a = answer.get();
     json_object_object_add(a, "type", json_object_new_int(type));
     if (type < 0)
-        return cgi_writeback_webserver(CGI_TEXT, json_object_to_json_string(a));
+        return Answer::text(json_object_to_json_string(a));
 
     char session[33];
     if (!make_session_id(session)) {
         CGI_LOG("no random source for a session identifier");
-        return cgi_error_to_webserver(CGI_TEXT);
+        return Answer::error(CGI_TEXT);
     }
     char hardware[64];
     char software[64];
@@ -160,20 +160,20 @@ int on_user_login(const char *param)
 
     // The browser has no user cookie yet: the record names the user logging in.
     LogInfo record;
-    cgi_fill_log_info(&record, 201, 900);
+    cgi_fill_log_info(&record, LOG_SUB_LOGIN, LOG_PARAM_NONE);
     copy_text(record.user_name, name);
     cgi_send_log_info(&record, on_system_ipc_callback);
     cgi_stop_ipc();
 
-    return cgi_writeback_webserver(CGI_TEXT, json_object_to_json_string(a));
+    return Answer::text(json_object_to_json_string(a));
 }
 
-int on_user_logout(const char *param)
+Answer on_user_logout(const char *param)
 {
     (void)param;
-    cgi_log_operation(202, 900, 0, on_system_ipc_callback);
+    cgi_log_operation(LOG_SUB_LOGOUT, LOG_PARAM_NONE, 0, on_system_ipc_callback);
     cgi_stop_ipc();
-    return cgi_writeback_webserver(CGI_TEXT, "OK");
+    return Answer::text("OK");
 }
 
 // The cookie domain: the host up to its port, and never past a character
@@ -195,31 +195,27 @@ int on_user_login_from_mail_cb(int count, const void *payload, uint32_t length)
     // No status: answer as if no reply had come.
     if (count < 1)
         return ipc_reply_error(CGI_TEXT);
-    if (ipc_read_i32(payload, length, 0) != 0) {
-        cgiHeaderLocation("../../html/home.html");
-    } else {
-        char domain[50];
-        cookie_domain(cgiServerAddr, domain);
-        static const struct {
-            const char *name;
-            const char *value;
-        } cookies[] = {
-            {"userName", "temp"}, {"userType", "2"}, {"permission", "0"}, {"sessionId", "0"}, {"language", "en-US"},
-        };
-        for (const auto &c : cookies)
-            cgiHeaderCookieSetString(c.name, c.value, 600, "/", domain);
-        cgiHeaderLocation("../../html/index.html");
-    }
-    fflush(cgiOut ? cgiOut : stdout);
-    return IPC_ANSWERED;
+    if (ipc_read_i32(payload, length, 0) != 0)
+        return ipc_reply(Answer::redirect("../../html/home.html"));
+    char domain[50];
+    cookie_domain(cgiServerAddr, domain);
+    static const struct {
+        const char *name;
+        const char *value;
+    } cookies[] = {
+        {"userName", "temp"}, {"userType", "2"}, {"permission", "0"}, {"sessionId", "0"}, {"language", "en-US"},
+    };
+    Answer answer = Answer::redirect("../../html/index.html");
+    for (const auto &c : cookies)
+        answer = std::move(answer).with_cookie(c.name, c.value, 600, "/", domain);
+    return ipc_reply(std::move(answer));
 }
 
-int on_user_login_from_mail(const char *param)
+Answer on_user_login_from_mail(const char *param)
 {
     if (!param)
-        return -1;
+        return {};
     char payload[256];
     copy_text(payload, param);
-    ipc_exchange(on_system_ipc_callback, SYS_MAIL_LOGIN_CODE, payload, sizeof payload, CGI_TEXT);
-    return 0;
+    return ipc_exchange(on_system_ipc_callback, SYS_MAIL_LOGIN_CODE, payload, sizeof payload, CGI_TEXT).answer;
 }

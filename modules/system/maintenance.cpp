@@ -4,7 +4,6 @@
 #include "modules/system/maint_wire.h"
 #include "modules/system/system.h"
 
-#include "frontend/cgi.h"
 #include "frontend/web_utils.h"
 #include "json/kit.h"
 #include "modules/change.h"
@@ -17,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -60,16 +60,15 @@ std::string import_path(const char *param)
 
 } // namespace
 
-int on_restart_device(const char *)
+Answer on_restart_device(const char *)
 {
     cgi_log_operation(LOG_SUB_RESTART, LOG_PARAM_NONE, 0, on_system_ipc_callback);
     ipc_notice(SYS_RESTART_CODE);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_get_restart_state(const char *)
+Answer on_get_restart_state(const char *)
 {
     // The browser asks for the restart state as the device comes back up:
     // channel 0's motion intervals are put back to the factory 20 seconds
@@ -88,34 +87,31 @@ int on_get_restart_state(const char *)
                 (void)change_stored(tx);
         }
     }
-    cgi_writeback_webserver(CGI_TEXT, access(dev_path("/tmp/qxcore").c_str(), R_OK) == 0 ? "OK" : "NO OK");
-    return 0;
+    return Answer::text(access(dev_path("/tmp/qxcore").c_str(), R_OK) == 0 ? "OK" : "NO OK");
 }
 
-int on_restore_device(const char *param)
+Answer on_restore_device(const char *param)
 {
     JsonPtr body = parse_object(param);
     if (!body)
-        return -1;
-    maint::RestoreOrder order{get_int(body.get(), "keepIp"), get_int(body.get(), "keepUser")};
+        return {};
+    const maint::RestoreOrder order{get_int(body.get(), "keepIp"), get_int(body.get(), "keepUser")};
     // The browser has its answer before the device goes down.
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    ipc_notice(SYS_RESTORE_CODE, order);
-    ipc_notice(SYS_RESTORED_CODE);
-    cgi_log_operation(LOG_SUB_RESTORE, LOG_PARAM_NONE, 0, on_system_ipc_callback);
-    ipc_notice(SYS_RESTART_CODE);
-    cgi_stop_ipc();
-    return 0;
+    return Answer::text("OK").then([order] {
+        ipc_notice(SYS_RESTORE_CODE, order);
+        ipc_notice(SYS_RESTORED_CODE);
+        cgi_log_operation(LOG_SUB_RESTORE, LOG_PARAM_NONE, 0, on_system_ipc_callback);
+        ipc_notice(SYS_RESTART_CODE);
+        cgi_stop_ipc();
+    });
 }
 
-int on_export_config(const char *)
+Answer on_export_config(const char *)
 {
     const std::string tmp = dev_path("/tmp");
     const char *const argv[] = {"qxprofile", "-e", tmp.c_str(), nullptr};
-    if (run_command(argv) != 0) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (run_command(argv) != 0)
+        return Answer::error(CGI_TEXT);
     char path[257];
     char answer[300] = "OK";
     if (read_export_name(path, sizeof path)) {
@@ -125,52 +121,39 @@ int on_export_config(const char *)
     }
     cgi_log_operation(LOG_SUB_CONFIG_EXPORT, LOG_PARAM_NONE, 0, on_system_ipc_callback);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, answer);
-    return 0;
+    return Answer::text(answer);
 }
 
-int on_download_config(const char *)
+Answer on_download_config(const char *)
 {
     char path[1169];
     if (!read_export_name(path, sizeof path))
-        return -1;
+        return {};
     const std::string file = dev_path(path);
-    FILE *in = fopen(file.c_str(), "rb");
-    if (!in)
-        return -1;
-    const char *slash = strrchr(path, '/');
-    FILE *out = cgiOut ? cgiOut : stdout;
-    fputs("Content-Type:application/octet-stream\r\n", out);
-    fprintf(out, "Content-Disposition: attachment; filename= %s\r\n\r\n", slash ? slash + 1 : path);
-    char buf[4095];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, in)) > 0)
-        fwrite(buf, 1, n, out);
-    fflush(out);
-    fclose(in);
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    // The export is handed out once; the open file stays readable for the
+    // answer.
     unlink(file.c_str());
-    return 0;
+    const char *slash = strrchr(path, '/');
+    return Answer::download(fd, slash ? slash + 1 : path);
 }
 
-int on_import_config(const char *param)
+Answer on_import_config(const char *param)
 {
     const std::string path = import_path(param);
-    if (path.empty()) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
+    if (path.empty())
+        return Answer::error(CGI_TEXT);
     const std::string file = dev_path(path.c_str());
     const char *const argv[] = {"qxprofile", "-i", file.c_str(), nullptr};
     // A file the tool refused stays in /tmp, as it does when it cannot be
     // deleted after the import.
-    if (run_command(argv) != 0 || unlink(file.c_str()) != 0) {
-        cgi_error_to_webserver(CGI_TEXT);
-        return -1;
-    }
-    cgi_writeback_webserver(CGI_TEXT, "OK");
+    if (run_command(argv) != 0 || unlink(file.c_str()) != 0)
+        return Answer::error(CGI_TEXT);
     cgi_log_operation(LOG_SUB_CONFIG_IMPORT, LOG_PARAM_NONE, 0, on_system_ipc_callback);
     cgi_stop_ipc();
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_upload_ignored(const char *) { return 0; }
+Answer on_upload_ignored(const char *) { return {}; }

@@ -144,15 +144,11 @@ std::string open_package(const std::string &path, const char *key)
     return plain;
 }
 
-int refuse()
-{
-    cgi_writeback_webserver(CGI_TEXT, "ERROR");
-    return -1;
-}
+Answer refuse() { return Answer::text("ERROR"); }
 
 } // namespace
 
-int on_upload_oem(const char *param)
+Answer on_upload_oem(const char *param)
 {
     if (!param)
         return refuse();
@@ -184,6 +180,5 @@ int on_upload_oem(const char *param)
     const int fd = open(dev_path(kMarker).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0)
         close(fd);
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }

@@ -48,15 +48,22 @@ int rename_in_tmp(const std::string &from, const char *to)
     return rename(a.c_str(), b.c_str()) == 0 ? 0 : -1;
 }
 
-void log_sound_change() { cgi_log_operation(204, 925, 0, on_system_ipc_callback); }
+// A change the daemon makes: its answer, and the log record once it is made.
+Answer change_sound_file(int code, const void *payload, int length)
+{
+    IpcOutcome r = ipc_exchange(on_system_ipc_callback, code, payload, length, CGI_JSON);
+    if (r.done > 0)
+        cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_AUDIO_FILE, 0, on_system_ipc_callback);
+    cgi_stop_ipc();
+    return std::move(r.answer);
+}
 
 } // namespace
 
-int on_get_audio_file_list(const char *param)
+Answer on_get_audio_file_list(const char *param)
 {
     (void)param;
-    ipc_exchange(on_system_ipc_callback, SYS_AUDIO_LIST_CODE, nullptr, 0, CGI_JSON);
-    return 0;
+    return ipc_exchange(on_system_ipc_callback, SYS_AUDIO_LIST_CODE, nullptr, 0, CGI_JSON).answer;
 }
 
 int on_get_audio_file_list_cb(int count, const void *payload, uint32_t length)
@@ -95,7 +102,7 @@ int on_audio_status_cb(int count, const void *payload, uint32_t length)
     return on_cgi_common_json_cb(count, payload, length);
 }
 
-int on_check_audio_file(const char *param)
+Answer on_check_audio_file(const char *param)
 {
     // The upload's path, without the query text intake appends.
     std::string path = param;
@@ -115,45 +122,36 @@ int on_check_audio_file(const char *param)
             unlink(file.c_str());
         }
     }
-    on_cgi_common_text_cb(1, result, result == 0 ? encoded : "");
-    return 0;
+    // The status text the daemon's common replies have.
+    char answer[256];
+    snprintf(answer, sizeof answer, "%s status:[%d], data:[%s]", result < 0 ? "CGI ERROR" : "CGI OK", result,
+             result == 0 ? encoded : "");
+    return Answer::text(answer);
 }
 
-int on_add_audio_file(const char *param)
+Answer on_add_audio_file(const char *param)
 {
     JsonPtr req = parse_object(param);
-    if (!req) {
-        cgi_error_to_webserver(CGI_JSON);
-        return 0;
-    }
+    if (!req)
+        return Answer::error(CGI_JSON);
     const std::string upload = get_text(req.get(), "uploadName", NULL_TEXT);
     AudioFileName msg{};
     if (!tmp_regular_file(upload) || !encode_name(get_text(req.get(), "name", NULL_TEXT), msg.name) ||
-        rename_in_tmp(upload, msg.name) != 0) {
-        cgi_error_to_webserver(CGI_JSON);
-        return 0;
-    }
-    if (ipc_exchange(on_system_ipc_callback, SYS_AUDIO_ADD_CODE, &msg, sizeof msg, CGI_JSON) > 0)
-        log_sound_change();
-    cgi_stop_ipc();
-    return 0;
+        rename_in_tmp(upload, msg.name) != 0)
+        return Answer::error(CGI_JSON);
+    return change_sound_file(SYS_AUDIO_ADD_CODE, &msg, sizeof msg);
 }
 
-int on_delete_audio_files(const char *param)
+Answer on_delete_audio_files(const char *param)
 {
     JsonPtr req = parse_object(param);
     const int32_t mask = req ? get_int(req.get(), "idMask") : 0;
-    if (!req || (mask & 0x3ff) == 0) {
-        cgi_error_to_webserver(CGI_JSON);
-        return 0;
-    }
-    if (ipc_exchange(on_system_ipc_callback, SYS_AUDIO_DELETE_CODE, &mask, sizeof mask, CGI_JSON) > 0)
-        log_sound_change();
-    cgi_stop_ipc();
-    return 0;
+    if (!req || (mask & 0x3ff) == 0)
+        return Answer::error(CGI_JSON);
+    return change_sound_file(SYS_AUDIO_DELETE_CODE, &mask, sizeof mask);
 }
 
-int on_rename_audio_file(const char *param)
+Answer on_rename_audio_file(const char *param)
 {
     JsonPtr req = parse_object(param);
     AudioFileEntry entry{};
@@ -162,24 +160,16 @@ int on_rename_audio_file(const char *param)
         entry.enable = 1;
     }
     if (!req || entry.id < 0 || entry.id >= AUDIO_FILE_NUM ||
-        !encode_name(get_text(req.get(), "name", NULL_TEXT), entry.name)) {
-        cgi_error_to_webserver(CGI_JSON);
-        return 0;
-    }
-    if (ipc_exchange(on_system_ipc_callback, SYS_AUDIO_RENAME_CODE, &entry, sizeof entry, CGI_JSON) > 0)
-        log_sound_change();
-    cgi_stop_ipc();
-    return 0;
+        !encode_name(get_text(req.get(), "name", NULL_TEXT), entry.name))
+        return Answer::error(CGI_JSON);
+    return change_sound_file(SYS_AUDIO_RENAME_CODE, &entry, sizeof entry);
 }
 
-int on_play_audio_file(const char *param)
+Answer on_play_audio_file(const char *param)
 {
     JsonPtr req = parse_object(param);
     const int32_t id = req ? get_int(req.get(), "id") : -1;
-    if (!req || id < 0 || id >= AUDIO_FILE_NUM) {
-        cgi_error_to_webserver(CGI_JSON);
-        return 0;
-    }
-    ipc_exchange(on_system_ipc_callback, SYS_AUDIO_PLAY_CODE, &id, sizeof id, CGI_JSON);
-    return 0;
+    if (!req || id < 0 || id >= AUDIO_FILE_NUM)
+        return Answer::error(CGI_JSON);
+    return ipc_exchange(on_system_ipc_callback, SYS_AUDIO_PLAY_CODE, &id, sizeof id, CGI_JSON).answer;
 }

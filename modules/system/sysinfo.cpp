@@ -59,6 +59,34 @@ void store_host_name(const char *name)
     write_network(QXDB_PATH, &net);
 }
 
+// The stored records the browser reads and writes member for member.
+constexpr WireField kRetentionFields[] = {
+    WIRE_MEMBER(disk_maintenance, logRetention, "logRetention", "logRetention"),
+    WIRE_MEMBER(disk_maintenance, photoRetention, "photoRetention", "photoRetention"),
+};
+constexpr WireTable kRetentionTable = WIRE_TABLE(kRetentionFields, sizeof(disk_maintenance));
+static_assert(wire_fields_fit(kRetentionTable));
+
+constexpr WireField kAutoRestartFields[] = {
+    WIRE_MEMBER(auto_restart, enable, "enable", "enable"),    WIRE_MEMBER(auto_restart, wday, "wday", "wday"),
+    WIRE_MEMBER(auto_restart, hour, "hour", "hour"),          WIRE_MEMBER(auto_restart, minutes, "minutes", "minutes"),
+    WIRE_MEMBER(auto_restart, seconds, "seconds", "seconds"),
+};
+constexpr WireTable kAutoRestartTable = WIRE_TABLE(kAutoRestartFields, sizeof(auto_restart));
+static_assert(wire_fields_fit(kAutoRestartTable));
+
+// "/1031" sets only the members it is given, so the table answers only.
+constexpr WireField kUpnpFields[] = {
+    WIRE_MEMBER(upnp_info, enable, "enable", nullptr),
+    WIRE_MEMBER(upnp_info, type, "type", nullptr),
+    WIRE_MEMBER(upnp_info, external_http_port, "external_http_port", nullptr),
+    WIRE_MEMBER(upnp_info, http_status, "http_status", nullptr),
+    WIRE_MEMBER(upnp_info, external_rtsp_port, "external_rtsp_port", nullptr),
+    WIRE_MEMBER(upnp_info, rtsp_status, "rtsp_status", nullptr),
+};
+constexpr WireTable kUpnpTable = WIRE_TABLE(kUpnpFields, sizeof(upnp_info));
+static_assert(wire_fields_fit(kUpnpTable));
+
 void set_param_decimal(const char *key, int value)
 {
     char text[16];
@@ -70,11 +98,10 @@ void set_param_decimal(const char *key, int value)
 
 // ---- system information ----
 
-int on_get_system_info(const char *param)
+Answer on_get_system_info(const char *param)
 {
     (void)param;
-    ipc_exchange(on_system_ipc_callback, SYS_INFO_CODE, nullptr, 0, CGI_JSON);
-    return 0;
+    return ipc_exchange(on_system_ipc_callback, SYS_INFO_CODE, nullptr, 0, CGI_JSON).answer;
 }
 
 int on_get_system_info_cb(int count, const void *payload, uint32_t length)
@@ -113,29 +140,28 @@ int on_get_system_info_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_json(o);
 }
 
-int on_set_system_info(const char *param)
+Answer on_set_system_info(const char *param)
 {
     JsonPtr req = parse_object(param);
     if (!req || !is_nonempty_text(member(req.get(), "hostName")) || !int_in(req.get(), "deviceId", 1, 255))
-        return 0;
+        return {};
     const int32_t id = get_int(req.get(), "deviceId");
     {
         StoreTransaction tx(QXDB_PATH);
         store_host_name(get_text(req.get(), "hostName", ""));
         set_param_decimal("deviceid", id);
         if (!change_stored(tx))
-            return 0;
+            return {};
     }
     ipc_notice(SYS_DEVICE_ID_CODE, id);
     cgi_send_settings_changed("hostname", on_system_ipc_callback);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 // ---- display and general settings ----
 
-int on_get_general_settings(const char *param)
+Answer on_get_general_settings(const char *param)
 {
     (void)param;
     display_info disp;
@@ -158,11 +184,10 @@ int on_get_general_settings(const char *param)
     add_int(o, "deviceId", param_int("deviceid", 255));
     add_text_field(o, "hostname", net.hostName);
     add_int(o, "wizardEnable", param_int("wizard_enable", 0));
-    cgi_answer_json(o);
-    return 0;
+    return Answer::json(o);
 }
 
-int on_set_general_settings(const char *param)
+Answer on_set_general_settings(const char *param)
 {
     JsonPtr req = parse_object(param);
     json_object *r = req.get();
@@ -170,11 +195,11 @@ int on_set_general_settings(const char *param)
         !int_in(r, "hdmiAudioOn", 0, 1) || !has_scalar(r, "subResolution") || !int_in(r, "wizardEnable", 0, 1) ||
         !has(r, "hostname") || !int_in(r, "deviceId", 0, 256) || !int_in(r, "displayMode", 0, 1) ||
         !int_in(r, "subEnable", 0, 1))
-        return 0;
+        return {};
     // A negative volume is no volume either.
     const int volume = get_int(r, "audioVolume");
     if (!has(r, "audioVolume") || volume < 0 || volume > 100 || volume % 10 != 0)
-        return 0;
+        return {};
 
     const int sub_enable = get_int(r, "subEnable");
     const int homologous = get_int(r, "homologous");
@@ -216,7 +241,7 @@ int on_set_general_settings(const char *param)
         set_param_decimal("hdmihotplug", get_int(r, "hdmihotplug"));
         set_param_decimal("stream_information", get_int(r, "streamInfo"));
         if (!change_stored(tx))
-            return 0;
+            return {};
     }
 
     if (send_sub_enable) {
@@ -234,31 +259,32 @@ int on_set_general_settings(const char *param)
     }
     const AudioOutputs audio{disp.hdmiAudioOn, disp.audioOutputOn, disp.audioVolume};
     ipc_notice(SYS_AUDIO_CODE, audio);
-    cgi_log_operation(204, 913, 0, on_system_ipc_callback);
+    cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_GENERAL, 0, on_system_ipc_callback);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, cur_control != 0 ? "SUB" : "OK");
-    if (homologous_changed) {
+    Answer answer = Answer::text(cur_control != 0 ? "SUB" : "OK");
+    if (!homologous_changed)
+        return answer;
+    // The device restarts for the new output layout: the browser has its
+    // answer first.
+    return std::move(answer).then([] {
         ipc_notice(SYS_RESTART_CODE);
         cgi_stop_ipc();
-    }
-    return 0;
+    });
 }
 
 // ---- retention ----
 
-int on_get_auto_maintenance(const char *param)
+Answer on_get_auto_maintenance(const char *param)
 {
     (void)param;
     disk_maintenance rec;
     read_disk_maintenance(QXDB_PATH, &rec);
     JsonPtr out(json_object_new_object());
-    add_int(out.get(), "logRetention", rec.logRetention);
-    add_int(out.get(), "photoRetention", rec.photoRetention);
-    cgi_answer_json(out.get());
-    return 0;
+    fields_to_json(out.get(), &rec, sizeof rec, kRetentionTable);
+    return Answer::json(out.get());
 }
 
-int on_set_auto_maintenance(const char *param)
+Answer on_set_auto_maintenance(const char *param)
 {
     static const int allowed[] = {-1, 0, 1, 2, 4, 6, 8, 10, 12};
     auto valid = [](json_object *req, const char *key) {
@@ -272,67 +298,55 @@ int on_set_auto_maintenance(const char *param)
     };
     JsonPtr req = parse_object(param);
     if (!req || !valid(req.get(), "logRetention") || !valid(req.get(), "photoRetention"))
-        return 0;
+        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         disk_maintenance rec;
         read_disk_maintenance(QXDB_PATH, &rec);
-        rec.logRetention = get_int(req.get(), "logRetention");
-        rec.photoRetention = get_int(req.get(), "photoRetention");
+        fields_from_json(req.get(), &rec, kRetentionTable);
         write_disk_maintenance(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return 0;
+            return {};
     }
     ipc_notice(SYS_RETENTION_CODE);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 // ---- automatic restart ----
 
-int on_get_auto_reboot(const char *param)
+Answer on_get_auto_reboot(const char *param)
 {
     (void)param;
     auto_restart rec;
     read_auto_restart(QXDB_PATH, &rec);
     JsonPtr out(json_object_new_object());
-    add_int(out.get(), "enable", rec.enable);
-    add_int(out.get(), "wday", rec.wday);
-    add_int(out.get(), "hour", rec.hour);
-    add_int(out.get(), "minutes", rec.minutes);
-    add_int(out.get(), "seconds", rec.seconds);
-    cgi_answer_json(out.get());
-    return 0;
+    fields_to_json(out.get(), &rec, sizeof rec, kAutoRestartTable);
+    return Answer::json(out.get());
 }
 
-int on_set_auto_reboot(const char *param)
+Answer on_set_auto_reboot(const char *param)
 {
     JsonPtr req = parse_object(param);
     if (!req)
-        return 0;
+        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         auto_restart rec;
         read_auto_restart(QXDB_PATH, &rec);
-        rec.enable = get_int(req.get(), "enable");
-        rec.wday = get_int(req.get(), "wday");
-        rec.hour = get_int(req.get(), "hour");
-        rec.minutes = get_int(req.get(), "minutes");
-        rec.seconds = get_int(req.get(), "seconds");
+        fields_from_json(req.get(), &rec, kAutoRestartTable);
         write_auto_restart(QXDB_PATH, &rec);
         if (!change_stored(tx))
-            return 0;
+            return {};
     }
     ipc_notice(SYS_AUTO_RESTART_CODE);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
 // ---- UPnP ----
 
-int on_get_upnp(const char *param)
+Answer on_get_upnp(const char *param)
 {
     (void)param;
     upnp_info upnp;
@@ -341,23 +355,17 @@ int on_get_upnp(const char *param)
     read_port(QXDB_PATH, &ports);
     JsonPtr out(json_object_new_object());
     json_object *o = out.get();
-    add_int(o, "enable", upnp.enable);
-    add_int(o, "type", upnp.type);
-    add_int(o, "external_http_port", upnp.external_http_port);
-    add_int(o, "http_status", upnp.http_status);
-    add_int(o, "external_rtsp_port", upnp.external_rtsp_port);
-    add_int(o, "rtsp_status", upnp.rtsp_status);
+    fields_to_json(o, &upnp, sizeof upnp, kUpnpTable);
     add_int(o, "http_port", ports.httpPort);
     add_int(o, "rtsp_port", ports.rtspPort);
-    cgi_answer_json(o);
-    return 0;
+    return Answer::json(o);
 }
 
-int on_set_upnp(const char *param)
+Answer on_set_upnp(const char *param)
 {
     JsonPtr req = parse_object(param);
     if (!req)
-        return 0;
+        return {};
     upnp_info upnp;
     read_upnp(QXDB_PATH, &upnp);
     json_object *r = req.get();
@@ -372,14 +380,12 @@ int on_set_upnp(const char *param)
     // The daemon stores the record.
     ipc_notice(SYS_UPNP_CODE, upnp);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_clear_qxfs_dbup(const char *param)
+Answer on_clear_qxfs_dbup(const char *param)
 {
     (void)param;
     set_param_int(QXDB_PATH, "qxfs_dbup", 0);
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }

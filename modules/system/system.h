@@ -8,22 +8,22 @@
 #include <json-c/json.h>
 
 // ---- log-in and sessions (login.cpp, language.cpp) ----
-int on_user_login(const char *param);           // "/1000"
-int on_user_logout(const char *param);          // "/1014"
-int on_user_login_from_mail(const char *param); // "/1018"
-int on_change_language(const char *param);      // "/1001"
+Answer on_user_login(const char *param);           // "/1000"
+Answer on_user_logout(const char *param);          // "/1014"
+Answer on_user_login_from_mail(const char *param); // "/1018"
+Answer on_change_language(const char *param);      // "/1001"
 int on_user_login_from_mail_cb(int count, const void *payload, uint32_t length);
 
 // ---- user accounts (users.cpp) ----
-int on_get_user_list(const char *param);               // "/6070"
-int on_add_new_user(const char *param);                // "/6071"
-int on_set_user_info(const char *param);               // "/6072"
-int on_del_user_info(const char *param);               // "/6073"
-int on_get_oem_user_list(const char *param);           // "/6074"
-int on_cgi_set_poe_password(const char *param);        // "/6075"
-int on_cgi_send_user_notice(const char *param);        // "/6076"
-int on_cgi_set_user_info(const char *param);           // "/6077"
-int on_cgi_clear_permission_update(const char *param); // "/1024"
+Answer on_get_user_list(const char *param);               // "/6070"
+Answer on_add_new_user(const char *param);                // "/6071"
+Answer on_set_user_info(const char *param);               // "/6072"
+Answer on_del_user_info(const char *param);               // "/6073"
+Answer on_get_oem_user_list(const char *param);           // "/6074"
+Answer on_cgi_set_poe_password(const char *param);        // "/6075"
+Answer on_cgi_send_user_notice(const char *param);        // "/6076"
+Answer on_cgi_set_user_info(const char *param);           // "/6077"
+Answer on_cgi_clear_permission_update(const char *param); // "/1024"
 int on_set_poe_password_cb(int count, const void *payload, uint32_t length);
 
 // The permission members shared by the user list and the log-in answer:
@@ -33,39 +33,39 @@ int on_set_poe_password_cb(int count, const void *payload, uint32_t length);
 void add_user_permission_members(json_object *obj, const user_info *user, const char *remote_key);
 
 // ---- system information and general settings (sysinfo.cpp) ----
-int on_get_system_info(const char *param);      // "/1009", "/1020"
-int on_set_system_info(const char *param);      // "/1012"
-int on_get_auto_maintenance(const char *param); // "/1016"
-int on_set_auto_maintenance(const char *param); // "/1017"
-int on_clear_qxfs_dbup(const char *param);      // "/1023"
-int on_get_upnp(const char *param);             // "/1030"
-int on_set_upnp(const char *param);             // "/1031"
-int on_get_auto_reboot(const char *param);      // "/1032"
-int on_set_auto_reboot(const char *param);      // "/1033"
-int on_get_general_settings(const char *param); // "/6080"
-int on_set_general_settings(const char *param); // "/6081"
+Answer on_get_system_info(const char *param);      // "/1009", "/1020"
+Answer on_set_system_info(const char *param);      // "/1012"
+Answer on_get_auto_maintenance(const char *param); // "/1016"
+Answer on_set_auto_maintenance(const char *param); // "/1017"
+Answer on_clear_qxfs_dbup(const char *param);      // "/1023"
+Answer on_get_upnp(const char *param);             // "/1030"
+Answer on_set_upnp(const char *param);             // "/1031"
+Answer on_get_auto_reboot(const char *param);      // "/1032"
+Answer on_set_auto_reboot(const char *param);      // "/1033"
+Answer on_get_general_settings(const char *param); // "/6080"
+Answer on_set_general_settings(const char *param); // "/6081"
 int on_get_system_info_cb(int count, const void *payload, uint32_t length);
 
 // ---- language sections, options, bulk addresses (compat.cpp) ----
-int on_get_language_section(const char *param); // "/json"
-int on_http_option(const char *param);          // "/vb.htm"
-int on_download_refused(const char *param);     // "/dw.cgi"
-int on_set_ipc_addresses(const char *param);    // "/ipc"
+Answer on_get_language_section(const char *param); // "/json"
+Answer on_http_option(const char *param);          // "/vb.htm"
+Answer on_download_refused(const char *param);     // "/dw.cgi"
+Answer on_set_ipc_addresses(const char *param);    // "/ipc"
 
 // ---- address filter and diagnostics (access.cpp) ----
-int on_get_access_filter(const char *param);   // "/6300"
-int on_set_access_filter(const char *param);   // "/6301"
-int on_export_diagnostic(const char *param);   // "/6310"
-int on_download_diagnostic(const char *param); // "/6311"
+Answer on_get_access_filter(const char *param);   // "/6300"
+Answer on_set_access_filter(const char *param);   // "/6301"
+Answer on_export_diagnostic(const char *param);   // "/6310"
+Answer on_download_diagnostic(const char *param); // "/6311"
 int on_export_diagnostic_cb(int count, const void *payload, uint32_t length);
 
 // ---- alarm sound files (sounds.cpp) ----
-int on_get_audio_file_list(const char *param); // "/6320"
-int on_check_audio_file(const char *param);    // "/6321"
-int on_add_audio_file(const char *param);      // "/6322"
-int on_delete_audio_files(const char *param);  // "/6323"
-int on_rename_audio_file(const char *param);   // "/6324"
-int on_play_audio_file(const char *param);     // "/6325"
+Answer on_get_audio_file_list(const char *param); // "/6320"
+Answer on_check_audio_file(const char *param);    // "/6321"
+Answer on_add_audio_file(const char *param);      // "/6322"
+Answer on_delete_audio_files(const char *param);  // "/6323"
+Answer on_rename_audio_file(const char *param);   // "/6324"
+Answer on_play_audio_file(const char *param);     // "/6325"
 int on_get_audio_file_list_cb(int count, const void *payload, uint32_t length);
 int on_audio_status_cb(int count, const void *payload, uint32_t length); // 9013 to 9016
 
@@ -103,26 +103,25 @@ enum {
 
 // ---- maintenance: restart, restore, configuration, upgrades, OEM package
 // (maintenance.cpp, upgrade.cpp, oem.cpp) ----
-int on_restart_device(const char *param);           // "/1004"
-int on_get_restart_state(const char *param);        // "/1005"
-int on_get_restart_state(const char *param);        // "/1005"
-int on_restore_device(const char *param);           // "/1006"
-int on_export_config(const char *param);            // "/1007"
-int on_import_config(const char *param);            // "/1008"
-int on_upgrade_system(const char *param);           // "/1010"
-int on_clean_upgrade_files(const char *param);      // "/1011"
-int on_download_config(const char *param);          // "/1013"
-int on_upload_ignored(const char *param);           // "/1019"
-int on_cgi_upgrade_system_init(const char *param);  // "/1034"
-int on_upgrade_camera(const char *param);           // "/6082"
-int on_start_upgrade_camera(const char *param);     // "/6083"
-int on_stop_upgrade_camera(const char *param);      // "/6084"
-int on_get_online_upgrade(const char *param);       // "/6085"
-int on_del_online_upgrade(const char *param);       // "/6086"
-int on_check_nvr_online_upgrade(const char *param); // "/6087"
-int on_nvr_online_upgrade(const char *param);       // "/6088"
-int on_check_ipc_online_upgrade(const char *param); // "/6089"
-int on_upload_oem(const char *param);               // "/oem"
+Answer on_restart_device(const char *param);           // "/1004"
+Answer on_get_restart_state(const char *param);        // "/1005"
+Answer on_restore_device(const char *param);           // "/1006"
+Answer on_export_config(const char *param);            // "/1007"
+Answer on_import_config(const char *param);            // "/1008"
+Answer on_upgrade_system(const char *param);           // "/1010"
+Answer on_clean_upgrade_files(const char *param);      // "/1011"
+Answer on_download_config(const char *param);          // "/1013"
+Answer on_upload_ignored(const char *param);           // "/1019"
+Answer on_cgi_upgrade_system_init(const char *param);  // "/1034"
+Answer on_upgrade_camera(const char *param);           // "/6082"
+Answer on_start_upgrade_camera(const char *param);     // "/6083"
+Answer on_stop_upgrade_camera(const char *param);      // "/6084"
+Answer on_get_online_upgrade(const char *param);       // "/6085"
+Answer on_del_online_upgrade(const char *param);       // "/6086"
+Answer on_check_nvr_online_upgrade(const char *param); // "/6087"
+Answer on_nvr_online_upgrade(const char *param);       // "/6088"
+Answer on_check_ipc_online_upgrade(const char *param); // "/6089"
+Answer on_upload_oem(const char *param);               // "/oem"
 int on_upgrade_status_cb(int count, const void *payload, uint32_t length);
 int on_start_upgrade_camera_cb(int count, const void *payload, uint32_t length);
 int on_get_online_upgrade_cb(int count, const void *payload, uint32_t length);
@@ -131,11 +130,11 @@ int on_check_nvr_online_upgrade_cb(int count, const void *payload, uint32_t leng
 int on_check_ipc_online_upgrade_cb(int count, const void *payload, uint32_t length);
 
 // ---- device log (devlog.cpp) ----
-int on_get_log_info(const char *param);       // "/1002"
-int on_download_logfile(const char *param);   // "/1003"
-int on_get_log_types(const char *param);      // "/1015"
-int on_get_log_details(const char *param);    // "/1021"
-int on_check_download_log(const char *param); // "/1022"
+Answer on_get_log_info(const char *param);       // "/1002"
+Answer on_download_logfile(const char *param);   // "/1003"
+Answer on_get_log_types(const char *param);      // "/1015"
+Answer on_get_log_details(const char *param);    // "/1021"
+Answer on_check_download_log(const char *param); // "/1022"
 int on_get_log_info_cb(int count, const void *payload, uint32_t length);
 int on_download_logfile_cb(int count, const void *payload, uint32_t length);
 int on_get_log_details_cb(int count, const void *payload, uint32_t length);

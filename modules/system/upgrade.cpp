@@ -29,7 +29,7 @@ const int kNoStatus = INT_MIN;
 
 bool exists(const char *device_path) { return access(dev_path(device_path).c_str(), F_OK) == 0; }
 
-int exchange(int code, const void *payload, int length, int error_kind)
+IpcOutcome exchange(int code, const void *payload, int length, int error_kind)
 {
     return ipc_exchange(on_system_ipc_callback, code, payload, length, error_kind);
 }
@@ -40,7 +40,7 @@ int exchange(int code, const void *payload, int length, int error_kind)
 int install_recorder_image(int reset)
 {
     maint::UpgradeOrder order{reset};
-    return exchange(SYS_UPGRADE_CODE, &order, sizeof order, -1);
+    return exchange(SYS_UPGRADE_CODE, &order, sizeof order, -1).done;
 }
 
 void restart()
@@ -50,11 +50,11 @@ void restart()
     cgi_stop_ipc();
 }
 
-int answer_res(int32_t res)
+Answer answer_res(int32_t res)
 {
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "res", res);
-    return cgi_answer_json(out.get());
+    return Answer::json(out.get());
 }
 
 int32_t first_int(int count, const void *payload, uint32_t length)
@@ -73,48 +73,36 @@ int on_upgrade_status_cb(int count, const void *payload, uint32_t length)
     return status == 0 ? 1 : status;
 }
 
-int on_upgrade_system(const char *param)
+Answer on_upgrade_system(const char *param)
 {
     const char *query = param ? strstr(param, " & ") : nullptr;
     const bool reset = query && strstr(query + 3, "reset");
     cgi_log_operation(LOG_SUB_UPGRADE, LOG_PARAM_NONE, 0, on_system_ipc_callback);
     const int done = install_recorder_image(reset ? 1 : 0);
-    if (done == 1) {
-        cgi_writeback_webserver(CGI_TEXT, "OK");
-        restart();
-        return 0;
-    }
+    // The browser has its answer before the device goes down.
+    if (done == 1)
+        return Answer::text("OK").then(restart);
     char text[16];
     snprintf(text, sizeof text, "%d", done == kNoStatus ? 0 : done);
-    cgi_writeback_webserver(CGI_TEXT, text);
-    return -1;
+    return Answer::text(text);
 }
 
-int on_nvr_online_upgrade(const char *)
+Answer on_nvr_online_upgrade(const char *)
 {
     ipc_notice(SYS_UPGRADE_PREPARE_CODE);
     cgi_log_operation(LOG_SUB_UPGRADE, LOG_PARAM_NONE, 0, on_system_ipc_callback);
     const int done = install_recorder_image(0);
-    if (done == 1) {
-        answer_res(0);
-        restart();
-        return 0;
-    }
+    if (done == 1)
+        return answer_res(0).then(restart);
     // Without a status the upgrade cannot be called a success.
     if (done == 0 || done == kNoStatus)
-        cgi_error_to_webserver(CGI_TEXT);
-    else
-        answer_res(done);
-    return -1;
+        return Answer::error(CGI_TEXT);
+    return answer_res(done);
 }
 
-int on_clean_upgrade_files(const char *)
-{
-    cgi_writeback_webserver(CGI_TEXT, exists(kRecorderImage) ? "Error" : "OK");
-    return 0;
-}
+Answer on_clean_upgrade_files(const char *) { return Answer::text(exists(kRecorderImage) ? "Error" : "OK"); }
 
-int on_cgi_upgrade_system_init(const char *)
+Answer on_cgi_upgrade_system_init(const char *)
 {
     ipc_notice(SYS_UPGRADE_PREPARE_CODE);
     cgi_stop_ipc();
@@ -122,26 +110,19 @@ int on_cgi_upgrade_system_init(const char *)
     return answer_res(0);
 }
 
-int on_upgrade_camera(const char *)
-{
-    cgi_writeback_webserver(CGI_TEXT, exists(kCameraImage) ? "OK" : "Error");
-    return 0;
-}
+Answer on_upgrade_camera(const char *) { return Answer::text(exists(kCameraImage) ? "OK" : "Error"); }
 
-int on_start_upgrade_camera(const char *param)
+Answer on_start_upgrade_camera(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_JSON);
     maint::CameraUpgradeOrder order;
     memset(&order, 0, sizeof order);
     order.chnid = get_int(body.get(), "chnid");
     order.reset = get_int(body.get(), "reset");
     copy_text(order.path, kCameraImage);
-    exchange(SYS_CAMERA_UPGRADE_CODE, &order, sizeof order, CGI_TEXT);
-    return 0;
+    return exchange(SYS_CAMERA_UPGRADE_CODE, &order, sizeof order, CGI_TEXT).answer;
 }
 
 int on_start_upgrade_camera_cb(int count, const void *payload, uint32_t)
@@ -153,41 +134,36 @@ int on_start_upgrade_camera_cb(int count, const void *payload, uint32_t)
     return ipc_reply_json(out.get());
 }
 
-int on_stop_upgrade_camera(const char *)
+Answer on_stop_upgrade_camera(const char *)
 {
     unlink(dev_path(kCameraImage).c_str());
     ipc_notice(SYS_CAMERA_UPGRADE_STOP_CODE);
     cgi_stop_ipc();
-    cgi_writeback_webserver(CGI_TEXT, "OK");
-    return 0;
+    return Answer::text("OK");
 }
 
-int on_get_online_upgrade(const char *param)
+Answer on_get_online_upgrade(const char *param)
 {
     JsonPtr body = parse_object(param);
     const int type = body ? get_int(body.get(), "type") : -1;
-    if (type != 0 && type != 1) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (type != 0 && type != 1)
+        return Answer::error(CGI_JSON);
     maint::DownloadOrder order;
     memset(&order, 0, sizeof order);
     copy_member_text(order.url, body.get(), "url", NULL_TEXT);
     copy_text(order.path, type == 0 ? kRecorderImage : kCameraImage);
     ipc_notice(SYS_UPGRADE_PREPARE_CODE);
-    exchange(SYS_ONLINE_DOWNLOAD_CODE, &order, sizeof order, CGI_TEXT);
-    return 0;
+    return exchange(SYS_ONLINE_DOWNLOAD_CODE, &order, sizeof order, CGI_TEXT).answer;
 }
 
 int on_get_online_upgrade_cb(int count, const void *payload, uint32_t length)
 {
     if (count < 1)
         return ipc_reply_error(CGI_JSON);
-    answer_res(first_int(count, payload, length));
-    return IPC_ANSWERED;
+    return ipc_reply(answer_res(first_int(count, payload, length)));
 }
 
-int on_del_online_upgrade(const char *param)
+Answer on_del_online_upgrade(const char *param)
 {
     JsonPtr body = parse_object(param);
     const int type = body ? get_int(body.get(), "type") : -1;
@@ -195,12 +171,9 @@ int on_del_online_upgrade(const char *param)
         unlink(dev_path(kRecorderImage).c_str());
         return answer_res(0);
     }
-    if (type == 1) {
-        exchange(SYS_ONLINE_DELETE_CODE, nullptr, 0, CGI_TEXT);
-        return 0;
-    }
-    cgi_error_to_webserver(CGI_JSON);
-    return -1;
+    if (type == 1)
+        return exchange(SYS_ONLINE_DELETE_CODE, nullptr, 0, CGI_TEXT).answer;
+    return Answer::error(CGI_JSON);
 }
 
 int on_del_online_upgrade_cb(int count, const void *payload, uint32_t length)
@@ -208,10 +181,9 @@ int on_del_online_upgrade_cb(int count, const void *payload, uint32_t length)
     return on_get_online_upgrade_cb(count, payload, length);
 }
 
-int on_check_nvr_online_upgrade(const char *)
+Answer on_check_nvr_online_upgrade(const char *)
 {
-    exchange(SYS_ONLINE_CHECK_CODE, nullptr, 0, CGI_TEXT);
-    return 0;
+    return exchange(SYS_ONLINE_CHECK_CODE, nullptr, 0, CGI_TEXT).answer;
 }
 
 int on_check_nvr_online_upgrade_cb(int count, const void *payload, uint32_t)
@@ -223,21 +195,18 @@ int on_check_nvr_online_upgrade_cb(int count, const void *payload, uint32_t)
     return ipc_reply_json(out.get());
 }
 
-int on_check_ipc_online_upgrade(const char *param)
+Answer on_check_ipc_online_upgrade(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body) {
-        cgi_error_to_webserver(CGI_JSON);
-        return -1;
-    }
+    if (!body)
+        return Answer::error(CGI_JSON);
     const char *ch = get_text(body.get(), "ch", "");
     uint64_t mask = 0;
     for (int i = 0; ch[i] == '0' || ch[i] == '1'; ++i)
         if (ch[i] == '1' && i < maint::CAMERA_CHANNELS)
             mask |= uint64_t{1} << i;
     maint::CameraCheckOrder order{static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32)};
-    exchange(SYS_CAMERA_ONLINE_CHECK_CODE, &order, sizeof order, CGI_TEXT);
-    return 0;
+    return exchange(SYS_CAMERA_ONLINE_CHECK_CODE, &order, sizeof order, CGI_TEXT).answer;
 }
 
 int on_check_ipc_online_upgrade_cb(int count, const void *payload, uint32_t)

@@ -3,6 +3,7 @@
 
 #include "modules/system/system.h"
 
+#include "json/fields.h"
 #include "json/kit.h"
 #include "frontend/web_utils.h"
 #include "modules/change.h"
@@ -104,14 +105,36 @@ void finish_user_change(int id, int32_t log_param)
 {
     send_users_changed(id);
     if (log_param != 0)
-        cgi_log_operation(204, log_param, 0, on_system_ipc_callback);
+        cgi_log_operation(LOG_SUB_SETTINGS, log_param, 0, on_system_ipc_callback);
     cgi_stop_ipc();
 }
 
-// The enabled accounts as a JSON list: the members every kind of account
-// has, then those extra adds.
+// The members every kind of account answers first; an OEM account has no
+// more than its two permissions after them.
+constexpr WireField kUserAccountFields[] = {
+    WIRE_MEMBER(user_info, id, "id", nullptr),     WIRE_MEMBER(user_info, enable, "enable", nullptr),
+    WIRE_MEMBER(user_info, name, "name", nullptr), WIRE_MEMBER(user_info, password, "password", nullptr),
+    WIRE_MEMBER(user_info, type, "type", nullptr),
+};
+constexpr WireTable kUserAccountTable = WIRE_TABLE(kUserAccountFields, sizeof(user_info));
+static_assert(wire_fields_fit(kUserAccountTable));
+
+constexpr WireField kOemAccountFields[] = {
+    WIRE_MEMBER(oem_user_info, id, "id", nullptr),
+    WIRE_MEMBER(oem_user_info, enable, "enable", nullptr),
+    WIRE_MEMBER(oem_user_info, name, "name", nullptr),
+    WIRE_MEMBER(oem_user_info, password, "password", nullptr),
+    WIRE_MEMBER(oem_user_info, type, "type", nullptr),
+    WIRE_MEMBER(oem_user_info, permission, "permission", nullptr),
+    WIRE_MEMBER(oem_user_info, remotePermission, "remotePermission", nullptr),
+};
+constexpr WireTable kOemAccountTable = WIRE_TABLE(kOemAccountFields, sizeof(oem_user_info));
+static_assert(wire_fields_fit(kOemAccountTable));
+
+// The enabled accounts as a JSON list: each account's members of the table,
+// then those extra adds.
 template <typename Account, typename Extra>
-int answer_accounts(const Account *users, int count, Extra extra)
+Answer answer_accounts(const Account *users, int count, const WireTable &table, Extra extra)
 {
     JsonPtr list(json_object_new_array());
     for (int i = 0; i < count; ++i) {
@@ -119,16 +142,11 @@ int answer_accounts(const Account *users, int count, Extra extra)
         if (!u.enable)
             continue;
         json_object *obj = json_object_new_object();
-        json_object_object_add(obj, "id", json_object_new_int(u.id));
-        json_object_object_add(obj, "enable", json_object_new_int(u.enable));
-        json_object_object_add(obj, "name", json_object_new_string(u.name));
-        json_object_object_add(obj, "password", json_object_new_string(u.password));
-        json_object_object_add(obj, "type", json_object_new_int(u.type));
+        fields_to_json(obj, &u, sizeof u, table);
         extra(obj, u);
         json_object_array_add(list.get(), obj);
     }
-    cgi_answer_json(list.get());
-    return 0;
+    return Answer::json(list.get());
 }
 
 } // namespace
@@ -145,33 +163,33 @@ void add_user_permission_members(json_object *obj, const user_info *user, const 
     json_object_object_add(obj, "remoteplayback", json_object_new_string(user->remoteplayback));
 }
 
-int on_get_user_list(const char *param)
+Answer on_get_user_list(const char *param)
 {
     (void)param;
     static user_info users[MAX_USER_NUM];
     int count = 0;
     if (read_users(QXDB_PATH, users, MAX_USER_NUM, &count) != 0) {
         CGI_LOG("user table unreadable: %s", store_last_error());
-        return cgi_error_to_webserver(CGI_JSON);
+        return Answer::error(CGI_JSON);
     }
-    return answer_accounts(users, count, [](json_object *obj, const user_info &u) {
+    return answer_accounts(users, count, kUserAccountTable, [](json_object *obj, const user_info &u) {
         add_user_permission_members(obj, &u, "remotePermission");
     });
 }
 
-int on_add_new_user(const char *param)
+Answer on_add_new_user(const char *param)
 {
     // A full table is refused before anything else is looked at.
     if (read_user_count(QXDB_PATH) >= MAX_USER_NUM)
-        return cgi_writeback_webserver(CGI_TEXT, "FAILED_FULL");
+        return Answer::text("FAILED_FULL");
     // Anything but a JSON object lacks the members checked next.
     JsonPtr req = parse_object(param);
     if (!req)
-        return -1;
+        return {};
     json_object *r = req.get();
     if (!valid_user_type(r) || !has(r, "permission") || get_int(r, "permission") < -1 || !has(r, "remotePermission") ||
         get_int(r, "remotePermission") < -1)
-        return -1;
+        return {};
 
     user_info user{};
     user.enable = 1;
@@ -192,57 +210,56 @@ int on_add_new_user(const char *param)
         // The name check and the add are one step, so two browsers adding the
         // same name at once do not both succeed.
         StoreTransaction tx(QXDB_PATH);
-        user_info same{};
+        user_info same;
         if (read_user_by_name(QXDB_PATH, &same, user.name) == 0) {
             tx.rollback();
-            return cgi_writeback_webserver(CGI_TEXT, "SAMEUSER");
+            return Answer::text("SAMEUSER");
         }
         if (add_user(QXDB_PATH, &user) < 0) {
             tx.rollback();
             // Another request may have taken the last free row since the count.
             if (read_user_count(QXDB_PATH) >= MAX_USER_NUM)
-                return cgi_writeback_webserver(CGI_TEXT, "FAILED_FULL");
+                return Answer::text("FAILED_FULL");
             CGI_LOG("user not added: %s", store_last_error());
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
         }
         if (!change_stored(tx))
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
     }
 
-    finish_user_change(-1, 921);
+    finish_user_change(-1, LOG_PARAM_USER_ADD);
 
     char answer[32];
     snprintf(answer, sizeof answer, "id=%d", user.id);
-    return cgi_writeback_webserver(CGI_TEXT, answer);
+    return Answer::text(answer);
 }
 
-int on_set_user_info(const char *param)
+Answer on_set_user_info(const char *param)
 {
     // Anything but a JSON object lacks the members checked next.
     JsonPtr req = parse_object(param);
     if (!req)
-        return -1;
+        return {};
     json_object *r = req.get();
     int id = 0;
     // Only rows the table holds can be changed.
     if (!valid_user_id(r, &id))
-        return -1;
+        return {};
 
     {
         StoreTransaction tx(QXDB_PATH);
-        user_info user{};
+        user_info user;
         if (read_user(QXDB_PATH, &user, id) < 0) {
             tx.rollback();
             CGI_LOG("user %d unreadable: %s", id, store_last_error());
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
         }
-        user.id = id;
         user.enable = 1;
         if (has(r, "name")) {
-            user_info same{};
+            user_info same;
             if (read_user_by_name(QXDB_PATH, &same, get_text(r, "name", NULL_TEXT)) == 0 && same.id != id) {
                 tx.rollback();
-                return cgi_writeback_webserver(CGI_TEXT, "SAMEUSER");
+                return Answer::text("SAMEUSER");
             }
             copy_member_text(user.name, r, "name", NULL_TEXT);
         }
@@ -259,46 +276,43 @@ int on_set_user_info(const char *param)
         if (write_user(QXDB_PATH, &user) != 0 || tx.commit() != 0) {
             tx.rollback();
             CGI_LOG("user %d not written: %s", id, store_last_error());
-            return cgi_error_to_webserver(CGI_TEXT);
+            return Answer::error(CGI_TEXT);
         }
     }
 
     finish_user_change(id, 0);
-    return cgi_writeback_webserver(CGI_TEXT, "OK");
+    return Answer::text("OK");
 }
 
-int on_del_user_info(const char *param)
+Answer on_del_user_info(const char *param)
 {
     // Anything but a JSON object lacks the members checked next.
     JsonPtr req = parse_object(param);
     if (!req)
-        return -1;
+        return {};
     int id = 0;
     if (!valid_user_id(req.get(), &id) || !valid_user_type(req.get()))
-        return -1;
+        return {};
     if (delete_user(QXDB_PATH, id) != 0) {
         CGI_LOG("user %d not deleted: %s", id, store_last_error());
-        return cgi_error_to_webserver(CGI_TEXT);
+        return Answer::error(CGI_TEXT);
     }
-    finish_user_change(id, 922);
-    return cgi_writeback_webserver(CGI_TEXT, "OK");
+    finish_user_change(id, LOG_PARAM_USER_DELETE);
+    return Answer::text("OK");
 }
 
-int on_get_oem_user_list(const char *param)
+Answer on_get_oem_user_list(const char *param)
 {
     (void)param;
     if (IsFileExisted(QXDB_OEM_PATH) != 0)
-        return -1;
+        return {};
     static oem_user_info users[MAX_USER_NUM];
     int count = 0;
     if (read_users_oem(QXDB_OEM_PATH, users, MAX_USER_NUM, &count) != 0) {
         CGI_LOG("OEM users unreadable: %s", store_last_error());
-        return cgi_error_to_webserver(CGI_JSON);
+        return Answer::error(CGI_JSON);
     }
-    return answer_accounts(users, count, [](json_object *obj, const oem_user_info &u) {
-        json_object_object_add(obj, "permission", json_object_new_int(u.permission));
-        json_object_object_add(obj, "remotePermission", json_object_new_int(u.remotePermission));
-    });
+    return answer_accounts(users, count, kOemAccountTable, [](json_object *, const oem_user_info &) {});
 }
 
 int on_set_poe_password_cb(int count, const void *payload, uint32_t length)
@@ -311,35 +325,34 @@ int on_set_poe_password_cb(int count, const void *payload, uint32_t length)
     return ipc_reply_text(answer);
 }
 
-int on_cgi_set_poe_password(const char *param)
+Answer on_cgi_set_poe_password(const char *param)
 {
     (void)param;
-    ipc_exchange(on_system_ipc_callback, SYS_POE_PASSWORD_CODE, nullptr, 0, CGI_JSON);
-    return 0;
+    return ipc_exchange(on_system_ipc_callback, SYS_POE_PASSWORD_CODE, nullptr, 0, CGI_JSON).answer;
 }
 
-int on_cgi_send_user_notice(const char *param)
+Answer on_cgi_send_user_notice(const char *param)
 {
     (void)param;
     ipc_notice(SYS_USER_NOTICE_CODE);
     cgi_stop_ipc();
-    return cgi_writeback_webserver(CGI_TEXT, "OK");
+    return Answer::text("OK");
 }
 
-int on_cgi_set_user_info(const char *param)
+Answer on_cgi_set_user_info(const char *param)
 {
     (void)param;
     send_users_changed(-1);
     cgi_stop_ipc();
-    return cgi_writeback_webserver(CGI_TEXT, "OK");
+    return Answer::text("OK");
 }
 
-int on_cgi_clear_permission_update(const char *param)
+Answer on_cgi_clear_permission_update(const char *param)
 {
     (void)param;
     if (check_param_key(QXDB_PATH, "permission_update") != 0)
         add_param_value(QXDB_PATH, "permission_update", "0");
     else
         set_param_int(QXDB_PATH, "permission_update", 0);
-    return cgi_writeback_webserver(CGI_TEXT, "OK");
+    return Answer::text("OK");
 }
