@@ -12,7 +12,6 @@
 #include <json-c/json.h>
 
 #include "frontend/cgi.h"
-#include "frontend/dispatchreq.h"
 #include "json/kit.h"
 #ifdef NVR_DEBUG_CHECKS
 #include "platform/checks.h"
@@ -341,18 +340,12 @@ IpcOutcome ipc_exchange(qx_sock_callback callback, int code, const void *payload
     }
     if (done == 0)
         answer = Answer::error(error_kind);
-    if (g_webreq_legacy_answer)
-        answer.write();
     cgi_stop_ipc();
     return {rc == 0 ? done : -1, std::move(answer)};
 }
 
 int ipc_reply(Answer answer)
 {
-    if (g_webreq_legacy_answer) {
-        answer.write();
-        return IPC_ANSWERED;
-    }
     // Reply handlers run under g_deliver_mu (the delivery thread, or
     // ipc_deliver_reply), which guards the exchange's answer; a handler's
     // own answer is its result, never this.

@@ -151,9 +151,6 @@ void ipc_deliver_reply(qx_sock_callback dispatcher, const QxMsgHeader *header, c
 struct IpcOutcome {
     int done;
     Answer answer;
-    // TRANSITION: lets handlers that still write their own answers read the
-    // done flag as before.
-    operator int() const { return done; }
 };
 
 // One waited exchange of a handler: sends code with the payload through the

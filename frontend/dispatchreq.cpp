@@ -157,20 +157,11 @@ const WebReqRow *web_request_row(const char *name)
     return row && row->handler ? row : nullptr;
 }
 
-bool g_webreq_legacy_answer = false;
-
 int DispatchWebReq(const char *name, const char *param)
 {
     const WebReqRow *row = web_request_row(name);
-    if (!row)
-        return 0;
-    if (row->handler.legacy) {
-        g_webreq_legacy_answer = true;
-        const int rc = row->handler.legacy(param);
-        g_webreq_legacy_answer = false;
-        return rc;
-    }
-    row->handler.fn(param).write();
+    if (row)
+        row->handler(param).write();
     return 0;
 }
 

@@ -4,27 +4,11 @@
 
 #include "frontend/answer.h"
 
-#include <cstddef>
 #include <cstdint>
 
 // A handler: the parameter text in, the request's answer out (written by
 // DispatchWebReq).
 typedef Answer (*WebReqHandler)(const char *param);
-
-// TRANSITION: handlers that still write their answer themselves and return
-// an int. While one runs, reply handlers write their answers at once too.
-typedef int (*WebReqLegacyHandler)(const char *param);
-extern bool g_webreq_legacy_answer;
-struct WebReqCall {
-    constexpr WebReqCall() = default;
-    constexpr WebReqCall(std::nullptr_t) {}
-    constexpr WebReqCall(WebReqHandler f) : fn(f) {}
-    constexpr WebReqCall(WebReqLegacyHandler f) : legacy(f) {}
-    explicit operator bool() const { return fn || legacy; }
-    bool operator==(WebReqHandler f) const { return fn == f; }
-    WebReqHandler fn = nullptr;
-    WebReqLegacyHandler legacy = nullptr;
-};
 
 // How the body of a multipart/form-data request reaches its handler. Intake
 // reads it from the request's row, so a request that takes an upload in
@@ -52,7 +36,7 @@ enum WebReqUpload : uint8_t {
 // the ordinary one, leave out the upload kind.
 struct WebReqRow {
     char name[8];
-    WebReqCall handler;
+    WebReqHandler handler;
     WebReqUpload upload = WEBREQ_UPLOAD_TMP;
 };
 

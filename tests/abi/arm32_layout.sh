@@ -36,9 +36,11 @@ fi
 cd "$src" || exit 1
 
 # Every file that carries a static_assert, so a wire struct added later is
-# covered without touching this script.
+# covered without touching this script. The module template compiles only
+# where the build copies it into modules/ (the cross build does).
 files=$(grep -rlE 'static_assert' --include='*.h' --include='*.cpp' \
-    daemon modules store update platform frontend tools 2>/dev/null | LC_ALL=C sort)
+    daemon modules store update platform frontend tools 2>/dev/null | grep -v '^tools/module-template/' |
+    LC_ALL=C sort)
 # Guard against a silent pass when the tree moves: the framing header, the
 # operation-log record and the image header must always be among them.
 for must in platform/qxsocket.h daemon/ipc.h update/image.h; do

@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-static int echo_handler(const char *param)
+static Answer echo_handler(const char *param)
 {
     std::string out = "param=[";
     out += param ? param : "(none)";
@@ -31,7 +31,7 @@ static int echo_handler(const char *param)
     while ((n = fread(buf, 1, sizeof buf, stdin)) > 0)
         rest += n;
     out += "unread=" + std::to_string(rest) + "\n";
-    return cgi_writeback_webserver(CGI_TEXT, out.c_str());
+    return Answer::text(out);
 }
 
 // The upload kinds of the device's own requests, and two names that only

@@ -17,11 +17,11 @@ namespace {
 
 // The unqualified function name of a handler: "cameras::on_get_camera(char
 // const*)" and "on_get_camera" both give "on_get_camera".
-std::string handler_name(const WebReqCall &call)
+std::string handler_name(WebReqHandler handler)
 {
     Dl_info info{};
-    void *address = call.fn ? reinterpret_cast<void *>(call.fn) : reinterpret_cast<void *>(call.legacy);
-    if (!address || !dladdr(address, &info) || !info.dli_sname || info.dli_saddr != address)
+    void *address = reinterpret_cast<void *>(handler);
+    if (!handler || !dladdr(address, &info) || !info.dli_sname || info.dli_saddr != address)
         return "?";
     int status = 0;
     char *plain = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
