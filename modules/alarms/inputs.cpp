@@ -20,6 +20,16 @@ namespace {
 
 enum { LEGACY_SLOTS = 12, LEGACY_DAYS = 8, LEGACY_ACTION = 6 };
 
+// What a copy gives the inputs of "copyChn": the recorded and pictured
+// channels stay the target's own.
+constexpr uint32_t kCopiedActionMembers =
+    actions::Enable | actions::TriAlarms | actions::Interval | actions::EmailEnable | actions::EmailInterval |
+    actions::TriSnapshot | actions::TriChnAlarms | actions::PtzInterval | actions::AlarmoutInterval |
+    actions::WhiteInterval | actions::HttpInterval | actions::EmailPic | actions::AudioId;
+
+const actions::ActionTables kInputTables = {ALARMIN_WHITELED_SCHEDULE, ALARMIN_WHITELED_PARAMS, ALARMIN_HTTP_SCHEDULE,
+                                            ALARMIN_HTTP_PARAMS, ALARMIN_PTZ_EVENT};
+
 int answer_ok()
 {
     cgi_stop_ipc();
@@ -43,7 +53,7 @@ void set_basic_fields(alarm_in &rec, json_object *a)
     copy_member_text(rec.name, a, "name", NULL_TEXT);
     rec.type = get_int(a, "type");
     copy_member_text(rec.triChannels, a, "triChannels", "");
-    rec.chn_mask = channel_text_mask(rec.triChannels, sizeof rec.triChannels);
+    rec.chn_mask = static_cast<int32_t>(actions::channel_text_mask(rec.triChannels, sizeof rec.triChannels));
     rec.triAlarms = get_int(a, "triAlarms");
     rec.interval = get_int(a, "interval");
 }
@@ -216,39 +226,22 @@ int on_get_nvr_alarm_input(const char *param)
     week_schedule audible = read_or_clear(read_alarmin_audible_schedule, id);
     week_schedule email = read_or_clear(read_alarmin_email_schedule, id);
     week_schedule ptz = read_or_clear(read_alarmin_ptz_schedule, id);
-    week_schedule white;
-    memset(&white, 0, sizeof white);
-    read_whiteled_effective_schedule(QXDB_PATH, &white, ALARMIN_WHITELED_SCHEDULE, id);
 
+    using namespace actions;
+    const ActionSource set{action_fields(rec), kInputTables, id};
     JsonPtr answer(json_object_new_object());
     json_object *o = answer.get();
     add_int(o, "alarmId", rec.id);
     add_text_field(o, "name", rec.name);
     add_int(o, "alarmType", rec.type);
-    add_int(o, "enable", rec.enable);
-    add_int(o, "triAlarms", rec.triAlarms);
-    add_int(o, "interval", rec.interval);
-    add_int(o, "email_interval", rec.email_interval);
-    add_int(o, "email_pic_enable", rec.email_pic_enable);
-    add_text_field(o, "tri_channels_pic", rec.tri_channels_pic);
-    add_int(o, "ptz_interval", rec.ptz_interval);
-    add_int(o, "alarmout_interval", rec.alarmout_interval);
-    add_text_field(o, "triChannels", rec.triChannels);
-    add_text_field(o, "triSnapshot", rec.triSnapshot);
+    actions_to_json(o, set,
+                    {Enable, TriAlarms, Interval, EmailInterval, EmailPic, PicChannels, PtzInterval, AlarmoutInterval,
+                     TriChannels, TriSnapshot});
     add_member(o, "effective", get_schedule_json_object(&effective));
     add_member(o, "audible", get_schedule_json_object_ex(&audible));
     add_member(o, "email", get_schedule_json_object_ex(&email));
     add_member(o, "ptz", get_schedule_json_object_ex(&ptz));
-    char first[ALARM_CHANNEL_TEXT], second[ALARM_CHANNEL_TEXT];
-    ipc_field_text(rec.triChnAlarms[0], first, sizeof first);
-    ipc_field_text(rec.triChnAlarms[1], second, sizeof second);
-    add_member(o, "triChnAlarms", get_event_chn_alarmout_object(first, second));
-    add_member(o, "white", get_schedule_json_object(&white));
-    add_member(o, "whiteInfo", get_white_params_json_object(id, ALARMIN_WHITELED_PARAMS));
-    add_int(o, "white_interval", rec.white_interval);
-    add_int(o, "audioId", rec.audioId);
-    add_int64(o, "audioIdMask", get_audio_file_id_mask());
-    add_member(o, "ptzParams", get_ptz_params_json_object(ALARMIN_PTZ_EVENT, id));
+    actions_to_json(o, set, {TriChnAlarms, White, WhiteInfo, WhiteInterval, AudioId, AudioIdMask, PtzParams});
     return cgi_answer_json(o);
 }
 
@@ -284,17 +277,9 @@ int on_set_nvr_alarm_input(const char *param)
                 write_alarmin_email_schedule(QXDB_PATH, &s, id);
             if (get_schedule_by_json_ex(d, "ptz", &s) == 0)
                 write_alarmin_ptz_schedule(QXDB_PATH, &s, id);
-            if (get_schedule_by_json(d, "white", &s) == 0)
-                write_whiteled_effective_schedule(QXDB_PATH, &s, ALARMIN_WHITELED_SCHEDULE, id);
-            if (get_schedule_by_json(d, "httpSche", &s) == 0)
-                write_http_notification_schedule(QXDB_PATH, &s, ALARMIN_HTTP_SCHEDULE, id);
-            static whiteled_params white;
-            if (get_white_params_by_json(id, &white, d, "whiteInfo") == 0)
-                write_whiteled_params_all(QXDB_PATH, &white.block[id], ALARMIN_WHITELED_PARAMS, id);
-            http_notification_params http;
-            if (get_http_params_by_json(id, &http, d, "httpParams") == 0)
-                write_http_notification_params(QXDB_PATH, &http, ALARMIN_HTTP_PARAMS, id);
-            if (apply_action_fields(d, id, rec))
+            actions::store_action_tables(d, id, kInputTables);
+            if (actions::actions_from_json(d, id, actions::action_fields(rec), actions::kDialogMembers,
+                                           kInputActionImplies))
                 changed = true;
             if (store_ptz_params(d))
                 changed = true;
@@ -319,20 +304,9 @@ int on_set_nvr_alarm_input(const char *param)
                 mask |= 1ull << t;
                 alarm_in &to = all[t];
                 // Name, recorded channels and picture channels stay the target's own.
-                to.enable = rec.enable;
                 to.type = rec.type;
-                to.triAlarms = rec.triAlarms;
-                to.interval = rec.interval;
-                to.email_enable = rec.email_enable;
-                to.email_interval = rec.email_interval;
-                memcpy(to.triSnapshot, rec.triSnapshot, sizeof to.triSnapshot);
-                memcpy(to.triChnAlarms, rec.triChnAlarms, sizeof to.triChnAlarms);
-                to.ptz_interval = rec.ptz_interval;
-                to.alarmout_interval = rec.alarmout_interval;
-                to.white_interval = rec.white_interval;
-                to.http_notification_interval = rec.http_notification_interval;
-                to.email_pic_enable = rec.email_pic_enable;
-                to.audioId = rec.audioId;
+                actions::copy_action_fields(actions::action_fields(rec), actions::action_fields(to),
+                                            kCopiedActionMembers);
             }
             if (mask) {
                 write_alarm_ins(QXDB_PATH, all, ALARM_IN_NUM, mask);
@@ -344,15 +318,7 @@ int on_set_nvr_alarm_input(const char *param)
                 copy_alarmin_email_schedules(QXDB_PATH, &s, mask);
                 s = read_or_clear(read_alarmin_ptz_schedule, id);
                 copy_alarmin_ptz_schedules(QXDB_PATH, &s, mask);
-                copy_ptz_params_all(QXDB_PATH, ALARMIN_PTZ_EVENT, id, mask);
-                memset(&s, 0, sizeof s);
-                read_whiteled_effective_schedule(QXDB_PATH, &s, ALARMIN_WHITELED_SCHEDULE, id);
-                copy_whiteled_effective_schedules(QXDB_PATH, &s, ALARMIN_WHITELED_SCHEDULE, mask);
-                copy_whiteled_params(QXDB_PATH, ALARMIN_WHITELED_PARAMS, id, mask);
-                memset(&s, 0, sizeof s);
-                read_http_notification_schedule(QXDB_PATH, &s, ALARMIN_HTTP_SCHEDULE, id);
-                copy_http_notification_schedules(QXDB_PATH, &s, ALARMIN_HTTP_SCHEDULE, mask);
-                copy_http_notification_params(QXDB_PATH, ALARMIN_HTTP_PARAMS, id, mask);
+                actions::copy_action_tables(id, mask, kInputTables, actions::Absent::AsEmpty);
             }
         }
         if (!change_stored(tx))
