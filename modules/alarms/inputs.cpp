@@ -60,13 +60,13 @@ void set_basic_fields(alarm_in &rec, json_object *a)
 
 json_object *basic_json(const alarm_in &rec)
 {
+    const actions::ActionSource set{actions::action_fields(rec), kInputTables, rec.id};
     json_object *o = json_object_new_object();
     add_int(o, "id", rec.id);
-    add_int(o, "enable", rec.enable);
+    actions::actions_to_json(o, set, {actions::Enable});
     add_text_field(o, "name", rec.name);
     add_int(o, "type", rec.type);
-    add_text_field(o, "triChannels", rec.triChannels);
-    add_int(o, "triAlarms", rec.triAlarms);
+    actions::actions_to_json(o, set, {actions::TriChannels, actions::TriAlarms});
     return o;
 }
 
@@ -126,8 +126,8 @@ int on_get_alarm_in(const char *param)
     week_schedule schedule = read_or_clear(read_alarm_in_schedule, id);
     JsonPtr answer(json_object_new_object());
     json_object *alarm = basic_json(rec);
-    add_int(alarm, "interval", rec.interval);
-    add_text_field(alarm, "triSnapshot", rec.triSnapshot);
+    actions::actions_to_json(alarm, {actions::action_fields(rec), kInputTables, id},
+                             {actions::Interval, actions::TriSnapshot});
     add_member(answer.get(), "alarm", alarm);
     add_member(answer.get(), "schedule", get_schedule_json_object(&schedule));
     return cgi_answer_json(answer.get());

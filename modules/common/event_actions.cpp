@@ -67,7 +67,7 @@ int32_t int_of(const void *field)
 uint32_t channel_text_mask(const char *text, size_t width)
 {
     uint32_t mask = 0;
-    for (size_t i = 0; i < 32 && i < width && text[i] != '\0'; ++i)
+    for (size_t i = 0; text && i < 32 && i < width && text[i] != '\0'; ++i)
         if (text[i] == '1')
             mask |= 1u << i;
     return mask;
@@ -125,7 +125,9 @@ void copy_action_fields(const ActionFields &from, const ActionFields &to, uint32
 
 namespace {
 
-// The members the source's tables keep; false for a record member.
+// The members the source's tables keep; false for a record member. A member
+// listed is answered even where the source names no table (an empty
+// schedule or list): the answer's shape does not depend on the store.
 bool table_to_json(json_object *out, const ActionSource &src, Member bit)
 {
     const ActionTables &t = src.tables;
@@ -134,24 +136,19 @@ bool table_to_json(json_object *out, const ActionSource &src, Member bit)
         add_int64(out, "audioIdMask", get_audio_file_id_mask());
         return true;
     case White:
-        if (t.white_schedule)
-            add_member(out, "white", white_schedule_json(src.channel, t.white_schedule));
+        add_member(out, "white", white_schedule_json(src.channel, t.white_schedule));
         return true;
     case WhiteInfo:
-        if (t.white_params)
-            add_member(out, "whiteInfo", get_white_params_json_object(src.channel, t.white_params));
+        add_member(out, "whiteInfo", get_white_params_json_object(src.channel, t.white_params));
         return true;
     case HttpSche:
-        if (t.http_schedule)
-            add_member(out, "httpSche", http_schedule_json(src.channel, t.http_schedule));
+        add_member(out, "httpSche", http_schedule_json(src.channel, t.http_schedule));
         return true;
     case HttpParams:
-        if (t.http_params)
-            add_member(out, "httpParams", get_http_params_json_object(src.channel, t.http_params));
+        add_member(out, "httpParams", get_http_params_json_object(src.channel, t.http_params));
         return true;
     case PtzParams:
-        if (t.ptz_event >= 0)
-            add_member(out, "ptzParams", get_ptz_params_json_object(t.ptz_event, src.channel));
+        add_member(out, "ptzParams", get_ptz_params_json_object(t.ptz_event, src.channel));
         return true;
     default:
         return false;

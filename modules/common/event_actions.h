@@ -99,13 +99,15 @@ struct ActionFields {
     uint32_t carried = 0;     // bits of the members the record has
 };
 
+// A const record is bound as well, for answers; nothing writes through it
+// but actions_from_json and copy_action_fields, which take records to fill.
 template <typename R>
 ActionFields action_fields(R &rec)
 {
     ActionFields f;
 #define EVENT_ACTION_BIND(name, key, member, kind)                                                                     \
     if constexpr (requires { rec.member; }) {                                                                          \
-        f.field[name##Index] = &rec.member;                                                                            \
+        f.field[name##Index] = const_cast<void *>(static_cast<const void *>(&rec.member));                             \
         f.width[name##Index] = sizeof rec.member;                                                                      \
         f.carried |= name;                                                                                             \
     }
@@ -113,7 +115,7 @@ ActionFields action_fields(R &rec)
 #undef EVENT_ACTION_BIND
     if constexpr (requires { rec.chn_mask; }) {
         static_assert(sizeof rec.chn_mask == 4);
-        f.chn_mask = &rec.chn_mask;
+        f.chn_mask = const_cast<void *>(static_cast<const void *>(&rec.chn_mask));
     }
     return f;
 }
@@ -167,8 +169,9 @@ struct ActionSource {
 };
 
 // Adds the members listed, in that order, to out (answers interleave the
-// set with members of their own, hence a list rather than a mask). A member
-// the record or the tables do not have is left out.
+// set with members of their own, hence a list rather than a mask). A record
+// member the record does not carry is left out; a table member is answered
+// empty where the source names no table.
 void actions_to_json(json_object *out, const ActionSource &src, std::initializer_list<Member> order);
 
 // The answer members of a channel's white-LED and HTTP schedules.
