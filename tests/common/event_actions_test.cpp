@@ -33,27 +33,25 @@ uint32_t carried()
 
 class EventActions : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        for (json_object *o : owned)
-            json_object_put(o);
-    }
     json_object *parse(const char *text)
     {
-        json_object *o = json_tokener_parse(text);
-        EXPECT_NE(o, nullptr) << text;
-        owned.push_back(o);
-        return o;
+        held.emplace_back(json_tokener_parse(text));
+        EXPECT_NE(held.back(), nullptr) << text;
+        return held.back().get();
+    }
+    json_object *object()
+    {
+        held.emplace_back(json_object_new_object());
+        return held.back().get();
     }
     template <typename R>
     std::string answer(const R &rec, std::initializer_list<Member> order)
     {
-        json_object *o = json_object_new_object();
-        owned.push_back(o);
+        json_object *o = object();
         actions_to_json(o, {action_fields(rec), {}, 0}, order);
         return json_object_to_json_string_ext(o, JSON_C_TO_STRING_PLAIN);
     }
-    std::vector<json_object *> owned;
+    std::vector<webjson::JsonPtr> held;
 };
 
 // A field renamed in a record would silently drop its member from every
@@ -159,8 +157,7 @@ TEST_F(EventActions, AnswersFollowTheListAndLeaveOutWhatTheRecordLacks)
     pos_event ev{};
     memset(ev.triChannels, '1', sizeof ev.triChannels);
     memset(ev.triChnAlarms, '0', sizeof ev.triChnAlarms);
-    json_object *o = json_object_new_object();
-    owned.push_back(o);
+    json_object *o = object();
     actions_to_json(o, {action_fields(ev), {}, 0}, {TriChannels, TriChnAlarms});
     EXPECT_EQ(strlen(json_object_get_string(json_object_object_get(o, "triChannels"))), sizeof ev.triChannels);
     json_object *pair = json_object_object_get(o, "triChnAlarms");
