@@ -50,16 +50,4 @@ int on_get_ipc_alarm_in_cb(int count, const void *payload, uint32_t length); // 
 // page (a camera input has no e-mail switch, and keeps none).
 inline constexpr uint32_t kInputActionImplies = actions::kIntervalSetsEnable | actions::kEmailIntervalSetsEmailEnable;
 
-// "ptzParams" with the "ptzChnId" and "ptzType" that say where it goes:
-// true when PTZ actions were stored. Without either of them there is no
-// place to store them (read as 0 they would replace input 0's actions).
-inline bool store_ptz_params(json_object *dialog)
-{
-    json_object *array = webjson::member(dialog, "ptzParams");
-    if (!array || !webjson::has(dialog, "ptzChnId") || !webjson::has(dialog, "ptzType"))
-        return false;
-    return set_ptz_params_by_json(webjson::get_int(dialog, "ptzChnId"), webjson::get_int(dialog, "ptzType"), array) ==
-           1;
-}
-
 } // namespace alarms

@@ -97,7 +97,7 @@ void store_dialog(json_object *d, int32_t chnid, int32_t alarmid, uint64_t mask)
     read_alarm_chnIn_event(QXDB_PATH, &rec, chnid, alarmid);
     bool changed =
         actions::actions_from_json(d, chnid, actions::action_fields(rec), actions::kDialogMembers, kInputActionImplies);
-    if (store_ptz_params(d))
+    if (actions::store_ptz_actions(d))
         changed = true;
     if (changed)
         write_alarm_chnIn_event(QXDB_PATH, &rec);

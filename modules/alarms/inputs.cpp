@@ -281,7 +281,7 @@ int on_set_nvr_alarm_input(const char *param)
             if (actions::actions_from_json(d, id, actions::action_fields(rec), actions::kDialogMembers,
                                            kInputActionImplies))
                 changed = true;
-            if (store_ptz_params(d))
+            if (actions::store_ptz_actions(d))
                 changed = true;
         }
         if (changed)

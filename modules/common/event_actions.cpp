@@ -221,6 +221,14 @@ void copy_action_tables(int channel, uint64_t mask, const ActionTables &tables, 
         copy_ptz_params_all(QXDB_PATH, tables.ptz_event, channel, mask);
 }
 
+bool store_ptz_actions(json_object *dialog)
+{
+    json_object *array = member(dialog, "ptzParams");
+    if (!array || !has(dialog, "ptzChnId") || !has(dialog, "ptzType"))
+        return false;
+    return set_ptz_params_by_json(get_int(dialog, "ptzChnId"), get_int(dialog, "ptzType"), array) == 1;
+}
+
 json_object *white_schedule_json(int channel, const char *table)
 {
     week_schedule s;

@@ -174,6 +174,11 @@ struct ActionSource {
 // empty where the source names no table.
 void actions_to_json(json_object *out, const ActionSource &src, std::initializer_list<Member> order);
 
+// "ptzParams" stored where the dialog's "ptzChnId" and "ptzType" say: true
+// when PTZ actions were stored. Without either there is no place to store
+// them (read as 0 they would replace the first alarm input's actions).
+bool store_ptz_actions(json_object *dialog);
+
 // The answer members of a channel's white-LED and HTTP schedules.
 json_object *white_schedule_json(int channel, const char *table);
 json_object *http_schedule_json(int channel, const char *table);

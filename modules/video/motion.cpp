@@ -76,7 +76,7 @@ int32_t save_motion_dialog_data(json_object *d)
     motion rec;
     read_motion(QXDB_PATH, &rec, ch);
     bool any = set_motion_fields(d, rec, true);
-    bool ptz = set_ptz_params_by_json(get_int(d, "ptzChnId"), get_int(d, "ptzType"), array_member(d, "ptzParams")) == 1;
+    bool ptz = actions::store_ptz_actions(d);
     if (any || ptz)
         write_motion(QXDB_PATH, &rec);
     return ch;
@@ -208,8 +208,7 @@ int on_set_videoloss_info(const char *param)
             video_lost rec;
             read_video_lost(QXDB_PATH, &rec, ch);
             bool any = actions::actions_from_json(d, ch, actions::action_fields(rec), kMotionMembers);
-            bool ptz = set_ptz_params_by_json(get_int(d, "ptzChnId"), get_int(d, "ptzType"),
-                                              array_member(d, "ptzParams")) == 1;
+            bool ptz = actions::store_ptz_actions(d);
             if (any || ptz) {
                 // The daemon reads 2 as "set from the web page", whatever was given.
                 rec.enable = 2;

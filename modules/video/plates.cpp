@@ -53,7 +53,7 @@ bool save_anpr_dialog_data(json_object *d, anpr_event &rec, int channel, int mod
     if (mode != ANPR_MODE_GENERAL)
         actions::store_action_tables(d, channel, anpr_tables(mode));
     bool any = actions::actions_from_json(d, channel, actions::action_fields(rec), actions::kDialogMembers);
-    any |= set_ptz_params_by_json(get_int(d, "ptzChnId"), get_int(d, "ptzType"), array_member(d, "ptzParams")) == 1;
+    any |= actions::store_ptz_actions(d);
     return any;
 }
 

@@ -63,8 +63,7 @@ bool save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask)
         smart_event rec;
         read_smart_event(QXDB_PATH, &rec, ch, kind);
         bool any = actions::actions_from_json(dialog, rec.chnid, actions::action_fields(rec), actions::kDialogMembers);
-        bool ptz = set_ptz_params_by_json(get_int(dialog, "ptzChnId"), get_int(dialog, "ptzType"),
-                                          array_member(dialog, "ptzParams")) == 1;
+        bool ptz = actions::store_ptz_actions(dialog);
         if (any || ptz)
             write_smart_event(QXDB_PATH, &rec, kind);
         if (!change_stored(tx))

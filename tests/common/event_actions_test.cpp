@@ -233,4 +233,30 @@ TEST_F(EventActions, CopyToMaskSkipsOrEmptiesAnAbsentSchedule)
     }
 }
 
+// A dialog's PTZ actions go where its "ptzChnId" and "ptzType" say; without
+// either they once landed on channel 0, type 0: the first alarm input's.
+TEST_F(EventActions, PtzActionsNeedBothTheirChannelAndTheirType)
+{
+    store_test_root();
+    drop_db(QXDB_PATH);
+    const char *entry = R"([{"acto_ptz_channel":3,"acto_ptz_type":1,"acto_ptz_preset":2,"acto_ptz_patrol":0}])";
+    const struct {
+        std::string dialog;
+        bool stored;
+        int channel, type;
+    } cases[] = {
+        {std::string(R"({"ptzParams":)") + entry + "}", false, 0, 0},
+        {std::string(R"({"ptzType":0,"ptzParams":)") + entry + "}", false, 0, 0},
+        {std::string(R"({"ptzChnId":0,"ptzParams":)") + entry + "}", false, 0, 0},
+        {std::string(R"({"ptzChnId":4,"ptzType":1,"ptzParams":)") + entry + "}", true, 4, 1},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(store_ptz_actions(parse(c.dialog.c_str())), c.stored) << c.dialog;
+        ptz_action_param got[PTZ_PARAMS_NUM] = {};
+        int count = 0;
+        read_ptz_params(QXDB_PATH, got, c.type, c.channel, &count, PTZ_PARAMS_NUM);
+        EXPECT_EQ(count > 0 && got[0].acto_ptz_channel == 3, c.stored) << c.dialog;
+    }
+}
+
 } // namespace
