@@ -11,7 +11,7 @@
 // record could tell the daemon of a change that is not there.
 //
 //     if (!change_stored(tx))
-//         return cgi_error_to_webserver(CGI_TEXT);
+//         return Answer::error(CGI_TEXT);
 [[nodiscard]] inline bool change_stored(StoreTransaction &tx)
 {
     if (tx.commit() == 0)

@@ -360,35 +360,6 @@ uint32_t get_audio_file_id_mask()
 }
 
 // ---------------------------------------------------------------------------
-// JSON getters
-
-json_object *get_request_tokener_json_object(const char *text) { return parse(text).release(); }
-
-int on_cgi_get_value_by_json(const char *text, const char *key, int *out)
-{
-    if (!text || !key || !out)
-        return -1;
-    JsonPtr o = parse(text);
-    return o ? on_cgi_get_int_from_json(o.get(), key, out) : -1;
-}
-
-int on_cgi_get_int_from_json(json_object *object, const char *key, int *out)
-{
-    if (!out || !has(object, key))
-        return -1;
-    *out = get_int(object, key);
-    return 0;
-}
-
-int on_cgi_get_string_from_json(json_object *object, const char *key, char *buffer, int size)
-{
-    if (!buffer || size <= 0 || !has(object, key))
-        return -1;
-    copy_text(buffer, (size_t)size, get_text(object, key, ""));
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
 // Whole files
 
 char *qx_get_file_data(const char *path, int *length)

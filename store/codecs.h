@@ -1,8 +1,8 @@
 #pragma once
 // Conversions between the browser's JSON and the store's records that many
 // handlers share: week schedules, copy masks, camera alarm-output pairs,
-// white-LED, HTTP-notification and PTZ actions, plus small JSON getters and
-// whole-file helpers. Returned JSON objects belong to the caller.
+// white-LED, HTTP-notification and PTZ actions, plus whole-file helpers.
+// Returned JSON objects belong to the caller.
 
 #include "store/records/events.h"
 #include "store/store.h"
@@ -48,11 +48,6 @@ int get_ptz_params_by_json(int channel, int event_type, json_object *array, ptz_
 int set_ptz_params_by_json(int channel, int event_type, json_object *array);
 
 uint32_t get_audio_file_id_mask();
-
-json_object *get_request_tokener_json_object(const char *text);
-int on_cgi_get_value_by_json(const char *text, const char *key, int *out);
-int on_cgi_get_int_from_json(json_object *object, const char *key, int *out);
-int on_cgi_get_string_from_json(json_object *object, const char *key, char *buffer, int size);
 
 // Whole file (device path) into a new terminated buffer (free() it); nullptr
 // and *length 0 when it cannot be read.

@@ -93,14 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             drop(get_ptz_params_json_object(20, channel));
         break;
     }
-    default: {
-        int v;
-        (void)on_cgi_get_value_by_json(text.c_str(), "chnid", &v);
-        char buf[8];
-        (void)on_cgi_get_string_from_json(o, "name", buf, sizeof buf);
-        (void)on_cgi_get_int_from_json(o, "id", &v);
+    default:
         break;
-    }
     }
     json_object_put(o);
     return 0;

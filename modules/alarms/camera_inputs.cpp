@@ -23,13 +23,17 @@ struct ChnInTables {
     char white_params[64];
     char http_schedule[64];
     char http_params[64];
+    actions::ActionTables where;
     explicit ChnInTables(int alarmid)
     {
         snprintf(white_schedule, sizeof white_schedule, ALARM_CHNIN_WHITELED_SCHEDULE, alarmid);
         snprintf(white_params, sizeof white_params, ALARM_CHNIN_WHITELED_PARAMS, alarmid);
         snprintf(http_schedule, sizeof http_schedule, ALARM_CHNIN_HTTP_SCHEDULE, alarmid);
         snprintf(http_params, sizeof http_params, ALARM_CHNIN_HTTP_PARAMS, alarmid);
+        where = {white_schedule, white_params, http_schedule, http_params, converse_chn_alarmid_to_event_in(alarmid)};
     }
+    ChnInTables(const ChnInTables &) = delete;
+    ChnInTables &operator=(const ChnInTables &) = delete;
 };
 
 json_object *alarm_input_entry(const CameraAlarmInReply &reply, int chnid, int k)
@@ -39,14 +43,14 @@ json_object *alarm_input_entry(const CameraAlarmInReply &reply, int chnid, int k
     alarm_chnIn_event_name name;
     read_alarm_chnIn_event_name(QXDB_PATH, &name, chnid, k);
     const ChnInTables tables(k);
-    week_schedule effective, audible, mail, ptz, white, http;
+    week_schedule effective, audible, mail, ptz;
     read_alarm_chnIn_effective_schedule(QXDB_PATH, &effective, chnid, k);
     read_alarm_chnIn_audible_schedule(QXDB_PATH, &audible, chnid, k);
     read_alarm_chnIn_mail_schedule(QXDB_PATH, &mail, chnid, k);
     read_alarm_chnIn_ptz_schedule(QXDB_PATH, &ptz, chnid, k);
-    read_whiteled_effective_schedule(QXDB_PATH, &white, tables.white_schedule, chnid);
-    read_http_notification_schedule(QXDB_PATH, &http, tables.http_schedule, chnid);
 
+    using namespace actions;
+    const ActionSource set{action_fields(rec), tables.where, chnid};
     json_object *e = json_object_new_object();
     add_int(e, "alarmEnable", reply.alarmEnable[k]);
     add_int(e, "alarmType", reply.alarmType[k]);
@@ -54,29 +58,13 @@ json_object *alarm_input_entry(const CameraAlarmInReply &reply, int chnid, int k
     add_text_field(e, "alarmName", name.name);
     add_member(e, "effective", get_schedule_json_object(&effective));
     add_member(e, "audible", get_schedule_json_object(&audible));
-    add_int(e, "interval", rec.interval);
-    add_int(e, "audioId", rec.audioId);
-    add_int64(e, "audioIdMask", get_audio_file_id_mask());
+    actions_to_json(e, set, {Interval, AudioId, AudioIdMask});
     add_member(e, "email", get_schedule_json_object(&mail));
-    add_int(e, "email_interval", rec.email_interval);
-    add_int(e, "email_pic_enable", rec.email_pic_enable);
-    add_text_field(e, "tri_channels_pic", rec.tri_channels_pic);
+    actions_to_json(e, set, {EmailInterval, EmailPic, PicChannels});
     add_member(e, "ptz", get_schedule_json_object(&ptz));
-    add_int(e, "ptz_interval", rec.ptz_interval);
-    add_member(e, "ptzParams", get_ptz_params_json_object(converse_chn_alarmid_to_event_in(k), chnid));
-    add_int(e, "alarmout_interval", rec.alarmout_interval);
-    add_int(e, "triAlarms", rec.triAlarms);
-    add_text_field(e, "triChannels", rec.triChannels);
-    char first[ALARM_CHANNEL_TEXT], second[ALARM_CHANNEL_TEXT];
-    ipc_field_text(rec.triChnAlarms[0], first, sizeof first);
-    ipc_field_text(rec.triChnAlarms[1], second, sizeof second);
-    add_member(e, "triChnAlarms", get_event_chn_alarmout_object(first, second));
-    add_member(e, "white", get_schedule_json_object(&white));
-    add_member(e, "whiteInfo", get_white_params_json_object(chnid, tables.white_params));
-    add_int(e, "white_interval", rec.white_interval);
-    add_int(e, "http_notification_interval", rec.http_notification_interval);
-    add_member(e, "httpSche", get_schedule_json_object(&http));
-    add_member(e, "httpParams", get_http_params_json_object(chnid, tables.http_params));
+    actions_to_json(e, set,
+                    {PtzInterval, PtzParams, AlarmoutInterval, TriAlarms, TriChannels, TriChnAlarms, White, WhiteInfo,
+                     WhiteInterval, HttpInterval, HttpSche, HttpParams});
     return e;
 }
 
@@ -95,22 +83,14 @@ void store_dialog(json_object *d, int32_t chnid, int32_t alarmid, uint64_t mask)
         write_alarm_chnIn_mail_schedule(QXDB_PATH, &s, chnid, alarmid);
     if (get_schedule_by_json(d, "ptz", &s) == 0)
         write_alarm_chnIn_ptz_schedule(QXDB_PATH, &s, chnid, alarmid);
-    if (get_schedule_by_json(d, "white", &s) == 0)
-        write_whiteled_effective_schedule(QXDB_PATH, &s, tables.white_schedule, chnid);
-    if (get_schedule_by_json(d, "httpSche", &s) == 0)
-        write_http_notification_schedule(QXDB_PATH, &s, tables.http_schedule, chnid);
-    static whiteled_params white;
-    if (get_white_params_by_json(chnid, &white, d, "whiteInfo") == 0)
-        write_whiteled_params_all(QXDB_PATH, &white.block[chnid], tables.white_params, chnid);
-    http_notification_params http;
-    if (get_http_params_by_json(chnid, &http, d, "httpParams") == 0)
-        write_http_notification_params(QXDB_PATH, &http, tables.http_params, chnid);
+    actions::store_action_tables(d, chnid, tables.where);
 
     // The record of the element's own alarm index, whatever its position.
     alarm_chnIn_event rec;
     read_alarm_chnIn_event(QXDB_PATH, &rec, chnid, alarmid);
-    bool changed = apply_action_fields(d, chnid, rec);
-    if (store_ptz_params(d))
+    bool changed =
+        actions::actions_from_json(d, chnid, actions::action_fields(rec), actions::kDialogMembers, kInputActionImplies);
+    if (actions::store_ptz_actions(d))
         changed = true;
     if (changed)
         write_alarm_chnIn_event(QXDB_PATH, &rec);
@@ -125,13 +105,7 @@ void store_dialog(json_object *d, int32_t chnid, int32_t alarmid, uint64_t mask)
     copy_alarm_chnIn_mail_schedules(QXDB_PATH, &s, alarmid, mask);
     read_alarm_chnIn_ptz_schedule(QXDB_PATH, &s, chnid, alarmid);
     copy_alarm_chnIn_ptz_schedules(QXDB_PATH, &s, alarmid, mask);
-    copy_ptz_params_all(QXDB_PATH, converse_chn_alarmid_to_event_in(alarmid), chnid, mask);
-    read_whiteled_effective_schedule(QXDB_PATH, &s, tables.white_schedule, chnid);
-    copy_whiteled_effective_schedules(QXDB_PATH, &s, tables.white_schedule, mask);
-    copy_whiteled_params(QXDB_PATH, tables.white_params, chnid, mask);
-    read_http_notification_schedule(QXDB_PATH, &s, tables.http_schedule, chnid);
-    copy_http_notification_schedules(QXDB_PATH, &s, tables.http_schedule, mask);
-    copy_http_notification_params(QXDB_PATH, tables.http_params, chnid, mask);
+    actions::copy_action_tables(chnid, mask, tables.where, actions::Absent::AsEmpty);
     read_alarm_chnIn_event(QXDB_PATH, &rec, chnid, alarmid);
     copy_alarm_chnIn_events(QXDB_PATH, &rec, mask);
 }

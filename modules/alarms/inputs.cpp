@@ -20,6 +20,16 @@ namespace {
 
 enum { LEGACY_SLOTS = 12, LEGACY_DAYS = 8, LEGACY_ACTION = 6 };
 
+// What a copy gives the inputs of "copyChn": the recorded and pictured
+// channels stay the target's own.
+constexpr uint32_t kCopiedActionMembers =
+    actions::Enable | actions::TriAlarms | actions::Interval | actions::EmailEnable | actions::EmailInterval |
+    actions::TriSnapshot | actions::TriChnAlarms | actions::PtzInterval | actions::AlarmoutInterval |
+    actions::WhiteInterval | actions::HttpInterval | actions::EmailPic | actions::AudioId;
+
+const actions::ActionTables kInputTables = {ALARMIN_WHITELED_SCHEDULE, ALARMIN_WHITELED_PARAMS, ALARMIN_HTTP_SCHEDULE,
+                                            ALARMIN_HTTP_PARAMS, ALARMIN_PTZ_EVENT};
+
 // The "alarm" object of "/6062" and "/6064", or null when it fails the checks.
 json_object *checked_alarm(json_object *body)
 {
@@ -36,20 +46,20 @@ void set_basic_fields(alarm_in &rec, json_object *a)
     copy_member_text(rec.name, a, "name", NULL_TEXT);
     rec.type = get_int(a, "type");
     copy_member_text(rec.triChannels, a, "triChannels", "");
-    rec.chn_mask = channel_text_mask(rec.triChannels, sizeof rec.triChannels);
+    rec.chn_mask = static_cast<int32_t>(actions::channel_text_mask(rec.triChannels, sizeof rec.triChannels));
     rec.triAlarms = get_int(a, "triAlarms");
     rec.interval = get_int(a, "interval");
 }
 
 json_object *basic_json(const alarm_in &rec)
 {
+    const actions::ActionSource set{actions::action_fields(rec), kInputTables, rec.id};
     json_object *o = json_object_new_object();
     add_int(o, "id", rec.id);
-    add_int(o, "enable", rec.enable);
+    actions::actions_to_json(o, set, {actions::Enable});
     add_text_field(o, "name", rec.name);
     add_int(o, "type", rec.type);
-    add_text_field(o, "triChannels", rec.triChannels);
-    add_int(o, "triAlarms", rec.triAlarms);
+    actions::actions_to_json(o, set, {actions::TriChannels, actions::TriAlarms});
     return o;
 }
 
@@ -102,8 +112,8 @@ Answer on_get_alarm_in(const char *param)
     read_alarm_in_schedule(QXDB_PATH, &schedule, id);
     JsonPtr answer(json_object_new_object());
     json_object *alarm = basic_json(rec);
-    add_int(alarm, "interval", rec.interval);
-    add_text_field(alarm, "triSnapshot", rec.triSnapshot);
+    actions::actions_to_json(alarm, {actions::action_fields(rec), kInputTables, id},
+                             {actions::Interval, actions::TriSnapshot});
     add_member(answer.get(), "alarm", alarm);
     add_member(answer.get(), "schedule", get_schedule_json_object(&schedule));
     return Answer::json(answer.get());
@@ -201,42 +211,27 @@ Answer on_get_nvr_alarm_input(const char *param)
     const int32_t id = get_int(body.get(), "alarmId");
     alarm_in rec;
     read_alarm_in(QXDB_PATH, &rec, id);
-    week_schedule effective, audible, email, ptz, white;
+    week_schedule effective, audible, email, ptz;
     read_alarmin_effective_schedule(QXDB_PATH, &effective, id);
     read_alarmin_audible_schedule(QXDB_PATH, &audible, id);
     read_alarmin_email_schedule(QXDB_PATH, &email, id);
     read_alarmin_ptz_schedule(QXDB_PATH, &ptz, id);
-    read_whiteled_effective_schedule(QXDB_PATH, &white, ALARMIN_WHITELED_SCHEDULE, id);
 
+    using namespace actions;
+    const ActionSource set{action_fields(rec), kInputTables, id};
     JsonPtr answer(json_object_new_object());
     json_object *o = answer.get();
     add_int(o, "alarmId", rec.id);
     add_text_field(o, "name", rec.name);
     add_int(o, "alarmType", rec.type);
-    add_int(o, "enable", rec.enable);
-    add_int(o, "triAlarms", rec.triAlarms);
-    add_int(o, "interval", rec.interval);
-    add_int(o, "email_interval", rec.email_interval);
-    add_int(o, "email_pic_enable", rec.email_pic_enable);
-    add_text_field(o, "tri_channels_pic", rec.tri_channels_pic);
-    add_int(o, "ptz_interval", rec.ptz_interval);
-    add_int(o, "alarmout_interval", rec.alarmout_interval);
-    add_text_field(o, "triChannels", rec.triChannels);
-    add_text_field(o, "triSnapshot", rec.triSnapshot);
+    actions_to_json(o, set,
+                    {Enable, TriAlarms, Interval, EmailInterval, EmailPic, PicChannels, PtzInterval, AlarmoutInterval,
+                     TriChannels, TriSnapshot});
     add_member(o, "effective", get_schedule_json_object(&effective));
     add_member(o, "audible", get_schedule_json_object_ex(&audible));
     add_member(o, "email", get_schedule_json_object_ex(&email));
     add_member(o, "ptz", get_schedule_json_object_ex(&ptz));
-    char first[ALARM_CHANNEL_TEXT], second[ALARM_CHANNEL_TEXT];
-    ipc_field_text(rec.triChnAlarms[0], first, sizeof first);
-    ipc_field_text(rec.triChnAlarms[1], second, sizeof second);
-    add_member(o, "triChnAlarms", get_event_chn_alarmout_object(first, second));
-    add_member(o, "white", get_schedule_json_object(&white));
-    add_member(o, "whiteInfo", get_white_params_json_object(id, ALARMIN_WHITELED_PARAMS));
-    add_int(o, "white_interval", rec.white_interval);
-    add_int(o, "audioId", rec.audioId);
-    add_int64(o, "audioIdMask", get_audio_file_id_mask());
-    add_member(o, "ptzParams", get_ptz_params_json_object(ALARMIN_PTZ_EVENT, id));
+    actions_to_json(o, set, {TriChnAlarms, White, WhiteInfo, WhiteInterval, AudioId, AudioIdMask, PtzParams});
     return Answer::json(o);
 }
 
@@ -272,19 +267,11 @@ Answer on_set_nvr_alarm_input(const char *param)
                 write_alarmin_email_schedule(QXDB_PATH, &s, id);
             if (get_schedule_by_json_ex(d, "ptz", &s) == 0)
                 write_alarmin_ptz_schedule(QXDB_PATH, &s, id);
-            if (get_schedule_by_json(d, "white", &s) == 0)
-                write_whiteled_effective_schedule(QXDB_PATH, &s, ALARMIN_WHITELED_SCHEDULE, id);
-            if (get_schedule_by_json(d, "httpSche", &s) == 0)
-                write_http_notification_schedule(QXDB_PATH, &s, ALARMIN_HTTP_SCHEDULE, id);
-            static whiteled_params white;
-            if (get_white_params_by_json(id, &white, d, "whiteInfo") == 0)
-                write_whiteled_params_all(QXDB_PATH, &white.block[id], ALARMIN_WHITELED_PARAMS, id);
-            http_notification_params http;
-            if (get_http_params_by_json(id, &http, d, "httpParams") == 0)
-                write_http_notification_params(QXDB_PATH, &http, ALARMIN_HTTP_PARAMS, id);
-            if (apply_action_fields(d, id, rec))
+            actions::store_action_tables(d, id, kInputTables);
+            if (actions::actions_from_json(d, id, actions::action_fields(rec), actions::kDialogMembers,
+                                           kInputActionImplies))
                 changed = true;
-            if (store_ptz_params(d))
+            if (actions::store_ptz_actions(d))
                 changed = true;
         }
         if (changed)
@@ -307,20 +294,9 @@ Answer on_set_nvr_alarm_input(const char *param)
                 mask |= 1ull << t;
                 alarm_in &to = all[t];
                 // Name, recorded channels and picture channels stay the target's own.
-                to.enable = rec.enable;
                 to.type = rec.type;
-                to.triAlarms = rec.triAlarms;
-                to.interval = rec.interval;
-                to.email_enable = rec.email_enable;
-                to.email_interval = rec.email_interval;
-                memcpy(to.triSnapshot, rec.triSnapshot, sizeof to.triSnapshot);
-                memcpy(to.triChnAlarms, rec.triChnAlarms, sizeof to.triChnAlarms);
-                to.ptz_interval = rec.ptz_interval;
-                to.alarmout_interval = rec.alarmout_interval;
-                to.white_interval = rec.white_interval;
-                to.http_notification_interval = rec.http_notification_interval;
-                to.email_pic_enable = rec.email_pic_enable;
-                to.audioId = rec.audioId;
+                actions::copy_action_fields(actions::action_fields(rec), actions::action_fields(to),
+                                            kCopiedActionMembers);
             }
             if (mask) {
                 write_alarm_ins(QXDB_PATH, all, ALARM_IN_NUM, mask);
@@ -333,13 +309,7 @@ Answer on_set_nvr_alarm_input(const char *param)
                 copy_alarmin_email_schedules(QXDB_PATH, &s, mask);
                 read_alarmin_ptz_schedule(QXDB_PATH, &s, id);
                 copy_alarmin_ptz_schedules(QXDB_PATH, &s, mask);
-                copy_ptz_params_all(QXDB_PATH, ALARMIN_PTZ_EVENT, id, mask);
-                read_whiteled_effective_schedule(QXDB_PATH, &s, ALARMIN_WHITELED_SCHEDULE, id);
-                copy_whiteled_effective_schedules(QXDB_PATH, &s, ALARMIN_WHITELED_SCHEDULE, mask);
-                copy_whiteled_params(QXDB_PATH, ALARMIN_WHITELED_PARAMS, id, mask);
-                read_http_notification_schedule(QXDB_PATH, &s, ALARMIN_HTTP_SCHEDULE, id);
-                copy_http_notification_schedules(QXDB_PATH, &s, ALARMIN_HTTP_SCHEDULE, mask);
-                copy_http_notification_params(QXDB_PATH, ALARMIN_HTTP_PARAMS, id, mask);
+                actions::copy_action_tables(id, mask, kInputTables, actions::Absent::AsEmpty);
             }
         }
         if (!change_stored(tx))

@@ -3,7 +3,9 @@
 // module's source files.
 
 #include "daemon/ipc.h"
+#include "modules/common/event_actions.h"
 #include "platform/qxsocket.h"
+#include "store/records/pos.h"
 
 #include <json-c/json.h>
 
@@ -171,6 +173,13 @@ Answer on_cgi_set_face_config(const char *param); // /2077
 
 int on_cgi_set_pos_info_cb(int count, const void *payload, uint32_t length);
 int on_cgi_set_face_config_cb(int count, const void *payload, uint32_t length);
+
+// The "action" object of a POS device or a face channel (the same record):
+// the schedules through write_schedule (POS_SCHEDULE_* kinds), the actions
+// kept in tables and the record's members, rec written by the caller.
+// Runs inside the caller's store transaction.
+void store_source_action(json_object *action, int source, pos_event &rec, const actions::ActionTables &tables,
+                         int (*write_schedule)(int kind, const week_schedule *schedule, int source));
 
 // Camera discovery and network set-up (discovery.cpp).
 Answer on_search_ipc(const char *param);                   // /2006

@@ -84,23 +84,6 @@ constexpr WireField kGroupFields[] = {
 constexpr WireTable kGroupTable = WIRE_TABLE(kGroupFields, sizeof(peoplecnt_settings));
 static_assert(wire_fields_fit(kGroupTable));
 
-// The integers and the picture channels of a group's event record that
-// "/2070" replaces when present.
-constexpr WireField kGroupEventFields[] = {
-    WIRE_MEMBER(peoplecnt_event, triAlarms, nullptr, "triAlarms"),
-    WIRE_MEMBER(peoplecnt_event, interval, nullptr, "interval"),
-    WIRE_MEMBER(peoplecnt_event, audioId, nullptr, "audioId"),
-    WIRE_MEMBER(peoplecnt_event, email_interval, nullptr, "email_interval"),
-    WIRE_MEMBER(peoplecnt_event, email_pic_enable, nullptr, "email_pic_enable"),
-    WIRE_MEMBER(peoplecnt_event, tri_channels_pic, nullptr, "tri_channels_pic"),
-    WIRE_MEMBER(peoplecnt_event, ptz_interval, nullptr, "ptz_interval"),
-    WIRE_MEMBER(peoplecnt_event, alarmout_interval, nullptr, "alarmout_interval"),
-    WIRE_MEMBER(peoplecnt_event, white_interval, nullptr, "white_interval"),
-    WIRE_MEMBER(peoplecnt_event, http_notification_interval, nullptr, "http_notification_interval"),
-};
-constexpr WireTable kGroupEventTable = WIRE_TABLE(kGroupEventFields, sizeof(peoplecnt_event));
-static_assert(wire_fields_fit(kGroupEventTable));
-
 constexpr WireField kReportFields[] = {
     WIRE_MEMBER(peoplecnt_report, reportType, "reportType", "reportType"),
     WIRE_MEMBER(peoplecnt_report, enable, "enable", "enable"),
@@ -132,28 +115,22 @@ json_object *group_action_json(int group)
     read_peoplecnt_event(QXDB_PATH, &rec, group);
     json_object *o = json_object_new_object();
     add_int(o, "chnid", group);
-    add_int(o, "triAlarms", rec.triAlarms);
-    add_int(o, "interval", rec.interval);
-    add_int(o, "email_interval", rec.email_interval);
-    add_int(o, "email_pic_enable", rec.email_pic_enable);
-    add_text_field(o, "tri_channels_pic", rec.tri_channels_pic);
-    add_int(o, "ptz_interval", rec.ptz_interval);
-    add_int(o, "alarmout_interval", rec.alarmout_interval);
-    add_int(o, "white_interval", rec.white_interval);
+    using namespace actions;
+    // The group keeps its white-LED actions apart (whiteInfo below).
+    const ActionSource set{action_fields(rec), {}, group};
+    actions_to_json(o, set,
+                    {TriAlarms, Interval, EmailInterval, EmailPic, PicChannels, PtzInterval, AlarmoutInterval,
+                     WhiteInterval});
     // The group has no effective schedule of its own: the page shows the
     // audible one under both names.
     add_member(o, "effective", schedule_json(read_peoplecnt_audible_schedule, group));
     add_member(o, "audible", schedule_json(read_peoplecnt_audible_schedule, group));
     add_member(o, "email", schedule_json(read_peoplecnt_email_schedule, group));
     add_member(o, "ptz", schedule_json(read_peoplecnt_ptz_schedule, group));
-    char first[65], second[65];
-    ipc_field_text(rec.triChnAlarms[0], first, sizeof first);
-    ipc_field_text(rec.triChnAlarms[1], second, sizeof second);
-    add_member(o, "triChnAlarms", get_event_chn_alarmout_object(first, second));
+    actions_to_json(o, set, {TriChnAlarms});
     add_member(o, "white", schedule_json(read_peoplecnt_wled_schedule, group));
     add_member(o, "whiteInfo", get_pcnt_white_params_json_object(group));
-    add_int(o, "audioId", rec.audioId);
-    add_int64(o, "audioIdMask", get_audio_file_id_mask());
+    actions_to_json(o, set, {AudioId, AudioIdMask});
     return o;
 }
 
@@ -356,8 +333,6 @@ Answer on_cgi_set_peoplecnt_action(const char *param)
             write_peoplecnt_ptz_schedule(QXDB_PATH, schedule.get(), group);
         if (get_schedule_by_json(b, "white", schedule.get()) == 0)
             write_peoplecnt_wled_schedule(QXDB_PATH, schedule.get(), group);
-        if (get_schedule_by_json(b, "httpSche", schedule.get()) == 0)
-            write_http_notification_schedule(QXDB_PATH, schedule.get(), PEOPLECNT_HTTP_SCHEDULE, group);
 
         peoplecnt_event rec;
         read_peoplecnt_event(QXDB_PATH, &rec, group);
@@ -366,21 +341,9 @@ Answer on_cgi_set_peoplecnt_action(const char *param)
         int filled = 0;
         if (get_pcnt_white_params_by_json(group, white, b, "whiteInfo", &filled) == 0)
             write_peoplecnt_wled_params(QXDB_PATH, white, filled, group);
-        http_notification_params http;
-        if (get_http_params_by_json(group, &http, b, "httpParams") == 0)
-            write_http_notification_params(QXDB_PATH, &http, PEOPLECNT_HTTP_PARAMS, group);
-        bool changed = false;
-        event_chn_alarmout outs[2] = {};
-        for (int i = 0; i < 2; ++i)
-            copy_text(outs[i].text, rec.triChnAlarms[i]);
-        if (get_event_chn_alarmout_by_object(group, b, "triChnAlarms", outs) == 0) {
-            for (int i = 0; i < 2; ++i)
-                copy_text(rec.triChnAlarms[i], outs[i].text);
-            changed = true;
-        }
-        for (size_t i = 0; i < kGroupEventTable.count; ++i)
-            changed = changed || has(b, kGroupEventTable.fields[i].set_key);
-        fields_from_present(b, &rec, kGroupEventTable);
+        // The group's white-LED actions are a list of its own (whiteInfo above).
+        actions::store_action_tables(b, group, {nullptr, nullptr, PEOPLECNT_HTTP_SCHEDULE, PEOPLECNT_HTTP_PARAMS});
+        bool changed = actions::actions_from_json(b, group, actions::action_fields(rec), actions::kDialogMembers);
         if (set_ptz_params_by_json(group, PTZ_EVENT_PEOPLECNT, array_member(b, "ptzParams")) == 1)
             changed = true;
         if (changed)

@@ -6,7 +6,7 @@
 #include "frontend/web_utils.h"
 #include "json/kit.h"
 #include "modules/change.h"
-#include "modules/cameras/event_actions.h"
+#include "modules/common/event_actions.h"
 #include "modules/cameras/wire_devices.h"
 #include "store/records/face.h"
 
@@ -40,8 +40,9 @@ int write_face_schedule(int kind, const week_schedule *schedule, int channel)
     }
 }
 
-const EventActionStore kFaceActions = {PTZ_EVENT_FACE, FACE_WHITELED_PARAMS, FACE_HTTP_PARAMS, FACE_HTTP_SCHEDULE,
-                                       write_face_schedule};
+// The white-LED schedule is one of the channel's schedule families.
+const actions::ActionTables kFaceTables = {nullptr, FACE_WHITELED_PARAMS, FACE_HTTP_SCHEDULE, FACE_HTTP_PARAMS,
+                                           PTZ_EVENT_FACE};
 
 // An element of "captureModeArray" is {"captureQuality": q, "snapshot": s};
 // the pair form [q, s] is taken too.
@@ -88,7 +89,7 @@ Answer on_cgi_set_face_config(const char *param)
             StoreTransaction tx(QXDB_PATH);
             face_event ev;
             read_face_event(QXDB_PATH, &ev, channel);
-            store_event_action(action, channel, ev, kFaceActions);
+            store_source_action(action, channel, ev, kFaceTables, write_face_schedule);
             write_face_event(QXDB_PATH, &ev);
             if (!change_stored(tx))
                 return Answer::error(CGI_JSON);

@@ -7,7 +7,7 @@
 #include "json/fields.h"
 #include "json/kit.h"
 #include "modules/change.h"
-#include "modules/cameras/event_actions.h"
+#include "modules/common/event_actions.h"
 #include "store/codecs.h"
 #include "store/records/pos.h"
 
@@ -76,35 +76,28 @@ json_object *schedule_json(int kind, int id)
     return get_schedule_json_object(&s);
 }
 
+// The white-LED schedule is one of the device's schedule kinds.
+const actions::ActionTables kPosTables = {nullptr, POS_WHITELED_PARAMS, POS_HTTP_SCHEDULE, POS_HTTP_PARAMS,
+                                          PTZ_EVENT_POS};
+
 json_object *action_json(int id)
 {
     pos_event ev;
     read_pos_event(QXDB_PATH, &ev, id);
+    using namespace actions;
+    const ActionSource set{action_fields(ev), kPosTables, id};
     json_object *a = json_object_new_object();
     add_member(a, "effective", schedule_json(POS_SCHEDULE_EFFECTIVE, id));
     add_member(a, "audible", schedule_json(POS_SCHEDULE_AUDIBLE, id));
-    add_int(a, "interval", ev.interval);
-    add_int(a, "audioId", ev.audioId);
+    actions_to_json(a, set, {Interval, AudioId});
     add_member(a, "email", schedule_json(POS_SCHEDULE_EMAIL, id));
-    add_int(a, "email_interval", ev.email_interval);
-    add_int(a, "email_pic_enable", ev.email_pic_enable);
-    add_text_field(a, "tri_channels_pic", ev.tri_channels_pic);
+    actions_to_json(a, set, {EmailInterval, EmailPic, PicChannels});
     add_member(a, "ptz", schedule_json(POS_SCHEDULE_PTZ, id));
-    add_int(a, "ptz_interval", ev.ptz_interval);
-    add_member(a, "ptzParams", get_ptz_params_json_object(PTZ_EVENT_POS, id));
+    actions_to_json(a, set, {PtzInterval, PtzParams});
     add_member(a, "white", schedule_json(POS_SCHEDULE_WHITE, id));
-    add_member(a, "whiteInfo", get_white_params_json_object(id, POS_WHITELED_PARAMS));
-    add_int(a, "white_interval", ev.white_interval);
-    add_member(a, "httpSche", schedule_json(POS_SCHEDULE_HTTP, id));
-    add_member(a, "httpParams", get_http_params_json_object(id, POS_HTTP_PARAMS));
-    add_int(a, "http_notification_interval", ev.http_notification_interval);
-    add_int(a, "alarmout_interval", ev.alarmout_interval);
-    add_int(a, "triAlarms", ev.triAlarms);
-    add_text_field(a, "triChannels", ev.triChannels);
-    char t0[65], t1[65];
-    ipc_field_text(ev.triChnAlarms[0], t0, sizeof t0);
-    ipc_field_text(ev.triChnAlarms[1], t1, sizeof t1);
-    add_member(a, "triChnAlarms", get_event_chn_alarmout_object(t0, t1));
+    actions_to_json(a, set,
+                    {WhiteInfo, WhiteInterval, HttpSche, HttpParams, HttpInterval, AlarmoutInterval, TriAlarms,
+                     TriChannels, TriChnAlarms});
     return a;
 }
 
@@ -112,9 +105,6 @@ int write_schedule_of(int kind, const week_schedule *schedule, int id)
 {
     return write_pos_schedule(QXDB_PATH, kind, schedule, id);
 }
-
-const EventActionStore kPosActions = {PTZ_EVENT_POS, POS_WHITELED_PARAMS, POS_HTTP_PARAMS, POS_HTTP_SCHEDULE,
-                                      write_schedule_of};
 
 // The request's object and its device id 0..7; false, and the request
 // answers the JSON error, for anything else.
@@ -126,6 +116,27 @@ bool device_request(const char *param, JsonPtr &body, int32_t &id)
 }
 
 } // namespace
+
+void store_source_action(json_object *action, int source, pos_event &rec, const actions::ActionTables &tables,
+                         int (*write_schedule)(int kind, const week_schedule *schedule, int source))
+{
+    static const struct {
+        const char *key;
+        int kind;
+    } kSchedules[] = {
+        {"effective", POS_SCHEDULE_EFFECTIVE}, {"audible", POS_SCHEDULE_AUDIBLE},
+        {"email", POS_SCHEDULE_EMAIL},         {"ptz", POS_SCHEDULE_PTZ},
+        {"white", POS_SCHEDULE_WHITE},
+    };
+    week_schedule schedule;
+    // A schedule the dialog does not carry keeps the stored one.
+    for (const auto &s : kSchedules)
+        if (get_schedule_by_json(action, s.key, &schedule) == 0)
+            write_schedule(s.kind, &schedule, source);
+    actions::store_action_tables(action, source, tables);
+    set_ptz_params_by_json(source, tables.ptz_event, array_member(action, "ptzParams"));
+    actions::actions_from_json(action, source, actions::action_fields(rec), actions::kDialogMembers);
+}
 
 // ---- /2073 ----
 
@@ -164,7 +175,7 @@ Answer on_cgi_set_pos_info(const char *param)
         if (action) {
             pos_event ev;
             read_pos_event(QXDB_PATH, &ev, id);
-            store_event_action(action, id, ev, kPosActions);
+            store_source_action(action, id, ev, kPosTables, write_schedule_of);
             write_pos_event(QXDB_PATH, &ev);
         }
         write_pos_setting(QXDB_PATH, &device);

@@ -6,6 +6,7 @@
 #include "frontend/web_utils.h"
 #include "json/kit.h"
 #include "modules/change.h"
+#include "modules/common/event_actions.h"
 #include "store/records/alarms.h"
 #include "store/records/events.h"
 
@@ -119,7 +120,8 @@ Answer on_set_alarm_others(const char *param)
                 recs[id].triAlarms = get_int(o, "triAlarms");
             } else {
                 copy_member_text(recs[id].triChannels, o, "triChannels", NULL_TEXT);
-                recs[id].chn_mask = text_mask32(recs[id].triChannels, sizeof recs[id].triChannels);
+                recs[id].chn_mask =
+                    static_cast<int32_t>(actions::channel_text_mask(recs[id].triChannels, sizeof recs[id].triChannels));
             }
         }
         if (mask && have == 0)

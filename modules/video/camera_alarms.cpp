@@ -7,6 +7,7 @@
 #include "frontend/web_utils.h"
 #include "json/kit.h"
 #include "modules/change.h"
+#include "modules/common/event_actions.h"
 #include "modules/video/wire.h"
 #include "modules/video/wire_events.h"
 #include "store/codecs.h"
@@ -243,7 +244,7 @@ bool camera_alarm_from(json_object *o, camera_alarm &rec, int32_t &type)
     rec.enable = enable;
     rec.triActions = get_int(o, "triActions");
     copy_member_text(rec.triChannels, o, "triChannels", "");
-    rec.chn_mask = text_mask32(rec.triChannels, sizeof rec.triChannels);
+    rec.chn_mask = static_cast<int32_t>(actions::channel_text_mask(rec.triChannels, sizeof rec.triChannels));
     return true;
 }
 
@@ -405,7 +406,7 @@ Answer on_set_movedetect_info(const char *param)
         rec.enableQX = enable_qx;
         copy_member_text(rec.motionTable, o, "motionTable", "");
         copy_member_text(rec.triChannels, o, "triChannels", "");
-        rec.chn_mask = text_mask32(rec.triChannels, sizeof rec.triChannels);
+        rec.chn_mask = static_cast<int32_t>(actions::channel_text_mask(rec.triChannels, sizeof rec.triChannels));
         StoreTransaction tx(QXDB_PATH);
         write_motion(QXDB_PATH, &rec);
         if (!change_stored(tx))
@@ -495,7 +496,7 @@ Answer on_set_motion_basics(const char *param)
         rec.chnid = cam;
         rec.sensitivity = get_int(o, "sensitivity");
         copy_member_text(rec.triChannels, o, "triChannels", NULL_TEXT);
-        rec.chn_mask = text_mask32(rec.triChannels, sizeof rec.triChannels);
+        rec.chn_mask = static_cast<int32_t>(actions::channel_text_mask(rec.triChannels, sizeof rec.triChannels));
         rec.triAlarms = get_int(o, "triAlarms");
         rec.interval = get_int(o, "interval");
         rec.enableQX = get_int(o, "enableQX");
@@ -520,9 +521,8 @@ Answer on_get_videolost_info(const char *param)
     read_video_lost(QXDB_PATH, &rec, ch);
     JsonPtr out(json_object_new_object());
     add_int(out.get(), "camId", rec.chnid);
-    add_int(out.get(), "enable", rec.enable);
-    add_int(out.get(), "triAlarms", rec.triAlarms);
-    add_int(out.get(), "interval", rec.interval);
+    actions::actions_to_json(out.get(), {actions::action_fields(rec), {}, ch},
+                             {actions::Enable, actions::TriAlarms, actions::Interval});
     return Answer::json(out.get());
 }
 

@@ -43,19 +43,6 @@ void log_channel(LogParamType param_type, int32_t channel)
     cgi_log_operation(LOG_SUB_SETTINGS, param_type, channel, on_video_ipc_callback);
 }
 
-bool set_present_ints(json_object *obj, void *rec, const IntMember *members, size_t count)
-{
-    bool any = false;
-    for (size_t i = 0; i < count; ++i) {
-        if (!has(obj, members[i].key))
-            continue;
-        int32_t value = get_int(obj, members[i].key);
-        memcpy(static_cast<char *>(rec) + members[i].offset, &value, sizeof value);
-        any = true;
-    }
-    return any;
-}
-
 int schedule_from(json_object *obj, const char *key, ScheduleForm form, week_schedule *out)
 {
     switch (form) {
@@ -97,15 +84,6 @@ uint64_t listed_mask(json_object *obj, const char *cnt_key, const char *array_ke
             mask |= 1ull << id;
     }
     return mask;
-}
-
-int32_t text_mask32(const char *text, size_t width)
-{
-    uint32_t mask = 0;
-    for (size_t i = 0; text && i < width && i < 32 && text[i]; ++i)
-        if (text[i] == '1')
-            mask |= 1u << i;
-    return static_cast<int32_t>(mask);
 }
 
 void split_position(const char *text, int32_t out[4])

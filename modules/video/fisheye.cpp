@@ -7,7 +7,7 @@
 #include "frontend/web_utils.h"
 #include "json/kit.h"
 #include "modules/change.h"
-#include "modules/video/actions.h"
+#include "modules/common/event_actions.h"
 #include "modules/video/wire_events.h"
 #include "store/codecs.h"
 #include "store/records/events.h"
@@ -108,34 +108,30 @@ json_object *regional_schedule_json(int kind, int ch, int region)
     return schedule_json(&s, ScheduleForm::Plain);
 }
 
+// A region's white-LED and HTTP schedules are schedule kinds of its own.
+actions::ActionTables region_tables(int r)
+{
+    return {nullptr, regional_pcnt_whiteled_params_name(r), nullptr, regional_pcnt_http_params_name(r),
+            r + REGIONAL_PCNT_PTZ_TYPE_BASE};
+}
+
 json_object *region_action_json(int ch, int r)
 {
     smart_event rec;
     read_regional_pcnt_event(QXDB_PATH, &rec, ch, r);
+    using namespace actions;
+    const ActionSource set{action_fields(rec), region_tables(r), ch};
     json_object *a = json_object_new_object();
     add_member(a, "audible", regional_schedule_json(REGIONAL_SCHEDULE_AUDIBLE, ch, r));
-    add_int(a, "interval", rec.interval);
-    add_int(a, "audioId", rec.audioId);
+    actions_to_json(a, set, {Interval, AudioId});
     add_member(a, "email", regional_schedule_json(REGIONAL_SCHEDULE_EMAIL, ch, r));
-    add_int(a, "email_interval", rec.email_interval);
-    add_int(a, "email_pic_enable", rec.email_pic_enable);
-    add_text_field(a, "tri_channels_pic", rec.tri_channels_pic);
+    actions_to_json(a, set, {EmailInterval, EmailPic, PicChannels});
     add_member(a, "ptz", regional_schedule_json(REGIONAL_SCHEDULE_PTZ, ch, r));
-    add_int(a, "ptz_interval", rec.ptz_interval);
-    add_member(a, "ptzParams", get_ptz_params_json_object(r + REGIONAL_PCNT_PTZ_TYPE_BASE, ch));
+    actions_to_json(a, set, {PtzInterval, PtzParams});
     add_member(a, "white", regional_schedule_json(REGIONAL_SCHEDULE_WHITELED, ch, r));
-    add_member(a, "whiteInfo", get_white_params_json_object(ch, regional_pcnt_whiteled_params_name(r)));
-    add_int(a, "white_interval", rec.white_interval);
+    actions_to_json(a, set, {WhiteInfo, WhiteInterval});
     add_member(a, "httpSche", regional_schedule_json(REGIONAL_SCHEDULE_HTTP, ch, r));
-    add_member(a, "httpParams", get_http_params_json_object(ch, regional_pcnt_http_params_name(r)));
-    add_int(a, "http_notification_interval", rec.http_notification_interval);
-    add_int(a, "alarmout_interval", rec.alarmout_interval);
-    add_int(a, "triAlarms", rec.triAlarms);
-    add_text_field(a, "triChannels", rec.triChannels);
-    char t0[65], t1[65];
-    ipc_field_text(rec.triChnAlarms[0], t0, sizeof t0);
-    ipc_field_text(rec.triChnAlarms[1], t1, sizeof t1);
-    add_member(a, "triChnAlarms", get_event_chn_alarmout_object(t0, t1));
+    actions_to_json(a, set, {HttpParams, HttpInterval, AlarmoutInterval, TriAlarms, TriChannels, TriChnAlarms});
     return a;
 }
 
@@ -187,20 +183,6 @@ int on_cgi_get_ipc_regional_info_cb(int count, const void *payload, uint32_t len
 
 namespace {
 
-#define REGIONAL_INT(key)                                                                                              \
-    IntMember { #key, offsetof(smart_event, key) }
-const IntMember kRegionalInts[] = {
-    REGIONAL_INT(interval),
-    REGIONAL_INT(audioId),
-    REGIONAL_INT(email_interval),
-    REGIONAL_INT(email_pic_enable),
-    REGIONAL_INT(ptz_interval),
-    REGIONAL_INT(white_interval),
-    REGIONAL_INT(http_notification_interval),
-    REGIONAL_INT(alarmout_interval),
-    REGIONAL_INT(triAlarms),
-};
-
 struct RegionalSchedule {
     const char *key;
     int kind;
@@ -224,10 +206,7 @@ void save_region_action(json_object *a, int ch, int r, uint64_t copy)
     }
     smart_event rec;
     read_regional_pcnt_event(QXDB_PATH, &rec, ch, r);
-    set_present_ints(a, &rec, kRegionalInts);
-    set_present_text(a, "tri_channels_pic", rec.tri_channels_pic, sizeof rec.tri_channels_pic);
-    set_tri_channels(a, rec.triChannels, &rec.chn_mask);
-    set_tri_chn_alarms(a, ch, rec.triChnAlarms);
+    actions::actions_from_json(a, ch, actions::action_fields(rec), actions::kDialogMembers);
 
     const int ptz_type = r + REGIONAL_PCNT_PTZ_TYPE_BASE;
     if (set_ptz_params_by_json(ch, ptz_type, array_member(a, "ptzParams")) == 1 && copy)

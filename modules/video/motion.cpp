@@ -6,7 +6,7 @@
 #include "frontend/web_utils.h"
 #include "json/kit.h"
 #include "modules/change.h"
-#include "modules/video/actions.h"
+#include "modules/common/event_actions.h"
 #include "modules/video/wire.h"
 #include "store/codecs.h"
 #include "store/records/events.h"
@@ -20,50 +20,22 @@ using namespace webjson;
 
 namespace {
 
-const ActionNames kMotionNames = {MOTION_WHITELED_SCHEDULE, MOTION_WHITELED_PARAMS, MOTION_HTTP_SCHEDULE,
-                                  MOTION_HTTP_PARAMS};
-const ActionNames kMotionNamesNoHttp = {MOTION_WHITELED_SCHEDULE, MOTION_WHITELED_PARAMS, nullptr, nullptr};
-const ActionNames kVideoLossNames = {VIDEOLOSS_WHITELED_SCHEDULE, VIDEOLOSS_WHITELED_PARAMS, VIDEOLOSS_HTTP_SCHEDULE,
-                                     VIDEOLOSS_HTTP_PARAMS};
-
-#define MOTION_INT(key)                                                                                                \
-    IntMember { #key, offsetof(motion, key) }
-const IntMember kMotionInts[] = {
-    MOTION_INT(enable),         MOTION_INT(triAlarms),
-    MOTION_INT(interval),       MOTION_INT(audioId),
-    MOTION_INT(email_interval), MOTION_INT(email_pic_enable),
-    MOTION_INT(ptz_interval),   MOTION_INT(alarmout_interval),
-    MOTION_INT(white_interval), MOTION_INT(http_notification_interval),
-};
+const actions::ActionTables kMotionTables = {MOTION_WHITELED_SCHEDULE, MOTION_WHITELED_PARAMS, MOTION_HTTP_SCHEDULE,
+                                             MOTION_HTTP_PARAMS, PTZ_EVENT_MOTION};
 // "/6117" carries no HTTP members.
-const IntMember kMotionIntsNoHttp[] = {
-    MOTION_INT(enable),       MOTION_INT(triAlarms),         MOTION_INT(interval),
-    MOTION_INT(audioId),      MOTION_INT(email_interval),    MOTION_INT(email_pic_enable),
-    MOTION_INT(ptz_interval), MOTION_INT(alarmout_interval), MOTION_INT(white_interval),
-};
+const actions::ActionTables kMotionTablesNoHttp = {MOTION_WHITELED_SCHEDULE, MOTION_WHITELED_PARAMS, nullptr, nullptr,
+                                                   PTZ_EVENT_MOTION};
+const actions::ActionTables kVideoLossTables = {VIDEOLOSS_WHITELED_SCHEDULE, VIDEOLOSS_WHITELED_PARAMS,
+                                                VIDEOLOSS_HTTP_SCHEDULE, VIDEOLOSS_HTTP_PARAMS, PTZ_EVENT_VIDEO_LOSS};
 
-#define VLOST_INT(key)                                                                                                 \
-    IntMember { #key, offsetof(video_lost, key) }
-const IntMember kVideoLostInts[] = {
-    VLOST_INT(enable),
-    VLOST_INT(triAlarms),
-    VLOST_INT(interval),
-    VLOST_INT(audioId),
-    VLOST_INT(email_interval),
-    VLOST_INT(ptz_interval),
-    VLOST_INT(alarmout_interval),
-    VLOST_INT(white_interval),
-    VLOST_INT(http_notification_interval),
-};
+// Motion and video-loss dialogs switch the event on or off as well.
+constexpr uint32_t kMotionMembers = actions::Enable | actions::kDialogMembers;
 
 // Sets the present record members of a motion dialog; true when any was.
 bool set_motion_fields(json_object *d, motion &rec, bool http)
 {
-    bool any = http ? set_present_ints(d, &rec, kMotionInts) : set_present_ints(d, &rec, kMotionIntsNoHttp);
-    any |= set_tri_chn_alarms(d, rec.chnid, rec.triChnAlarms);
-    any |= set_present_text(d, "tri_channels_pic", rec.tri_channels_pic, sizeof rec.tri_channels_pic);
-    any |= set_tri_channels(d, rec.triChannels, &rec.chn_mask);
-    return any;
+    return actions::actions_from_json(d, rec.chnid, actions::action_fields(rec),
+                                      http ? kMotionMembers : kMotionMembers & ~actions::HttpInterval);
 }
 
 // The body of a request whose "chnid" must be a channel; null otherwise,
@@ -98,11 +70,11 @@ int32_t save_motion_dialog_data(json_object *d)
         write_motion_email_schedule(QXDB_PATH, &s, ch);
     if (schedule_from(d, "ptz", ScheduleForm::Plain, &s) == 0)
         write_motion_ptz_schedule(QXDB_PATH, &s, ch);
-    store_light_and_http(d, ch, kMotionNames);
+    actions::store_action_tables(d, ch, kMotionTables);
     motion rec;
     read_motion(QXDB_PATH, &rec, ch);
     bool any = set_motion_fields(d, rec, true);
-    bool ptz = set_ptz_params_by_json(get_int(d, "ptzChnId"), get_int(d, "ptzType"), array_member(d, "ptzParams")) == 1;
+    bool ptz = actions::store_ptz_actions(d);
     if (any || ptz)
         write_motion(QXDB_PATH, &rec);
     return ch;
@@ -127,13 +99,7 @@ void copy_motion_settings(int32_t ch, int32_t sensitivity, int32_t enable_qx, ui
         copy_motion_email_schedules(QXDB_PATH, &s, targets);
     if (read_motion_ptz_schedule(QXDB_PATH, &s, ch) == 0)
         copy_motion_ptz_schedules(QXDB_PATH, &s, targets);
-    if (read_whiteled_effective_schedule(QXDB_PATH, &s, MOTION_WHITELED_SCHEDULE, ch) == 0)
-        copy_whiteled_effective_schedules(QXDB_PATH, &s, MOTION_WHITELED_SCHEDULE, targets);
-    if (read_http_notification_schedule(QXDB_PATH, &s, MOTION_HTTP_SCHEDULE, ch) == 0)
-        copy_http_notification_schedules(QXDB_PATH, &s, MOTION_HTTP_SCHEDULE, targets);
-    copy_whiteled_params(QXDB_PATH, MOTION_WHITELED_PARAMS, ch, targets);
-    copy_http_notification_params(QXDB_PATH, MOTION_HTTP_PARAMS, ch, targets);
-    copy_ptz_params_all(QXDB_PATH, PTZ_EVENT_MOTION, ch, targets);
+    actions::copy_action_tables(ch, targets, kMotionTables, actions::Absent::Skip);
 }
 
 // Channels of mask in ascending order; their number.
@@ -163,39 +129,25 @@ Answer on_get_movedetect_info(const char *param)
     read_motion_email_schedule(QXDB_PATH, &email, ch);
     read_motion_ptz_schedule(QXDB_PATH, &ptz, ch);
 
+    using namespace actions;
+    const ActionSource set{action_fields(rec), kMotionTables, ch};
     JsonPtr out(json_object_new_object());
     json_object *o = out.get();
     add_int(o, "chnid", ch);
-    add_int(o, "enable", rec.enable);
+    actions_to_json(o, set, {Enable});
     add_int(o, "sensitivity", rec.sensitivity);
-    add_text_field(o, "triChannels", rec.triChannels);
-    add_int(o, "triAlarms", rec.triAlarms);
-    add_int(o, "interval", rec.interval);
+    actions_to_json(o, set, {TriChannels, TriAlarms, Interval});
     add_int(o, "enableQX", rec.enableQX);
     add_text_field(o, "motionTable", rec.motionTable);
-    add_int(o, "email_enable", rec.email_enable);
-    add_int(o, "email_interval", rec.email_interval);
-    add_int(o, "email_pic_enable", rec.email_pic_enable);
-    add_text_field(o, "tri_channels_pic", rec.tri_channels_pic);
-    add_int(o, "ptz_interval", rec.ptz_interval);
-    add_int(o, "alarmout_interval", rec.alarmout_interval);
-    add_int(o, "http_notification_interval", rec.http_notification_interval);
+    actions_to_json(o, set,
+                    {EmailEnable, EmailInterval, EmailPic, PicChannels, PtzInterval, AlarmoutInterval, HttpInterval});
     add_member(o, "effective", sched(effective, ScheduleForm::Plain));
     add_member(o, "audible", sched(audible, ScheduleForm::Extended));
     add_member(o, "email", sched(email, ScheduleForm::Extended));
     add_member(o, "ptz", sched(ptz, ScheduleForm::Extended));
-    char t0[65], t1[65];
-    ipc_field_text(rec.triChnAlarms[0], t0, sizeof t0);
-    ipc_field_text(rec.triChnAlarms[1], t1, sizeof t1);
-    add_member(o, "triChnAlarms", get_event_chn_alarmout_object(t0, t1));
-    add_member(o, "white", white_schedule_json(ch, MOTION_WHITELED_SCHEDULE));
-    add_member(o, "whiteInfo", get_white_params_json_object(ch, MOTION_WHITELED_PARAMS));
-    add_int(o, "white_interval", rec.white_interval);
-    add_member(o, "httpSche", http_schedule_json(ch, MOTION_HTTP_SCHEDULE));
-    add_member(o, "httpParams", get_http_params_json_object(ch, MOTION_HTTP_PARAMS));
-    add_int(o, "audioId", rec.audioId);
-    add_int64(o, "audioIdMask", get_audio_file_id_mask());
-    add_member(o, "ptzParams", get_ptz_params_json_object(PTZ_EVENT_MOTION, ch));
+    actions_to_json(o, set,
+                    {TriChnAlarms, White, WhiteInfo, WhiteInterval, HttpSche, HttpParams, AudioId, AudioIdMask,
+                     PtzParams});
     return Answer::json(o);
 }
 
@@ -213,31 +165,18 @@ Answer on_get_videoloss_info(const char *param)
     read_videoloss_email_schedule(QXDB_PATH, &email, ch);
     read_videoloss_ptz_schedule(QXDB_PATH, &ptz, ch);
 
+    using namespace actions;
+    const ActionSource set{action_fields(rec), kVideoLossTables, ch};
     JsonPtr out(json_object_new_object());
     json_object *o = out.get();
     add_int(o, "chnid", ch);
-    add_int(o, "enable", rec.enable);
-    add_int(o, "triAlarms", rec.triAlarms);
-    add_int(o, "interval", rec.interval);
-    add_int(o, "email_interval", rec.email_interval);
-    add_int(o, "ptz_interval", rec.ptz_interval);
-    add_int(o, "alarmout_interval", rec.alarmout_interval);
-    add_int(o, "white_interval", rec.white_interval);
-    add_int(o, "http_notification_interval", rec.http_notification_interval);
+    actions_to_json(o, set,
+                    {Enable, TriAlarms, Interval, EmailInterval, PtzInterval, AlarmoutInterval, WhiteInterval,
+                     HttpInterval});
     add_member(o, "audible", sched(audible, ScheduleForm::Extended));
     add_member(o, "email", sched(email, ScheduleForm::Extended));
     add_member(o, "ptz", sched(ptz, ScheduleForm::Extended));
-    char t0[65], t1[65];
-    ipc_field_text(rec.triChnAlarms[0], t0, sizeof t0);
-    ipc_field_text(rec.triChnAlarms[1], t1, sizeof t1);
-    add_member(o, "triChnAlarms", get_event_chn_alarmout_object(t0, t1));
-    add_member(o, "white", white_schedule_json(ch, VIDEOLOSS_WHITELED_SCHEDULE));
-    add_member(o, "whiteInfo", get_white_params_json_object(ch, VIDEOLOSS_WHITELED_PARAMS));
-    add_member(o, "httpSche", http_schedule_json(ch, VIDEOLOSS_HTTP_SCHEDULE));
-    add_member(o, "httpParams", get_http_params_json_object(ch, VIDEOLOSS_HTTP_PARAMS));
-    add_int(o, "audioId", rec.audioId);
-    add_int64(o, "audioIdMask", get_audio_file_id_mask());
-    add_member(o, "ptzParams", get_ptz_params_json_object(PTZ_EVENT_VIDEO_LOSS, ch));
+    actions_to_json(o, set, {TriChnAlarms, White, WhiteInfo, HttpSche, HttpParams, AudioId, AudioIdMask, PtzParams});
     return Answer::json(o);
 }
 
@@ -261,13 +200,11 @@ Answer on_set_videoloss_info(const char *param)
                 write_videoloss_email_schedule(QXDB_PATH, &s, ch);
             if (schedule_from(d, "ptz", ScheduleForm::Extended, &s) == 0)
                 write_videoloss_ptz_schedule(QXDB_PATH, &s, ch);
-            store_light_and_http(d, ch, kVideoLossNames);
+            actions::store_action_tables(d, ch, kVideoLossTables);
             video_lost rec;
             read_video_lost(QXDB_PATH, &rec, ch);
-            bool any = set_present_ints(d, &rec, kVideoLostInts);
-            any |= set_tri_chn_alarms(d, ch, rec.triChnAlarms);
-            bool ptz = set_ptz_params_by_json(get_int(d, "ptzChnId"), get_int(d, "ptzType"),
-                                              array_member(d, "ptzParams")) == 1;
+            bool any = actions::actions_from_json(d, ch, actions::action_fields(rec), kMotionMembers);
+            bool ptz = actions::store_ptz_actions(d);
             if (any || ptz) {
                 // The daemon reads 2 as "set from the web page", whatever was given.
                 rec.enable = 2;
@@ -286,13 +223,7 @@ Answer on_set_videoloss_info(const char *param)
                 copy_videoloss_email_schedules(QXDB_PATH, &s, copy);
             if (read_videoloss_ptz_schedule(QXDB_PATH, &s, ch) == 0)
                 copy_videoloss_ptz_schedules(QXDB_PATH, &s, copy);
-            copy_ptz_params_all(QXDB_PATH, PTZ_EVENT_VIDEO_LOSS, ch, copy);
-            if (read_whiteled_effective_schedule(QXDB_PATH, &s, VIDEOLOSS_WHITELED_SCHEDULE, ch) == 0)
-                copy_whiteled_effective_schedules(QXDB_PATH, &s, VIDEOLOSS_WHITELED_SCHEDULE, copy);
-            copy_whiteled_params(QXDB_PATH, VIDEOLOSS_WHITELED_PARAMS, ch, copy);
-            if (read_http_notification_schedule(QXDB_PATH, &s, VIDEOLOSS_HTTP_SCHEDULE, ch) == 0)
-                copy_http_notification_schedules(QXDB_PATH, &s, VIDEOLOSS_HTTP_SCHEDULE, copy);
-            copy_http_notification_params(QXDB_PATH, VIDEOLOSS_HTTP_PARAMS, ch, copy);
+            actions::copy_action_tables(ch, copy, kVideoLossTables, actions::Absent::Skip);
         }
         if (!change_stored(tx))
             return Answer::error(CGI_JSON);
@@ -322,7 +253,7 @@ Answer on_set_move_action(const char *param)
             write_motion_email_schedule(QXDB_PATH, &s, ch);
         if (schedule_from(o, "ptz", ScheduleForm::Plain, &s) == 0)
             write_motion_ptz_schedule(QXDB_PATH, &s, ch);
-        store_light_and_http(o, ch, kMotionNamesNoHttp);
+        actions::store_action_tables(o, ch, kMotionTablesNoHttp);
         motion rec;
         read_motion(QXDB_PATH, &rec, ch);
         if (set_motion_fields(o, rec, false))
@@ -429,7 +360,7 @@ Answer on_set_move_others(const char *param)
         read_motion(QXDB_PATH, &rec, ch);
         if (type == 1) {
             copy_member_text(rec.triChannels, o, "triChannels", NULL_TEXT);
-            rec.chn_mask = text_mask32(rec.triChannels, sizeof rec.triChannels);
+            rec.chn_mask = static_cast<int32_t>(actions::channel_text_mask(rec.triChannels, sizeof rec.triChannels));
         } else if (type == 2) {
             rec.triAlarms = get_int(o, "triAlarms");
         }

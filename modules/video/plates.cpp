@@ -7,7 +7,7 @@
 #include "frontend/web_utils.h"
 #include "json/kit.h"
 #include "modules/change.h"
-#include "modules/video/actions.h"
+#include "modules/common/event_actions.h"
 #include "modules/video/plates_db.h"
 #include "modules/video/wire_plates.h"
 #include "platform/url.h"
@@ -25,13 +25,12 @@ using namespace webjson;
 
 namespace {
 
-#define ANPR_INT(key)                                                                                                  \
-    IntMember { #key, offsetof(anpr_event, key) }
-const IntMember kAnprInts[] = {
-    ANPR_INT(triAlarms),         ANPR_INT(interval),         ANPR_INT(audioId),
-    ANPR_INT(email_interval),    ANPR_INT(email_pic_enable), ANPR_INT(ptz_interval),
-    ANPR_INT(alarmout_interval), ANPR_INT(white_interval),   ANPR_INT(http_notification_interval),
-};
+// Where a mode keeps its white-LED, HTTP and PTZ actions.
+actions::ActionTables anpr_tables(int mode)
+{
+    return {get_anpr_white_table_name(0, mode), get_anpr_white_table_name(1, mode), get_anpr_http_table_name(0, mode),
+            get_anpr_http_table_name(1, mode), mode + ANPR_PTZ_TYPE_BASE};
+}
 
 // Stores the dialog's action set of (channel, mode) into rec and the
 // schedule tables; true when rec changed (a field set or PTZ entries
@@ -52,14 +51,9 @@ bool save_anpr_dialog_data(json_object *d, anpr_event &rec, int channel, int mod
     // The general mode has no light or HTTP actions of its own; its names
     // would be the visitor list's, which a general dialog must not overwrite.
     if (mode != ANPR_MODE_GENERAL)
-        store_light_and_http(d, channel,
-                             {get_anpr_white_table_name(0, mode), get_anpr_white_table_name(1, mode),
-                              get_anpr_http_table_name(0, mode), get_anpr_http_table_name(1, mode)});
-    bool any = set_present_ints(d, &rec, kAnprInts);
-    any |= set_tri_chn_alarms(d, channel, rec.triChnAlarms);
-    any |= set_present_text(d, "tri_channels_pic", rec.tri_channels_pic, sizeof rec.tri_channels_pic);
-    any |= set_tri_channels(d, rec.triChannels, &rec.chn_mask);
-    any |= set_ptz_params_by_json(get_int(d, "ptzChnId"), get_int(d, "ptzType"), array_member(d, "ptzParams")) == 1;
+        actions::store_action_tables(d, channel, anpr_tables(mode));
+    bool any = actions::actions_from_json(d, channel, actions::action_fields(rec), actions::kDialogMembers);
+    any |= actions::store_ptz_actions(d);
     return any;
 }
 
@@ -162,17 +156,11 @@ Answer on_get_anpr_mode_params(const char *param)
     }
     anpr_event rec;
     read_anpr_event(QXDB_PATH, &rec, ch, mode);
-    add_int(a, "enable", rec.enable);
-    add_int(a, "triAlarms", rec.triAlarms);
-    add_int(a, "interval", rec.interval);
-    add_int(a, "email_interval", rec.email_interval);
-    add_int(a, "email_pic_enable", rec.email_pic_enable);
-    add_text_field(a, "tri_channels_pic", rec.tri_channels_pic);
-    add_int(a, "ptz_interval", rec.ptz_interval);
-    add_int(a, "alarmout_interval", rec.alarmout_interval);
-    add_int(a, "white_interval", rec.white_interval);
-    add_int(a, "http_notification_interval", rec.http_notification_interval);
-    add_text_field(a, "triChannels", rec.triChannels);
+    using namespace actions;
+    const ActionSource set{action_fields(rec), anpr_tables(mode), ch};
+    actions_to_json(a, set,
+                    {Enable, TriAlarms, Interval, EmailInterval, EmailPic, PicChannels, PtzInterval, AlarmoutInterval,
+                     WhiteInterval, HttpInterval, TriChannels});
     read_anpr_effective_schedule(QXDB_PATH, &s, ch, mode);
     add_member(a, "effective", schedule_json(&s, ScheduleForm::Plain));
     read_anpr_audible_schedule(QXDB_PATH, &s, ch, mode);
@@ -181,17 +169,7 @@ Answer on_get_anpr_mode_params(const char *param)
     add_member(a, "email", schedule_json(&s, ScheduleForm::Plain));
     read_anpr_ptz_schedule(QXDB_PATH, &s, ch, mode);
     add_member(a, "ptz", schedule_json(&s, ScheduleForm::Plain));
-    char t0[65], t1[65];
-    ipc_field_text(rec.triChnAlarms[0], t0, sizeof t0);
-    ipc_field_text(rec.triChnAlarms[1], t1, sizeof t1);
-    add_member(a, "triChnAlarms", get_event_chn_alarmout_object(t0, t1));
-    add_member(a, "white", white_schedule_json(ch, get_anpr_white_table_name(0, mode)));
-    add_member(a, "whiteInfo", get_white_params_json_object(ch, get_anpr_white_table_name(1, mode)));
-    add_member(a, "httpSche", http_schedule_json(ch, get_anpr_http_table_name(0, mode)));
-    add_member(a, "httpParams", get_http_params_json_object(ch, get_anpr_http_table_name(1, mode)));
-    add_int(a, "audioId", rec.audioId);
-    add_int64(a, "audioIdMask", get_audio_file_id_mask());
-    add_member(a, "ptzParams", get_ptz_params_json_object(mode + ANPR_PTZ_TYPE_BASE, ch));
+    actions_to_json(a, set, {TriChnAlarms, White, WhiteInfo, HttpSche, HttpParams, AudioId, AudioIdMask, PtzParams});
     return Answer::json(a);
 }
 

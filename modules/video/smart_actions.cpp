@@ -6,7 +6,7 @@
 #include "frontend/web_utils.h"
 #include "json/kit.h"
 #include "modules/change.h"
-#include "modules/video/actions.h"
+#include "modules/common/event_actions.h"
 #include "store/codecs.h"
 #include "store/records/events.h"
 #include "store/records/smart_events.h"
@@ -19,24 +19,16 @@ using namespace webjson;
 
 namespace {
 
-#define SMART_INT(key)                                                                                                 \
-    IntMember { #key, offsetof(smart_event, key) }
-const IntMember kSmartInts[] = {
-    SMART_INT(triAlarms),         SMART_INT(interval),         SMART_INT(audioId),
-    SMART_INT(email_interval),    SMART_INT(email_pic_enable), SMART_INT(ptz_interval),
-    SMART_INT(alarmout_interval), SMART_INT(white_interval),   SMART_INT(http_notification_interval),
-};
 // "/6149" also takes "enable", and no HTTP interval.
-const IntMember kSmartIntsStored[] = {
-    SMART_INT(enable),       SMART_INT(triAlarms),         SMART_INT(interval),
-    SMART_INT(audioId),      SMART_INT(email_interval),    SMART_INT(email_pic_enable),
-    SMART_INT(ptz_interval), SMART_INT(alarmout_interval), SMART_INT(white_interval),
-};
+constexpr uint32_t kStoredMembers = (actions::Enable | actions::kDialogMembers) & ~actions::HttpInterval;
 
-ActionNames names_of(int kind, bool http)
+// Where a kind keeps its white-LED, HTTP and PTZ actions; "/6149" carries
+// no HTTP members.
+actions::ActionTables tables_of(int kind, bool http)
 {
     return {get_vca_white_table_name(0, kind), get_vca_white_table_name(1, kind),
-            http ? get_vca_http_table_name(0, kind) : nullptr, http ? get_vca_http_table_name(1, kind) : nullptr};
+            http ? get_vca_http_table_name(0, kind) : nullptr, http ? get_vca_http_table_name(1, kind) : nullptr,
+            kind + SMART_EVENT_PTZ_TYPE_BASE};
 }
 
 void store_schedules(json_object *d, int ch, int kind, bool effective)
@@ -50,14 +42,6 @@ void store_schedules(json_object *d, int ch, int kind, bool effective)
         write_smart_event_mail_schedule(QXDB_PATH, &s, ch, kind);
     if (schedule_from(d, "ptz", ScheduleForm::Plain, &s) == 0)
         write_smart_event_ptz_schedule(QXDB_PATH, &s, ch, kind);
-}
-
-bool set_text_members(json_object *d, smart_event &rec)
-{
-    bool any = set_tri_chn_alarms(d, rec.chnid, rec.triChnAlarms);
-    any |= set_present_text(d, "tri_channels_pic", rec.tri_channels_pic, sizeof rec.tri_channels_pic);
-    any |= set_tri_channels(d, rec.triChannels, &rec.chn_mask);
-    return any;
 }
 
 bool valid_kind(int64_t kind) { return kind >= 0 && kind < SMART_EVENT_KIND_NUM; }
@@ -75,13 +59,11 @@ bool save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask)
     {
         StoreTransaction tx(QXDB_PATH);
         store_schedules(dialog, ch, kind, kind != SMART_EVENT_PEOPLE_COUNTING);
-        store_light_and_http(dialog, ch, names_of(kind, true));
+        actions::store_action_tables(dialog, ch, tables_of(kind, true));
         smart_event rec;
         read_smart_event(QXDB_PATH, &rec, ch, kind);
-        bool any = set_present_ints(dialog, &rec, kSmartInts);
-        any |= set_text_members(dialog, rec);
-        bool ptz = set_ptz_params_by_json(get_int(dialog, "ptzChnId"), get_int(dialog, "ptzType"),
-                                          array_member(dialog, "ptzParams")) == 1;
+        bool any = actions::actions_from_json(dialog, rec.chnid, actions::action_fields(rec), actions::kDialogMembers);
+        bool ptz = actions::store_ptz_actions(dialog);
         if (any || ptz)
             write_smart_event(QXDB_PATH, &rec, kind);
         if (!change_stored(tx))
@@ -113,32 +95,19 @@ Answer on_get_smart_event_schedule(const char *param)
     read_smart_event_mail_schedule(QXDB_PATH, &email, ch, kind);
     read_smart_event_ptz_schedule(QXDB_PATH, &ptz, ch, kind);
 
+    using namespace actions;
+    const ActionSource set{action_fields(rec), tables_of(kind, false), ch};
     json_object *a = json_object_new_object();
     add_int(a, "chnid", ch);
     add_int(a, "event", kind);
-    add_int(a, "enable", rec.enable);
-    add_int(a, "triAlarms", rec.triAlarms);
-    add_int(a, "interval", rec.interval);
-    add_int(a, "email_interval", rec.email_interval);
-    add_int(a, "email_pic_enable", rec.email_pic_enable);
-    add_text_field(a, "tri_channels_pic", rec.tri_channels_pic);
-    add_int(a, "ptz_interval", rec.ptz_interval);
-    add_int(a, "alarmout_interval", rec.alarmout_interval);
-    add_text_field(a, "triChannels", rec.triChannels);
+    actions_to_json(a, set,
+                    {Enable, TriAlarms, Interval, EmailInterval, EmailPic, PicChannels, PtzInterval, AlarmoutInterval,
+                     TriChannels});
     add_member(a, "effective", schedule_json(&effective, ScheduleForm::Plain));
     add_member(a, "audible", schedule_json(&audible, ScheduleForm::Plain));
     add_member(a, "email", schedule_json(&email, ScheduleForm::Plain));
     add_member(a, "ptz", schedule_json(&ptz, ScheduleForm::Plain));
-    char t0[65], t1[65];
-    ipc_field_text(rec.triChnAlarms[0], t0, sizeof t0);
-    ipc_field_text(rec.triChnAlarms[1], t1, sizeof t1);
-    add_member(a, "triChnAlarms", get_event_chn_alarmout_object(t0, t1));
-    add_member(a, "white", white_schedule_json(ch, get_vca_white_table_name(0, kind)));
-    add_member(a, "whiteInfo", get_white_params_json_object(ch, get_vca_white_table_name(1, kind)));
-    add_int(a, "white_interval", rec.white_interval);
-    add_int(a, "audioId", rec.audioId);
-    add_int64(a, "audioIdMask", get_audio_file_id_mask());
-    add_member(a, "ptzParams", get_ptz_params_json_object(kind + SMART_EVENT_PTZ_TYPE_BASE, ch));
+    actions_to_json(a, set, {TriChnAlarms, White, WhiteInfo, WhiteInterval, AudioId, AudioIdMask, PtzParams});
 
     JsonPtr out(json_object_new_object());
     json_object *list = json_object_new_array();
@@ -162,11 +131,10 @@ Answer on_set_smart_event_schedule(const char *param)
     {
         StoreTransaction tx(QXDB_PATH);
         store_schedules(o, ch, kind, true);
-        store_light_and_http(o, ch, names_of(kind, false));
+        actions::store_action_tables(o, ch, tables_of(kind, false));
         smart_event rec;
         read_smart_event(QXDB_PATH, &rec, ch, kind);
-        bool any = set_present_ints(o, &rec, kSmartIntsStored);
-        any |= set_text_members(o, rec);
+        bool any = actions::actions_from_json(o, rec.chnid, actions::action_fields(rec), kStoredMembers);
         if (any)
             write_smart_event(QXDB_PATH, &rec, kind);
         if (!change_stored(tx))
@@ -198,7 +166,8 @@ Answer on_set_vca_allrtm_others(const char *param)
                 rec.triAlarms = get_int(o, "triAlarms");
             } else if (type == 1) {
                 copy_member_text(rec.triChannels, o, "triChannels", NULL_TEXT);
-                rec.chn_mask = text_mask32(rec.triChannels, sizeof rec.triChannels);
+                rec.chn_mask =
+                    static_cast<int32_t>(actions::channel_text_mask(rec.triChannels, sizeof rec.triChannels));
             }
             write_smart_event(QXDB_PATH, &rec, kind);
             // A change the store did not keep is answered as a missing event.
@@ -227,13 +196,9 @@ Answer on_get_vca_common_para(const char *param)
     JsonPtr out(json_object_new_object());
     json_object *a = out.get();
     add_int(a, "chnid", ch);
-    add_int(a, "enable", rec.enable);
-    add_int(a, "triAlarms", rec.triAlarms);
-    add_int(a, "interval", rec.interval);
-    add_int(a, "email_interval", rec.email_interval);
-    add_int(a, "email_pic_enable", rec.email_pic_enable);
-    add_text_field(a, "tri_channels_pic", rec.tri_channels_pic);
-    add_text_field(a, "triChannels", rec.triChannels);
+    actions::actions_to_json(a, {actions::action_fields(rec), {}, ch},
+                             {actions::Enable, actions::TriAlarms, actions::Interval, actions::EmailInterval,
+                              actions::EmailPic, actions::PicChannels, actions::TriChannels});
     return Answer::json(a);
 }
 

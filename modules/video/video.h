@@ -33,19 +33,6 @@ Answer relay_id(const char *param, int code, int kind);
 void log_mask(LogParamType param_type, uint64_t mask);
 void log_channel(LogParamType param_type, int32_t channel);
 
-// Integer members that map one for one to int32 fields of a record.
-struct IntMember {
-    const char *key;
-    size_t offset;
-};
-// Sets each present member into rec; true when any was present.
-bool set_present_ints(json_object *obj, void *rec, const IntMember *members, size_t count);
-template <size_t N>
-bool set_present_ints(json_object *obj, void *rec, const IntMember (&members)[N])
-{
-    return set_present_ints(obj, rec, members, N);
-}
-
 // Schedule forms of the shared codecs.
 enum class ScheduleForm { Plain, Extended, Camera };
 // Converts member key of obj; 0 with the schedule, -1 (nothing to store)
@@ -56,9 +43,6 @@ json_object *schedule_json(const week_schedule *s, ScheduleForm form);
 // The first cnt entries of the array key that exist and are channels 0..63
 // (limit: ids 0..limit-1), as a mask.
 uint64_t listed_mask(json_object *obj, const char *cnt_key, const char *array_key, int limit = kChannels);
-
-// The channel string's '1's among its first 32 characters.
-int32_t text_mask32(const char *text, size_t width);
 
 // "a;b;c;d" into at most four numbers (the rest 0); further fields ignored.
 void split_position(const char *text, int32_t out[4]);

@@ -1,5 +1,5 @@
 // The shared JSON codecs: schedules, copy masks, alarm-output pairs,
-// white-LED, HTTP-notification and PTZ actions, getters and file helpers.
+// white-LED, HTTP-notification and PTZ actions and file helpers.
 
 #include "store/codecs.h"
 #include "store_root.h"
@@ -346,35 +346,6 @@ TEST_F(Codecs, AudioFileMaskFromPresentEntries)
     off.enable = 2; // only 1 means present
     ASSERT_EQ(write_alarm_audio_file(QXDB_PATH, &off), 0);
     EXPECT_EQ(get_audio_file_id_mask(), (1u << 0) | (1u << 3) | (1u << 9));
-}
-
-TEST_F(Codecs, JsonGetters)
-{
-    int v = -1;
-    EXPECT_EQ(on_cgi_get_value_by_json(R"({"a":12,"b":"34x","c":2.9})", "a", &v), 0);
-    EXPECT_EQ(v, 12);
-    EXPECT_EQ(on_cgi_get_value_by_json(R"({"b":"34"})", "b", &v), 0);
-    EXPECT_EQ(v, 34);
-    EXPECT_EQ(on_cgi_get_value_by_json(R"({"c":2.9})", "c", &v), 0);
-    EXPECT_EQ(v, 2);
-    v = 5;
-    EXPECT_EQ(on_cgi_get_value_by_json(R"({"a":1})", "z", &v), -1);
-    EXPECT_EQ(on_cgi_get_value_by_json("not json", "a", &v), -1);
-    EXPECT_EQ(on_cgi_get_value_by_json(nullptr, "a", &v), -1);
-    EXPECT_EQ(v, 5);
-
-    EXPECT_EQ(get_request_tokener_json_object(nullptr), nullptr);
-    EXPECT_EQ(get_request_tokener_json_object("{"), nullptr);
-    json_object *o = get_request_tokener_json_object(R"({"s":"hello","n":7})");
-    ASSERT_NE(o, nullptr);
-    owned.push_back(o);
-    char buf[4];
-    EXPECT_EQ(on_cgi_get_string_from_json(o, "s", buf, sizeof buf), 0);
-    EXPECT_STREQ(buf, "hel");
-    EXPECT_EQ(on_cgi_get_string_from_json(o, "x", buf, sizeof buf), -1);
-    EXPECT_EQ(on_cgi_get_int_from_json(o, "n", &v), 0);
-    EXPECT_EQ(v, 7);
-    EXPECT_EQ(on_cgi_get_int_from_json(o, "x", &v), -1);
 }
 
 TEST_F(Codecs, FileHelpers)
