@@ -123,7 +123,8 @@ TEST(StoreLayout, EveryFamilyKeepsItsHashGroupAndTable)
         sqlite3_finalize(st);
 
         char line[160];
-        snprintf(line, sizeof line, "    {\"%s\", 0x%08xu, %d, 0x%08xu},\n", f->name, f->hash, (int)f->group, table_sql);
+        snprintf(line, sizeof line, "    {\"%s\", 0x%08xu, %d, 0x%08xu},\n", f->name, f->hash, (int)f->group,
+                 table_sql);
         now += line;
         auto it = want.find(f->name);
         if (it == want.end()) {
