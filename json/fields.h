@@ -1,9 +1,8 @@
 #pragma once
-// Field tables: a binary record (a daemon payload or reply, or a block inside
-// one) described as a table of its fields, each with the JSON member it is
-// answered as and the member it is filled from. Relays that map members to
-// offsets one for one are a table, not code per member; tests build replies
-// and read payloads from the same tables.
+// A record's JSON from its field table (json/field_table.h), both ways.
+// Relays that map members to offsets one for one are a table, not code per
+// member; tests build replies and read payloads from the same tables, and a
+// store record is answered from its family's table (store_family_table).
 //
 //     const WireField kEventStream[] = {
 //         WIRE_MEMBER(EventStream, chnid, "chnid", "chnid"),
@@ -15,105 +14,82 @@
 // Blocks without a struct of their own give offsets: WIRE_I32(get, set, 24),
 // WIRE_TEXT(get, set, 56, 64).
 
+#include "json/field_table.h"
+
 #include <json-c/json.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 namespace webjson {
 
-enum class WireType : uint8_t { I8, U8, I16, U16, I32, U32, I64, U64, F64, Text };
+// The names the daemon payloads and replies know the descriptor by.
+using WireField = FieldSpec;
+using WireTable = FieldTable;
 
-struct WireField {
-    const char *get_key; // member of the answer, null when the field is not answered
-    const char *set_key; // member of the request, null when the field is not filled
-    uint32_t offset;     // within the record the table describes
-    WireType type;
-    uint32_t width;   // bytes of the field
-    bool absent_null; // Text: an absent member is filled as "(null)", not ""
-};
-
-struct WireTable {
-    const WireField *fields;
-    size_t count;
-    size_t size; // bytes of the record the fields lie in
-};
-
+// A member answered as JSON: numbers and texts only, since a nested struct
+// or array in a payload is a sign of a table that lost a level.
 template <typename M>
-constexpr WireType wire_type_of()
+constexpr FieldType wire_type_of()
 {
-    using E = std::remove_all_extents_t<M>;
-    if constexpr (std::is_array_v<M>) {
-        static_assert(std::is_same_v<E, char>, "only char arrays are texts");
-        return WireType::Text;
-    } else if constexpr (std::is_same_v<M, int8_t>)
-        return WireType::I8;
-    else if constexpr (std::is_same_v<M, uint8_t>)
-        return WireType::U8;
-    else if constexpr (std::is_same_v<M, int16_t>)
-        return WireType::I16;
-    else if constexpr (std::is_same_v<M, uint16_t>)
-        return WireType::U16;
-    else if constexpr (std::is_same_v<M, int32_t>)
-        return WireType::I32;
-    else if constexpr (std::is_same_v<M, uint32_t>)
-        return WireType::U32;
-    else if constexpr (std::is_same_v<M, int64_t>)
-        return WireType::I64;
-    else if constexpr (std::is_same_v<M, uint64_t>)
-        return WireType::U64;
-    else {
-        static_assert(std::is_same_v<M, double>, "unsupported wire field type");
-        return WireType::F64;
-    }
+    constexpr FieldType t = field_type_of<M>();
+    static_assert(t != FieldType::Bytes && t != FieldType::I32s, "unsupported wire field type");
+    return t;
 }
 
-#define WIRE_MEMBER_TYPE(T, member) std::remove_reference_t<decltype(((T *)nullptr)->member)>
+} // namespace webjson
+
+#define WIRE_MEMBER_TYPE(T, member) FIELD_MEMBER_TYPE(T, member)
 // A field of struct T, its offset, width and type taken from the member.
 #define WIRE_MEMBER(T, member, get, set)                                                                               \
-    ::webjson::WireField                                                                                               \
-    {                                                                                                                  \
-        get, set, (uint32_t)offsetof(T, member), ::webjson::wire_type_of<WIRE_MEMBER_TYPE(T, member)>(),               \
-            (uint32_t)sizeof(WIRE_MEMBER_TYPE(T, member)), false                                                       \
-    }
+    FIELD_OF(T, member, ::webjson::wire_type_of<FIELD_MEMBER_TYPE(T, member)>(), get, set, false, nullptr)
 // The same with an absent text member filled as "(null)".
-#define WIRE_MEMBER_NULL(T, member, get, set)                                                                          \
-    ::webjson::WireField                                                                                               \
+#define WIRE_MEMBER_NULL(T, member, get, set) FIELD_OF(T, member, ::webjson::FieldType::Text, get, set, true, nullptr)
+#define WIRE_I32(get, set, offset_)                                                                                    \
+    ::webjson::FieldSpec                                                                                               \
     {                                                                                                                  \
-        get, set, (uint32_t)offsetof(T, member), ::webjson::WireType::Text,                                            \
-            (uint32_t)sizeof(WIRE_MEMBER_TYPE(T, member)), true                                                        \
+        .get_key = get, .set_key = set, .offset = offset_, .type = ::webjson::FieldType::I32, .width = 4,              \
+        .absent_null = false, .column = nullptr                                                                        \
     }
-#define WIRE_I32(get, set, offset)                                                                                     \
-    ::webjson::WireField { get, set, offset, ::webjson::WireType::I32, 4, false }
-#define WIRE_TEXT(get, set, offset, width)                                                                             \
-    ::webjson::WireField { get, set, offset, ::webjson::WireType::Text, width, false }
+#define WIRE_TEXT(get, set, offset_, width_)                                                                           \
+    ::webjson::FieldSpec                                                                                               \
+    {                                                                                                                  \
+        .get_key = get, .set_key = set, .offset = offset_, .type = ::webjson::FieldType::Text, .width = width_,        \
+        .absent_null = false, .column = nullptr                                                                        \
+    }
 #define WIRE_TABLE(fields, record_size)                                                                                \
-    ::webjson::WireTable { fields, sizeof(fields) / sizeof((fields)[0]), record_size }
+    ::webjson::FieldTable { fields, sizeof(fields) / sizeof((fields)[0]), record_size }
+
+namespace webjson {
 
 // Which key of each field a conversion uses.
 enum class WireKey { Get, Set };
 
 // True when every field lies inside the record: static_assert it beside
 // every table.
-constexpr bool wire_fields_fit(const WireTable &t)
-{
-    for (size_t i = 0; i < t.count; ++i)
-        if (t.fields[i].offset + t.fields[i].width > t.size)
-            return false;
-    return true;
-}
+constexpr bool wire_fields_fit(const WireTable &t) { return fields_fit(t); }
 
 // Adds every field that has a key of the kind asked (get keys by default) to
 // out, in table order. rec holds length bytes (often a reply's payload): a
 // field that does not lie wholly inside them is skipped, and texts are read
-// within their width, terminated or not.
+// within their width, terminated or not. Number arrays are answered as JSON
+// arrays, raw bytes as lower-case hex.
 void fields_to_json(json_object *out, const void *rec, size_t length, const WireTable &table,
                     WireKey key = WireKey::Get);
 // Fills every field that has a key of the kind asked (set keys by default)
 // from in; rec must hold table.size bytes. Absent numbers are 0, absent texts
 // "" (or "(null)" for absent_null fields), texts cut to width - 1 and
-// terminated. Fields without that key are left as they are.
+// terminated, number arrays and raw bytes (hex) filled as far as the
+// member gives them and cleared beyond. Fields without that key are left as
+// they are.
 void fields_from_json(json_object *in, void *rec, const WireTable &table, WireKey key = WireKey::Set);
+
+// Sets one field from a JSON value of its own kind (factory defaults and
+// tools, where a value of the wrong kind is an error, not a 0): numbers
+// from a number or boolean (F64 not from a boolean), texts from a string
+// (cut to width - 1, the rest cleared), number arrays from an array, raw
+// bytes from hex. 0, or -1 when the value does not fit the type; the field
+// may then be changed.
+int field_from_json_value(const FieldSpec &f, json_object *value, void *rec);
 
 } // namespace webjson

@@ -1,6 +1,7 @@
 // The store tool's dump: every parameter, family row and schedule as JSON.
 
 #include "store/dump.h"
+#include "json/fields.h"
 #include "store/store_internal.h"
 
 #include <vector>
@@ -32,9 +33,8 @@ json_object *store_dump(const char *db)
         if (n > 0 && store_read_rows(db, f, nullptr, 0, recs.data(), n, &got) == 0) {
             for (int r = 0; r < got; ++r) {
                 json_object *row = json_object_new_object();
-                for (uint32_t k = 0; k < f->field_count; ++k)
-                    json_object_object_add(row, f->fields[k].name,
-                                           store_field_to_json(f->fields[k], recs.data() + (size_t)r * f->record_size));
+                webjson::fields_to_json(row, recs.data() + (size_t)r * f->record_size, f->record_size,
+                                        store_family_table(*f));
                 json_object_array_add(rows, row);
             }
         }

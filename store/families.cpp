@@ -52,17 +52,17 @@ FamilySql &family_sql_locked(const StoreFamily *f)
     std::vector<size_t> lens(f->field_count);
     size_t total = 0;
     for (uint32_t k = 0; k < f->field_count; ++k)
-        total += (lens[k] = strlen(f->fields[k].name)) + 3;
+        total += (lens[k] = strlen(f->fields[k].column)) + 3;
     s.list.reserve(total);
     s.cols.reserve(f->field_count);
     for (uint32_t k = 0; k < f->field_count; ++k) {
-        const char *name = f->fields[k].name;
+        const char *name = f->fields[k].column;
         std::string q;
         q.reserve(lens[k] + 2);
         q += '"';
         q.append(name, lens[k]);
         for (uint32_t j = 0; j < k; ++j)
-            if (lens[j] == lens[k] && strcasecmp(f->fields[j].name, name) == 0) {
+            if (lens[j] == lens[k] && strcasecmp(f->fields[j].column, name) == 0) {
                 q += '_';
                 q += std::to_string(k);
             }
@@ -219,6 +219,9 @@ int declared_count()
 
 void store_register_family(const StoreFamily *family)
 {
+    // A table written for the JSON codecs alone has no columns to make.
+    if (!family || !store_fields_valid(family->fields, family->field_count, family->record_size))
+        return;
     for (int i = 0; i < store_family_count(); ++i)
         if (store_family_at(i) == family)
             return;
@@ -253,7 +256,7 @@ const StoreField *store_find_field(const StoreFamily *f, const char *name)
     if (!f || !name)
         return nullptr;
     for (uint32_t i = 0; i < f->field_count; ++i)
-        if (strcmp(f->fields[i].name, name) == 0)
+        if (strcmp(f->fields[i].column, name) == 0)
             return &f->fields[i];
     return nullptr;
 }
@@ -262,38 +265,39 @@ void store_bind_field(sqlite3_stmt *st, int idx, const StoreField &fd, const voi
 {
     const char *p = (const char *)rec + fd.offset;
     switch (fd.type) {
-    case SF_I32: {
+    case FieldType::I32: {
         int32_t v;
         memcpy(&v, p, 4);
         sqlite3_bind_int(st, idx, v);
         break;
     }
-    case SF_U32: {
+    case FieldType::U32: {
         uint32_t v;
         memcpy(&v, p, 4);
         sqlite3_bind_int64(st, idx, v);
         break;
     }
-    case SF_I64: {
+    case FieldType::I64: {
         int64_t v;
         memcpy(&v, p, 8);
         sqlite3_bind_int64(st, idx, v);
         break;
     }
-    case SF_U64: {
+    case FieldType::U64: {
         uint64_t v;
         memcpy(&v, p, 8);
         sqlite3_bind_int64(st, idx, (int64_t)v);
         break;
     }
-    case SF_TEXT:
-        sqlite3_bind_text(st, idx, p, (int)strnlen(p, fd.size), SQLITE_TRANSIENT);
+    case FieldType::Text:
+        sqlite3_bind_text(st, idx, p, (int)strnlen(p, fd.width), SQLITE_TRANSIENT);
         break;
-    case SF_I32S:
-    case SF_BYTES:
-        sqlite3_bind_blob(st, idx, p, (int)fd.size, SQLITE_TRANSIENT);
+    case FieldType::I32s:
+    case FieldType::Bytes:
+    default: // narrow integers, which the store keeps as bytes
+        sqlite3_bind_blob(st, idx, p, (int)fd.width, SQLITE_TRANSIENT);
         break;
-    case SF_F64: {
+    case FieldType::F64: {
         double v;
         memcpy(&v, p, 8);
         sqlite3_bind_double(st, idx, v);
@@ -306,40 +310,41 @@ void store_column_to_field(sqlite3_stmt *st, int col, const StoreField &fd, void
 {
     char *p = (char *)rec + fd.offset;
     switch (fd.type) {
-    case SF_I32: {
+    case FieldType::I32: {
         int32_t v = (int32_t)sqlite3_column_int64(st, col);
         memcpy(p, &v, 4);
         break;
     }
-    case SF_U32: {
+    case FieldType::U32: {
         uint32_t v = (uint32_t)sqlite3_column_int64(st, col);
         memcpy(p, &v, 4);
         break;
     }
-    case SF_I64:
-    case SF_U64: {
+    case FieldType::I64:
+    case FieldType::U64: {
         int64_t v = sqlite3_column_int64(st, col);
         memcpy(p, &v, 8);
         break;
     }
-    case SF_TEXT: {
-        memset(p, 0, fd.size);
+    case FieldType::Text: {
+        memset(p, 0, fd.width);
         const unsigned char *t = sqlite3_column_text(st, col);
         int n = sqlite3_column_bytes(st, col);
-        if (t && fd.size)
-            memcpy(p, t, (size_t)n < fd.size - 1 ? (size_t)n : fd.size - 1);
+        if (t && fd.width)
+            memcpy(p, t, (size_t)n < fd.width - 1 ? (size_t)n : fd.width - 1);
         break;
     }
-    case SF_I32S:
-    case SF_BYTES: {
-        memset(p, 0, fd.size);
+    case FieldType::I32s:
+    case FieldType::Bytes:
+    default: {
+        memset(p, 0, fd.width);
         const void *b = sqlite3_column_blob(st, col);
         int n = sqlite3_column_bytes(st, col);
         if (b)
-            memcpy(p, b, (size_t)n < fd.size ? (size_t)n : fd.size);
+            memcpy(p, b, (size_t)n < fd.width ? (size_t)n : fd.width);
         break;
     }
-    case SF_F64: {
+    case FieldType::F64: {
         double v = sqlite3_column_double(st, col);
         memcpy(p, &v, 8);
         break;
@@ -354,7 +359,7 @@ int store_read_row(const char *db, const StoreFamily *f, const void *key_rec, vo
     // key_rec may be out itself: take the key before clearing.
     std::vector<unsigned char> keyed(f->record_size, 0);
     for (uint32_t i = 0; i < f->key_count; ++i)
-        memcpy(keyed.data() + f->fields[i].offset, (const char *)key_rec + f->fields[i].offset, f->fields[i].size);
+        memcpy(keyed.data() + f->fields[i].offset, (const char *)key_rec + f->fields[i].offset, f->fields[i].width);
     memcpy(out, keyed.data(), f->record_size);
     EngineConn *c = store_conn(db, f->group);
     if (!c)
@@ -471,11 +476,11 @@ int store_copy_rows(const char *db, const StoreFamily *f, const void *key_rec, i
     int n = clamp_keys(f, match_keys);
     int chan_index = -1;
     for (int i = 0; i < n; ++i)
-        if (chan_field && strcmp(f->fields[i].name, chan_field) == 0)
+        if (chan_field && strcmp(f->fields[i].column, chan_field) == 0)
             chan_index = i;
     // The channel must be one of the matched keys, or the copies would
     // replace rows of other channels.
-    if (chan_index < 0 || f->fields[chan_index].type != SF_I32)
+    if (chan_index < 0 || f->fields[chan_index].type != FieldType::I32)
         return -1;
     const StoreField &cf = f->fields[chan_index];
     int32_t src;
@@ -512,7 +517,7 @@ int store_copy_rows(const char *db, const StoreFamily *f, const void *key_rec, i
 int store_copy_record(const char *db, const StoreFamily *f, const void *rec, const char *chan_field, uint64_t mask)
 {
     const StoreField *cf = store_find_field(f, chan_field);
-    if (!f || !rec || !cf || cf->type != SF_I32 || (uint32_t)(cf - f->fields) >= f->key_count)
+    if (!f || !rec || !cf || cf->type != FieldType::I32 || (uint32_t)(cf - f->fields) >= f->key_count)
         return -1;
     EngineConn *c = store_conn(db, f->group);
     if (!c)
@@ -542,7 +547,8 @@ int copy_table_column_int(const char *db, const char *table, const char *column,
         engine_set_error("copy_table_column_int: unknown table or column");
         return -1;
     }
-    if (col->type != SF_I32 && col->type != SF_U32 && col->type != SF_I64 && col->type != SF_U64)
+    if (col->type != FieldType::I32 && col->type != FieldType::U32 && col->type != FieldType::I64 &&
+        col->type != FieldType::U64)
         return -1;
     EngineConn *c = store_conn(db, f->group);
     if (!c)
@@ -577,7 +583,7 @@ namespace {
 
 bool keyed_by(const StoreFamily *f, uint32_t key_offset)
 {
-    return f && f->key_count == 1 && f->fields[0].type == SF_I32 && f->fields[0].offset == key_offset;
+    return f && f->key_count == 1 && f->fields[0].type == FieldType::I32 && f->fields[0].offset == key_offset;
 }
 
 int32_t key_of(const void *rec, uint32_t key_offset)
@@ -625,5 +631,5 @@ int store_copy_keyed(const char *db, const StoreFamily *f, uint32_t key_offset, 
         return 0;
     if (max < 64)
         mask &= (1ull << max) - 1;
-    return store_copy_record(db, f, rec, f->fields[0].name, mask);
+    return store_copy_record(db, f, rec, f->fields[0].column, mask);
 }

@@ -12,6 +12,7 @@
 // family reads two small schemas and nothing else. A file of a layout this
 // build does not know is reported and left as it is.
 
+#include "json/fields.h"
 #include "platform/paths.h"
 #include "store/schedule_codec.h"
 #include "store/store_internal.h"
@@ -74,20 +75,22 @@ int read_user_version(EngineConn *c)
 // by its field's type, and a read takes NULL as 0 or "". A column a newer
 // build adds to rows that exist already gets a default instead, so that
 // those rows read what the fresh ones do.
-const char *sql_type(StoreFieldType t, bool added, bool key)
+const char *sql_type(FieldType t, bool added, bool key)
 {
     if (!added && !key)
         return "";
     switch (t) {
-    case SF_TEXT:
+    case FieldType::Text:
         return added ? " TEXT NOT NULL DEFAULT ''" : " TEXT";
-    case SF_I32S:
-    case SF_BYTES:
-        return " BLOB";
-    case SF_F64:
+    case FieldType::F64:
         return added ? " REAL NOT NULL DEFAULT 0" : " REAL";
-    default:
+    case FieldType::I32:
+    case FieldType::U32:
+    case FieldType::I64:
+    case FieldType::U64:
         return added ? " INTEGER NOT NULL DEFAULT 0" : " INTEGER";
+    default: // number arrays, raw bytes and the narrow integers kept as bytes
+        return " BLOB";
     }
 }
 
@@ -185,20 +188,20 @@ int row_from_json(const StoreFamily *f, json_object *row, void *rec, const char 
             engine_set_error("factory defaults: %s has no field %s", f->name, key);
             return -1;
         }
-        if (each_field && fd->type == SF_TEXT && json_object_is_type(val, json_type_string)) {
+        if (each_field && fd->type == FieldType::Text && json_object_is_type(val, json_type_string)) {
             json_object *t = json_object_new_string(expand(json_object_get_string(val), n).c_str());
-            int rc = store_field_from_json(*fd, t, rec);
+            int rc = webjson::field_from_json_value(*fd, t, rec);
             json_object_put(t);
             if (rc != 0)
                 return -1;
-        } else if (store_field_from_json(*fd, val, rec) != 0) {
+        } else if (webjson::field_from_json_value(*fd, val, rec) != 0) {
             engine_set_error("factory defaults: %s.%s has a value of the wrong kind", f->name, key);
             return -1;
         }
     }
     if (each_field) {
         const StoreField *fd = store_find_field(f, each_field);
-        if (!fd || fd->type != SF_I32) {
+        if (!fd || fd->type != FieldType::I32) {
             engine_set_error("factory defaults: %s has no integer field %s", f->name, each_field);
             return -1;
         }

@@ -34,6 +34,8 @@
 // STORE_RECORD_OPS below; other typed calls are thin wrappers over the
 // generic row calls.
 
+#include "json/field_table.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -44,57 +46,31 @@
 // ---------------------------------------------------------------------------
 // Record families
 
-enum StoreFieldType : uint8_t {
-    SF_I32,   // int32_t
-    SF_U32,   // uint32_t
-    SF_I64,   // int64_t
-    SF_U64,   // uint64_t
-    SF_TEXT,  // char[N]: at most N-1 characters, always terminated on read
-    SF_I32S,  // int32_t[N]: kept as a blob, dumped as an array
-    SF_BYTES, // any other fixed-size member, kept as raw bytes
-    SF_F64,   // double: a REAL column
-};
+// A field is the descriptor of json/field_table.h: its column is its
+// name in the table, and it is answered as and filled from that name too.
+using StoreField = webjson::FieldSpec;
 
-struct StoreField {
-    const char *name; // column name (the record's own member name or JSON key)
-    StoreFieldType type;
-    uint32_t offset;
-    uint32_t size;
-};
-
+// A member's type as the store keeps it: integers narrower than 32 bits are
+// kept as raw bytes, as they always have been.
 template <typename M>
-constexpr StoreFieldType store_field_type_of()
+constexpr webjson::FieldType store_type_of()
 {
-    using E = std::remove_all_extents_t<M>;
-    if constexpr (std::is_same_v<M, int32_t>)
-        return SF_I32;
-    else if constexpr (std::is_same_v<M, uint32_t>)
-        return SF_U32;
-    else if constexpr (std::is_same_v<M, int64_t>)
-        return SF_I64;
-    else if constexpr (std::is_same_v<M, uint64_t>)
-        return SF_U64;
-    else if constexpr (std::is_same_v<M, double>)
-        return SF_F64;
-    else if constexpr (std::is_array_v<M> && std::rank_v<M> == 1 && std::is_same_v<E, char>)
-        return SF_TEXT;
-    else if constexpr (std::is_array_v<M> && std::rank_v<M> == 1 && std::is_same_v<E, int32_t>)
-        return SF_I32S;
+    using webjson::FieldType;
+    constexpr FieldType t = webjson::field_type_of<M>();
+    if constexpr (t == FieldType::I8 || t == FieldType::U8 || t == FieldType::I16 || t == FieldType::U16)
+        return FieldType::Bytes;
     else
-        return SF_BYTES;
+        return t;
 }
-
-#define STORE_MEMBER_TYPE(T, member) std::remove_reference_t<decltype(((T *)nullptr)->member)>
 
 // A field named after the member.
 #define STORE_FIELD(T, member) STORE_FIELD_AS(T, member, #member)
 // A field with a column name of its own (nested members, JSON keys).
 #define STORE_FIELD_AS(T, member, column)                                                                              \
-    StoreField                                                                                                         \
-    {                                                                                                                  \
-        column, store_field_type_of<STORE_MEMBER_TYPE(T, member)>(), (uint32_t)offsetof(T, member),                    \
-            (uint32_t)sizeof(STORE_MEMBER_TYPE(T, member))                                                             \
-    }
+    FIELD_OF(T, member, store_type_of<FIELD_MEMBER_TYPE(T, member)>(), column, column, false, column)
+// A member kept byte for byte, whatever its type.
+#define STORE_FIELD_BYTES(T, member, column)                                                                           \
+    FIELD_OF(T, member, ::webjson::FieldType::Bytes, column, column, false, column)
 
 // A store is its database file, which keeps only the layout and schema
 // stamps, plus one file per group ("qxdb-users.db" beside "qxdb.db"). A
@@ -132,18 +108,37 @@ constexpr uint32_t store_family_hash(const char *table, const StoreField *fields
 {
     uint32_t h = store_fnv_text(2166136261u, table);
     for (uint32_t k = 0; k < count; ++k) {
-        h = store_fnv_text(h, fields[k].name);
-        h = (h ^ fields[k].type) * 16777619u;
+        h = store_fnv_text(h, fields[k].column);
+        h = (h ^ (uint8_t)fields[k].type) * 16777619u;
     }
     for (int b = 0; b < 4; ++b)
         h = (h ^ ((key_count >> (8 * b)) & 0xffu)) * 16777619u;
     return h;
 }
 
+// Every field has a column the store can keep (narrow integers go in as
+// bytes, see store_type_of) and lies inside the record.
+constexpr bool store_fields_valid(const StoreField *fields, uint32_t count, uint32_t record_size)
+{
+    for (uint32_t k = 0; k < count; ++k)
+        if (!fields[k].column || (uint8_t)fields[k].type > (uint8_t)webjson::FieldType::F64 ||
+            fields[k].offset > record_size || fields[k].width > record_size - fields[k].offset)
+            return false;
+    return true;
+}
+
+// The family's fields as a table for the JSON codecs (json/fields.h): a
+// record answered member for member by its column names.
+constexpr webjson::FieldTable store_family_table(const StoreFamily &f)
+{
+    return {f.fields, f.field_count, f.record_size};
+}
+
 // Families declared with STORE_FAMILY are known from the start, in link
 // order, without any code run at start-up: each leaves a pointer to itself in
 // the "nvr_store_families" section of the program. Families must have unique
-// names. store_register_family adds one at run time (after those).
+// names. store_register_family adds one at run time (after those), unless
+// its fields fail store_fields_valid.
 void store_register_family(const StoreFamily *family);
 // Known families, and a lookup by table name.
 int store_family_count();
@@ -153,6 +148,8 @@ const StoreFamily *store_find_family(const char *name);
 // The field table must be constexpr; group is one of StoreGroup's names.
 #define STORE_FAMILY(var, table, T, fields, key_count, max_rows, group)                                                \
     static_assert(StoreGroup::group != StoreGroup::settings, "the settings group holds no family");                    \
+    static_assert(store_fields_valid(fields, (uint32_t)(sizeof(fields) / sizeof(fields[0])), (uint32_t)sizeof(T)),     \
+                  "every field of a family is stored and lies inside its record");                                     \
     constinit const StoreFamily var = {table,                                                                          \
                                        (uint32_t)sizeof(T),                                                            \
                                        fields,                                                                         \
@@ -225,7 +222,7 @@ int copy_table_column_int(const char *db, const char *table, const char *column,
     int write_##X##s(const char *db, const T *recs, int count);                                                        \
     int copy_##X##s(const char *db, const T *rec, uint64_t mask)
 #define STORE_RECORD_OPS(X, family, T, key_member, max)                                                                \
-    static_assert(std::is_same_v<STORE_MEMBER_TYPE(T, key_member), int32_t>,                                           \
+    static_assert(std::is_same_v<FIELD_MEMBER_TYPE(T, key_member), int32_t>,                                           \
                   "the key of a typed family is an int32 member");                                                     \
     int read_##X(const char *db, T *out, int key)                                                                      \
     {                                                                                                                  \

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+using webjson::FieldType;
+
 // What a transaction opens: every group file, since a scope may use any
 // family, and SQLite attaches no file inside a transaction.
 inline constexpr StoreGroup kStoreEveryGroup = StoreGroup(0xff);
@@ -44,12 +46,6 @@ const StoreField *store_find_field(const StoreFamily *f, const char *name);
 // name equals an earlier one but for case ("localliveview" after
 // "localLiveView") gets its index appended.
 const std::string &store_column(const StoreFamily *f, uint32_t i);
-
-// Sets a field from a JSON value (defaults and tools): 0, or -1 when the
-// value does not fit the field's type.
-int store_field_from_json(const StoreField &fd, json_object *v, void *rec);
-// The field's value as JSON.
-json_object *store_field_to_json(const StoreField &fd, const void *rec);
 
 // Resets a cached statement when the scope ends so that no read snapshot
 // stays open between calls.

@@ -131,8 +131,7 @@ struct p2p_row {
 };
 // The texts are the cloud's and are kept byte for byte, a full field
 // without its terminator too.
-#define P2P_BYTES(m)                                                                                                   \
-    StoreField { #m, SF_BYTES, (uint32_t)offsetof(p2p_row, info.m), sizeof(p2p_info::m) }
+#define P2P_BYTES(m) STORE_FIELD_BYTES(p2p_row, info.m, #m)
 constexpr StoreField p2p_fields[] = {
     F(p2p_row, id),      FA(p2p_row, info.enable, "enable"),
     P2P_BYTES(reserved), P2P_BYTES(textA),

@@ -35,7 +35,7 @@ constexpr StoreField upnp_fields[] = {
     F(upnp_row, id),
     FA(upnp_row, info.enable, "enable"),
     FA(upnp_row, info.type, "type"),
-    StoreField{"reserved", SF_BYTES, (uint32_t)offsetof(upnp_row, info.reserved), sizeof(upnp_info::reserved)},
+    STORE_FIELD_BYTES(upnp_row, info.reserved, "reserved"),
     FA(upnp_row, info.external_http_port, "external_http_port"),
     FA(upnp_row, info.http_status, "http_status"),
     FA(upnp_row, info.external_rtsp_port, "external_rtsp_port"),

@@ -100,4 +100,81 @@ TEST(WireFieldsTest, TheSameTableReadsBackWhatItWroteUnderEitherKey)
               R"({"id":11,"flag":0,"small":0,"mask":0,"big":0,"pos":1.5,"userName":"cam","tag":""})");
 }
 
+// Stored records also carry number arrays and raw bytes; a record answered
+// from its store table shows them as the store tool's dump does.
+struct Stored {
+    int32_t chn;
+    int32_t vals[3];
+    unsigned char raw[4];
+    char name[6];
+};
+
+constexpr FieldSpec kStored[] = {
+    FIELD_OF(Stored, chn, field_type_of<int32_t>(), "chn", "chn", false, "chn"),
+    FIELD_OF(Stored, vals, field_type_of<int32_t[3]>(), "vals", "vals", false, "vals"),
+    FIELD_OF(Stored, raw, field_type_of<unsigned char[4]>(), "raw", "raw", false, "raw"),
+    FIELD_OF(Stored, name, field_type_of<char[6]>(), "name", "name", false, "name"),
+};
+constexpr FieldTable kStoredTable = WIRE_TABLE(kStored, sizeof(Stored));
+static_assert(fields_fit(kStoredTable));
+static_assert(kStored[1].type == FieldType::I32s && kStored[2].type == FieldType::Bytes);
+
+TEST(WireFieldsTest, ArraysAndRawBytesGoBothWays)
+{
+    Stored s;
+    memset(&s, 0x55, sizeof s);
+    JsonPtr in = parse_object(R"({"chn":2,"vals":[-1,7],"raw":"00ff1Aq","name":"ab"})");
+    fields_from_json(in.get(), &s, kStoredTable);
+    EXPECT_EQ(s.vals[0], -1);
+    EXPECT_EQ(s.vals[1], 7);
+    EXPECT_EQ(s.vals[2], 0); // beyond the member: cleared, not left over
+    const unsigned char raw[4] = {0x00, 0xff, 0x1a, 0x00};
+    EXPECT_EQ(memcmp(s.raw, raw, 4), 0);
+
+    JsonPtr out(json_object_new_object());
+    fields_to_json(out.get(), &s, sizeof s, kStoredTable);
+    EXPECT_EQ(plain(out.get()), R"({"chn":2,"vals":[-1,7,0],"raw":"00ff1a00","name":"ab"})");
+
+    // Absent or of another kind: cleared.
+    JsonPtr other = parse_object(R"({"vals":"1,2","raw":5})");
+    fields_from_json(other.get(), &s, kStoredTable);
+    EXPECT_EQ(s.vals[0], 0);
+    EXPECT_EQ(memcmp(s.raw, "\0\0\0\0", 4), 0);
+}
+
+// Factory defaults take a value only of the field's own kind.
+TEST(WireFieldsTest, OneValueOfTheWrongKindIsRefused)
+{
+    struct Case {
+        size_t field;
+        const char *value;
+        int rc;
+        const char *answered; // the field afterwards, as fields_to_json gives it
+    } cases[] = {
+        {0, "5", 0, "5"},
+        {0, "true", 0, "1"},
+        {0, "2.9", 0, "2"},
+        {0, "4294967295", 0, "-1"}, // cut to 32 bits
+        {0, "\"5\"", -1, nullptr},
+        {1, "[1,2,3,4]", 0, "[1,2,3]"},
+        {1, "3", -1, nullptr},
+        {2, "\"0a0b\"", 0, "\"0a0b0000\""},
+        {2, "\"zz\"", -1, nullptr},
+        {2, "[1]", -1, nullptr},
+        {3, "\"abcdefgh\"", 0, "\"abcde\""},
+        {3, "null", -1, nullptr},
+    };
+    for (const Case &c : cases) {
+        Stored s{};
+        json_object *v = json_tokener_parse(c.value);
+        EXPECT_EQ(field_from_json_value(kStored[c.field], v, &s), c.rc) << c.value;
+        json_object_put(v);
+        if (!c.answered)
+            continue;
+        JsonPtr out(json_object_new_object());
+        fields_to_json(out.get(), &s, sizeof s, FieldTable{&kStored[c.field], 1, sizeof s});
+        EXPECT_EQ(plain(member(out.get(), kStored[c.field].get_key)), c.answered) << c.value;
+    }
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 // table, key matching, copies by channel mask, schedules, and bringing an
 // older store up to date.
 
+#include "json/fields.h"
+#include "json/kit.h"
 #include "store/dump.h"
 #include "store/records/cameras.h"
 #include "store/records/events.h"
@@ -58,13 +60,47 @@ probe_rec make(int chn, int slot, const char *name, uint32_t mask = 0)
 
 TEST(StoreFamilies, FieldTypesAreDerivedFromMembers)
 {
-    EXPECT_EQ(probe_fields[0].type, SF_I32);
-    EXPECT_EQ(probe_fields[2].type, SF_TEXT);
-    EXPECT_EQ(probe_fields[2].size, 8u);
-    EXPECT_EQ(probe_fields[3].type, SF_U32);
-    EXPECT_EQ(probe_fields[4].type, SF_U64);
-    EXPECT_EQ(probe_fields[5].type, SF_I32S);
+    using webjson::FieldType;
+    EXPECT_EQ(probe_fields[0].type, FieldType::I32);
+    EXPECT_EQ(probe_fields[2].type, FieldType::Text);
+    EXPECT_EQ(probe_fields[2].width, 8u);
+    EXPECT_EQ(probe_fields[3].type, FieldType::U32);
+    EXPECT_EQ(probe_fields[4].type, FieldType::U64);
+    EXPECT_EQ(probe_fields[5].type, FieldType::I32s);
     EXPECT_EQ(store_find_family("test_probe"), &probe_family);
+    // Narrow integers have always been kept as bytes: a table of them keeps
+    // its columns and hash.
+    static_assert(webjson::field_type_of<int16_t>() == FieldType::I16);
+    static_assert(store_type_of<int16_t>() == FieldType::Bytes && store_type_of<uint8_t>() == FieldType::Bytes);
+    static_assert(store_type_of<char[2][4]>() == FieldType::Bytes);
+}
+
+// A stored record answered member for member comes from its family's table,
+// and the same table fills a record back from that answer.
+TEST(StoreFamilies, RecordIsAnsweredFromItsFamilyTable)
+{
+    std::string db = fresh_db();
+    probe_rec r = make(4, 2, "front", 0xfffffffeu);
+    r.big = 1ull << 40;
+    r.vals[1] = -3;
+    ASSERT_EQ(store_write_row(db.c_str(), &probe_family, &r), 0);
+    probe_rec back{};
+    ASSERT_EQ(store_read_row(db.c_str(), &probe_family, &r, &back), 0);
+
+    webjson::JsonPtr out(json_object_new_object());
+    webjson::fields_to_json(out.get(), &back, sizeof back, store_family_table(probe_family));
+    std::string text = json_object_to_json_string_ext(out.get(), JSON_C_TO_STRING_PLAIN);
+    EXPECT_EQ(text, R"({"chn":4,"slot":2,"name":"front","mask":4294967294,"big":1099511627776,"vals":[0,-3,0]})");
+
+    probe_rec filled;
+    memset(&filled, 0x5a, sizeof filled);
+    webjson::fields_from_json(out.get(), &filled, store_family_table(probe_family));
+    EXPECT_EQ(filled.chn, 4);
+    EXPECT_EQ(filled.slot, 2);
+    EXPECT_EQ(std::string(filled.name, sizeof filled.name), std::string("front\0\0\0", 8));
+    EXPECT_EQ(filled.mask, r.mask);
+    EXPECT_EQ(filled.big, r.big);
+    EXPECT_EQ(memcmp(filled.vals, r.vals, sizeof r.vals), 0);
 }
 
 TEST(StoreFamilies, RowRoundTripKeepsEveryField)
