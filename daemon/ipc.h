@@ -295,6 +295,15 @@ enum LogParamType : int32_t {
     LOG_PARAM_AUDIO_FILE = 925,
 };
 
+// Kinds of the typed detail a record may carry (qxfs_log_pack_detail).
+enum LogDetailKind : int32_t {
+    LOG_DETAIL_NAS = 101,     // network disk added or deleted
+    LOG_DETAIL_FORMAT = 102,  // disk format
+    LOG_DETAIL_PICTURE = 107, // live picture colours
+    LOG_DETAIL_NAS_EDIT = 110,
+    LOG_DETAIL_CAMERA = 111, // camera added or edited
+};
+
 struct LogInfo {
     int32_t main_type; // 4 "Operation" for everything sent from here
     int32_t reserved0;

@@ -199,6 +199,20 @@ void fields_from_json(json_object *in, void *rec, const FieldTable &table, WireK
     }
 }
 
+bool present_fields_from_json(json_object *in, void *rec, const FieldTable &table, WireKey key)
+{
+    bool any = false;
+    for (size_t i = 0; i < table.count; ++i) {
+        const FieldSpec &f = table.fields[i];
+        const char *name = key_of(f, key);
+        if (name == nullptr || !has(in, name))
+            continue;
+        fields_from_json(in, rec, FieldTable{&f, 1, table.size}, key);
+        any = true;
+    }
+    return any;
+}
+
 int field_from_json_value(const FieldSpec &f, json_object *v, void *rec)
 {
     auto *at = static_cast<unsigned char *>(rec) + f.offset;

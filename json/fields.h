@@ -83,6 +83,10 @@ void fields_to_json(json_object *out, const void *rec, size_t length, const Wire
 // member gives them and cleared beyond. Fields without that key are left as
 // they are.
 void fields_from_json(json_object *in, void *rec, const WireTable &table, WireKey key = WireKey::Set);
+// The same for the members in gives: a field whose member is absent keeps
+// what rec holds (requests that change only what they carry). True when
+// any member was present.
+bool present_fields_from_json(json_object *in, void *rec, const WireTable &table, WireKey key = WireKey::Set);
 
 // Sets one field from a JSON value of its own kind (factory defaults and
 // tools, where a value of the wrong kind is an error, not a 0): numbers

@@ -23,7 +23,6 @@ using namespace webjson;
 namespace {
 
 enum {
-    LOG_DETAIL_CAMERA = 111,
     PROTOCOL_RTSP = 1,
     PROTOCOL_NO_ADDRESS = 7, // needs neither address nor port
     MAX_PROTOCOL = 7,

@@ -166,7 +166,7 @@ Answer on_set_color(const char *param)
                            percent_of_255(rec.sharpness), percent_of_255(rec.noise_reduction)};
     LogInfo log;
     cgi_fill_log_info(&log, LOG_SUB_PICTURE, LOG_PARAM_NONE, rec.channel + 1);
-    qxfs_log_pack_detail(&log, 107, &detail, sizeof detail);
+    qxfs_log_pack_detail(&log, LOG_DETAIL_PICTURE, &detail, sizeof detail);
     cgi_send_log_info(&log, on_stream_callback);
     cgi_stop_ipc();
     return Answer::text("OK");

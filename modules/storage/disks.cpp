@@ -28,7 +28,6 @@ using namespace webjson;
 namespace {
 
 enum {
-    LOG_DETAIL_FORMAT = 102,
     TYPE_NFS = 3,
     TYPE_RAID = 4,
     TYPE_SMB = 10,

@@ -23,8 +23,6 @@ using namespace webjson;
 namespace {
 
 enum {
-    LOG_DETAIL_NAS = 101,
-    LOG_DETAIL_NAS_EDIT = 110,
     TYPE_NFS = 3,
     TYPE_SMB = 10,
 };

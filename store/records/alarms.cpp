@@ -225,10 +225,15 @@ int copy_alarm_chnIn_events(const char *db, const alarm_chnIn_event *rec, uint64
         snprintf(table, sizeof table, "alarm_%s%d_schedule", kind, alarmid);                                           \
         return true;                                                                                                   \
     }                                                                                                                  \
+    /* Cleared like every other read, also for an input that is not there. */                                          \
     int read_##X##_schedule(const char *db, week_schedule *out, int chnid, int alarmid)                                \
     {                                                                                                                  \
         char table[64];                                                                                                \
-        return X##_table(table, alarmid) ? read_schedule(db, table, chnid, out) : 1;                                   \
+        if (X##_table(table, alarmid))                                                                                 \
+            return read_schedule(db, table, chnid, out);                                                               \
+        if (out)                                                                                                       \
+            *out = week_schedule{};                                                                                    \
+        return 1;                                                                                                      \
     }                                                                                                                  \
     int write_##X##_schedule(const char *db, const week_schedule *in, int chnid, int alarmid)                          \
     {                                                                                                                  \

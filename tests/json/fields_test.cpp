@@ -67,6 +67,26 @@ TEST(WireFieldsTest, FillsSetKeysAndAnswersGetKeysInTableOrder)
         R"({"id":-7,"flag":44,"small":-2,"level":12,"mask":4294967295,"big":-5000000000,"pos":0.25,"name":"abcdefg"})");
 }
 
+// A request that changes only what it carries: absent members, JSON nulls
+// included, keep the record's values; present ones are read as the whole
+// fill reads them.
+TEST(WireFieldsTest, PresentMembersAloneChangeTheirFields)
+{
+    Sample s;
+    memset(&s, 0x55, sizeof s);
+    const Sample before = s;
+    EXPECT_FALSE(present_fields_from_json(parse_object(R"({"level":1,"name":"x","id":null})").get(), &s, kSampleTable))
+        << "get-only keys and nulls are not members to fill";
+    EXPECT_EQ(memcmp(&s, &before, sizeof s), 0);
+    EXPECT_TRUE(
+        present_fields_from_json(parse_object(R"({"mask":7,"userName":"abcdefghij"})").get(), &s, kSampleTable));
+    EXPECT_EQ(s.mask, 7u);
+    EXPECT_EQ(std::string(s.name, sizeof s.name), std::string("abcdefg\0", 8));
+    EXPECT_EQ(s.id, before.id);
+    EXPECT_EQ(std::string(s.tag, sizeof s.tag), std::string(before.tag, sizeof before.tag))
+        << "no \"(null)\" for absent";
+}
+
 TEST(WireFieldsTest, AnswersOnlyTheFieldsThatAReplyHolds)
 {
     Sample s{};

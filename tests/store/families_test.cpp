@@ -5,6 +5,7 @@
 #include "json/fields.h"
 #include "json/kit.h"
 #include "store/dump.h"
+#include "store/records/alarms.h"
 #include "store/records/cameras.h"
 #include "store/records/events.h"
 #include "store/records/osd.h"
@@ -262,6 +263,13 @@ TEST(StoreSchedules, RoundTripAndCopyByMask)
     EXPECT_EQ(read_schedule(db.c_str(), "other", 63, &back), 0);
     EXPECT_EQ(memcmp(&back, &s, sizeof s), 0);
     EXPECT_EQ(read_schedule(db.c_str(), "other", 4, &back), 1);
+
+    // The same for a camera alarm input that does not exist.
+    for (int alarmid : {-1, ALARM_CHN_IN_NUM}) {
+        memset(&back, 0x11, sizeof back);
+        EXPECT_EQ(read_alarm_chnIn_ptz_schedule(db.c_str(), &back, 0, alarmid), 1) << alarmid;
+        EXPECT_EQ(memcmp(&back, &cleared, sizeof back), 0) << alarmid;
+    }
 }
 
 int exec_sql(const std::string &db, const char *sql) { return nvrtest::exec_whole_store(db, sql); }
