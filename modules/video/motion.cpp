@@ -43,9 +43,10 @@ bool set_motion_fields(json_object *d, motion &rec, bool http)
 JsonPtr json_channel(const char *param, int32_t &chnid)
 {
     JsonPtr body = parse_object(param);
-    chnid = body ? get_int(body.get(), "chnid") : -1;
-    if (!body || !valid_channel(chnid))
+    constexpr MemberRule kRules[] = {zero_or_int("chnid", 0, kChannels - 1)};
+    if (!members_ok(body.get(), kRules))
         return nullptr;
+    chnid = get_int(body.get(), "chnid");
     return body;
 }
 
@@ -56,11 +57,10 @@ json_object *sched(const week_schedule &s, ScheduleForm form) { return schedule_
 // the daemon is to hear of once it is committed, or -1.
 int32_t save_motion_dialog_data(json_object *d)
 {
-    if (!d || !has(d, "chnid"))
+    constexpr MemberRule kRules[] = {int_rule("chnid", 0, kChannels - 1)};
+    if (!members_ok(d, kRules))
         return -1;
-    int32_t ch = get_int(d, "chnid");
-    if (!valid_channel(ch))
-        return -1;
+    const int32_t ch = get_int(d, "chnid");
     week_schedule s;
     if (schedule_from(d, "effective", ScheduleForm::Plain, &s) == 0)
         write_motion_effective_schedule(QXDB_PATH, &s, ch);
