@@ -462,39 +462,7 @@ Answer on_set_videolost_others(const char *param)
 
 Answer on_set_videoloss_ptz_sche(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
-    json_object *o = body.get();
-    int32_t cam = get_int(o, "camId");
-    // An unknown source has no entries: copying them would wipe every
-    // listed channel's.
-    if (!valid_channel(cam))
-        return Answer::error(CGI_TEXT);
-    uint64_t mask = listed_mask(o, "cnt", "chnid");
-    {
-        StoreTransaction tx(QXDB_PATH);
-        ptz_action_param entries[PTZ_PARAMS_NUM];
-        memset(entries, 0, sizeof entries);
-        int n = 0;
-        read_ptz_params(QXDB_PATH, entries, PTZ_EVENT_VIDEO_LOSS, cam, &n);
-        for (int ch = 0; ch < 64; ++ch) {
-            if (!(mask & (1ull << ch)) || ch == cam)
-                continue;
-            for (auto &e : entries)
-                if (e.acto_ptz_channel > 0)
-                    e.chn_id = ch;
-            write_ptz_params_all(QXDB_PATH, entries, PTZ_EVENT_VIDEO_LOSS, ch);
-        }
-        week_schedule s;
-        if (mask && schedule_from(o, "schedule", ScheduleForm::Plain, &s) == 0)
-            copy_videoloss_ptz_schedules(QXDB_PATH, &s, mask);
-        if (!change_stored(tx))
-            return Answer::error(CGI_TEXT);
-    }
-    ipc_notice(1414, ipc_channel_mask(mask));
-    cgi_stop_ipc();
-    return Answer::text("OK");
+    return spread_ptz_settings(param, {PTZ_EVENT_VIDEO_LOSS, kChannels, copy_videoloss_ptz_schedules, 1414});
 }
 
 } // namespace video
