@@ -490,6 +490,22 @@ Answer on_set_vca_settings(const char *param)
     return exchange(3260, &b, sizeof b, CGI_JSON).answer;
 }
 
+namespace {
+
+// The second form's eight size boxes, one JSON object each, both ways.
+struct SizeBoxMember {
+    const char *key;
+    int32_t (Settings2Block::*values)[8];
+};
+constexpr SizeBoxMember kSizeBoxMembers[] = {
+    {"minStartX", &Settings2Block::minStartX}, {"minStartY", &Settings2Block::minStartY},
+    {"minWidth", &Settings2Block::minWidth},   {"minHeight", &Settings2Block::minHeight},
+    {"maxStartX", &Settings2Block::maxStartX}, {"maxStartY", &Settings2Block::maxStartY},
+    {"maxWidth", &Settings2Block::maxWidth},   {"maxHeight", &Settings2Block::maxHeight},
+};
+
+} // namespace
+
 Answer on_get_ipc_vca_settings2(const char *param) { return channel_query(param, 1211); }
 
 int on_get_ipc_vca_settings2_cb(int count, const void *payload, uint32_t)
@@ -503,14 +519,8 @@ int on_get_ipc_vca_settings2_cb(int count, const void *payload, uint32_t)
     json_object *list = json_object_new_array();
     for (size_t i = 0; i < 8; ++i) {
         json_object *box = json_object_new_object();
-        add_int(box, "minStartX", b.minStartX[i]);
-        add_int(box, "minStartY", b.minStartY[i]);
-        add_int(box, "minWidth", b.minWidth[i]);
-        add_int(box, "minHeight", b.minHeight[i]);
-        add_int(box, "maxStartX", b.maxStartX[i]);
-        add_int(box, "maxStartY", b.maxStartY[i]);
-        add_int(box, "maxWidth", b.maxWidth[i]);
-        add_int(box, "maxHeight", b.maxHeight[i]);
+        for (const SizeBoxMember &m : kSizeBoxMembers)
+            add_int(box, m.key, (b.*m.values)[i]);
         add_int(box, "width", b.width);
         add_int(box, "height", b.height);
         json_object_array_add(list, box);
@@ -531,14 +541,8 @@ Answer on_set_ipc_vca_settings2(const char *param)
     json_object *boxes = array_member(o, "position");
     for (size_t i = 0; i < 8; ++i) {
         json_object *box = element(boxes, i);
-        b.minStartX[i] = get_int(box, "minStartX");
-        b.minStartY[i] = get_int(box, "minStartY");
-        b.minWidth[i] = get_int(box, "minWidth");
-        b.minHeight[i] = get_int(box, "minHeight");
-        b.maxStartX[i] = get_int(box, "maxStartX");
-        b.maxStartY[i] = get_int(box, "maxStartY");
-        b.maxWidth[i] = get_int(box, "maxWidth");
-        b.maxHeight[i] = get_int(box, "maxHeight");
+        for (const SizeBoxMember &m : kSizeBoxMembers)
+            (b.*m.values)[i] = get_int(box, m.key);
     }
     return exchange(1212, &b, sizeof b, CGI_JSON).answer;
 }
