@@ -52,6 +52,21 @@ JsonPtr json_channel(const char *param, int32_t &chnid)
 
 json_object *sched(const week_schedule &s, ScheduleForm form) { return schedule_json(&s, form); }
 
+// The four schedules a motion action set carries, each only where the
+// request sends it, all in the plain form. Runs in the caller's transaction.
+void store_motion_schedules(json_object *o, int32_t ch)
+{
+    week_schedule s;
+    if (schedule_from(o, "effective", ScheduleForm::Plain, &s) == 0)
+        write_motion_effective_schedule(QXDB_PATH, &s, ch);
+    if (schedule_from(o, "audible", ScheduleForm::Plain, &s) == 0)
+        write_motion_audible_schedule(QXDB_PATH, &s, ch);
+    if (schedule_from(o, "email", ScheduleForm::Plain, &s) == 0)
+        write_motion_email_schedule(QXDB_PATH, &s, ch);
+    if (schedule_from(o, "ptz", ScheduleForm::Plain, &s) == 0)
+        write_motion_ptz_schedule(QXDB_PATH, &s, ch);
+}
+
 // The motion dialog of "/6112": its own channel, all schedules plain. Runs
 // in the caller's transaction; the channel whose dialog was stored, which
 // the daemon is to hear of once it is committed, or -1.
@@ -61,15 +76,7 @@ int32_t save_motion_dialog_data(json_object *d)
     if (!members_ok(d, kRules))
         return -1;
     const int32_t ch = get_int(d, "chnid");
-    week_schedule s;
-    if (schedule_from(d, "effective", ScheduleForm::Plain, &s) == 0)
-        write_motion_effective_schedule(QXDB_PATH, &s, ch);
-    if (schedule_from(d, "audible", ScheduleForm::Plain, &s) == 0)
-        write_motion_audible_schedule(QXDB_PATH, &s, ch);
-    if (schedule_from(d, "email", ScheduleForm::Plain, &s) == 0)
-        write_motion_email_schedule(QXDB_PATH, &s, ch);
-    if (schedule_from(d, "ptz", ScheduleForm::Plain, &s) == 0)
-        write_motion_ptz_schedule(QXDB_PATH, &s, ch);
+    store_motion_schedules(d, ch);
     actions::store_action_tables(d, ch, kMotionTables);
     motion rec;
     read_motion(QXDB_PATH, &rec, ch);
@@ -244,15 +251,7 @@ Answer on_set_move_action(const char *param)
     json_object *o = body.get();
     {
         StoreTransaction tx(QXDB_PATH);
-        week_schedule s;
-        if (schedule_from(o, "effective", ScheduleForm::Plain, &s) == 0)
-            write_motion_effective_schedule(QXDB_PATH, &s, ch);
-        if (schedule_from(o, "audible", ScheduleForm::Plain, &s) == 0)
-            write_motion_audible_schedule(QXDB_PATH, &s, ch);
-        if (schedule_from(o, "email", ScheduleForm::Plain, &s) == 0)
-            write_motion_email_schedule(QXDB_PATH, &s, ch);
-        if (schedule_from(o, "ptz", ScheduleForm::Plain, &s) == 0)
-            write_motion_ptz_schedule(QXDB_PATH, &s, ch);
+        store_motion_schedules(o, ch);
         actions::store_action_tables(o, ch, kMotionTablesNoHttp);
         motion rec;
         read_motion(QXDB_PATH, &rec, ch);
