@@ -141,37 +141,7 @@ Answer on_set_alarm_others(const char *param)
 
 Answer on_set_alarmin_ptz_sche(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
-    json_object *o = body.get();
-    int32_t cam = get_int(o, "camId");
-    if (!valid_input(cam))
-        return Answer::error(CGI_TEXT);
-    uint64_t mask = listed_mask(o, "cnt", "chnid", ALARM_IN_NUM);
-    {
-        StoreTransaction tx(QXDB_PATH);
-        ptz_action_param entries[PTZ_PARAMS_NUM];
-        memset(entries, 0, sizeof entries);
-        int n = 0;
-        read_ptz_params(QXDB_PATH, entries, ALARMIN_PTZ_EVENT, cam, &n);
-        for (int id = 0; id < ALARM_IN_NUM; ++id) {
-            if (!(mask & (1ull << id)) || id == cam)
-                continue;
-            for (auto &e : entries)
-                if (e.acto_ptz_channel > 0)
-                    e.chn_id = id;
-            write_ptz_params_all(QXDB_PATH, entries, ALARMIN_PTZ_EVENT, id);
-        }
-        week_schedule s;
-        if (mask && schedule_from(o, "schedule", ScheduleForm::Plain, &s) == 0)
-            copy_alarmin_ptz_schedules(QXDB_PATH, &s, mask);
-        if (!change_stored(tx))
-            return Answer::error(CGI_TEXT);
-    }
-    ipc_notice(1415, ipc_channel_mask(mask));
-    cgi_stop_ipc();
-    return Answer::text("OK");
+    return spread_ptz_settings(param, {ALARMIN_PTZ_EVENT, ALARM_IN_NUM, copy_alarmin_ptz_schedules, 1415});
 }
 
 // ---- /6170: an input's effective schedule ----

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -187,6 +188,56 @@ Answer on_set_vca_leftremove(const char *param)
     return exchange(3269, &b, sizeof b, CGI_JSON).answer;
 }
 
+namespace {
+
+// The line-crossing setters: the block's members, the dialog's actions and
+// each sent line's canvas position turned into camera coordinates and its
+// direction; more_of_line reads what a line of the block carries besides.
+template <typename Block, typename MoreOfLine>
+Answer set_line_block(const char *param, const WireTable &table, int code, MoreOfLine more_of_line)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return Answer::error(CGI_TEXT);
+    json_object *o = body.get();
+    Block b;
+    memset(&b, 0, sizeof b);
+    fields_from_json(o, &b, table);
+    if (!save_smart_event_action(member(o, "dialog"), LINE_CROSSING, get_channel_mask(b.copyChn)))
+        return Answer::error(CGI_TEXT);
+    int32_t width = get_int(o, "width");
+    int32_t height = get_int(o, "height");
+    json_object *lines = array_member(o, "line");
+    for (size_t l = 0; l < std::size(b.line); ++l) {
+        json_object *e = element(lines, l);
+        // A line the page did not send stays zero.
+        if (!e)
+            continue;
+        auto &line = b.line[l];
+        int32_t v[4];
+        position_to_camera(get_text(e, "position", ""), width, height, v);
+        line.startX = v[0];
+        line.startY = v[1];
+        line.stopX = v[2];
+        line.stopY = v[3];
+        line.direction = get_int(e, "direction");
+        more_of_line(b, line, e, width, height);
+    }
+    return exchange(code, &b, sizeof b, CGI_TEXT).answer;
+}
+
+// A line's "position" on the canvas.
+template <typename Line>
+std::string line_position(const Line &l, int32_t width, int32_t height, bool first_form)
+{
+    const int32_t cam[4] = {l.startX, l.startY, l.stopX, l.stopY};
+    int32_t canvas[4];
+    line_to_canvas(cam, width, height, first_form, canvas);
+    return position_text(canvas);
+}
+
+} // namespace
+
 // ---- line crossing ----
 
 Answer on_get_vca_line(const char *param) { return channel_query(param, 3241); }
@@ -200,12 +251,9 @@ int on_get_vca_line_cb(int count, const void *payload, uint32_t)
     JsonPtr out(json_object_new_object());
     json_object *lines = json_object_new_array();
     for (const CrossLine &l : b.line) {
-        const int32_t cam[4] = {l.startX, l.startY, l.stopX, l.stopY};
-        int32_t canvas[4];
-        line_to_canvas(cam, b.width, b.height, true, canvas);
         json_object *e = json_object_new_object();
         add_int(e, "direction", l.direction);
-        add_text(e, "position", position_text(canvas).c_str());
+        add_text(e, "position", line_position(l, b.width, b.height, true).c_str());
         json_object_array_add(lines, e);
     }
     add_member(out.get(), "line", lines);
@@ -215,32 +263,8 @@ int on_get_vca_line_cb(int count, const void *payload, uint32_t)
 
 Answer on_set_vca_line(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    if (!body)
-        return Answer::error(CGI_TEXT);
-    json_object *o = body.get();
-    LineBlock b;
-    memset(&b, 0, sizeof b);
-    fields_from_json(o, &b, kLineSetTable);
-    if (!save_smart_event_action(member(o, "dialog"), LINE_CROSSING, get_channel_mask(b.copyChn)))
-        return Answer::error(CGI_TEXT);
-    int32_t width = get_int(o, "width");
-    int32_t height = get_int(o, "height");
-    json_object *lines = array_member(o, "line");
-    for (size_t l = 0; l < 4; ++l) {
-        json_object *e = element(lines, l);
-        // A line the page did not send stays zero.
-        if (!e)
-            continue;
-        int32_t v[4];
-        position_to_camera(get_text(e, "position", ""), width, height, v);
-        b.line[l].startX = v[0];
-        b.line[l].startY = v[1];
-        b.line[l].stopX = v[2];
-        b.line[l].stopY = v[3];
-        b.line[l].direction = get_int(e, "direction");
-    }
-    return exchange(3248, &b, sizeof b, CGI_TEXT).answer;
+    return set_line_block<LineBlock>(param, kLineSetTable, 3248,
+                                     [](LineBlock &, CrossLine &, json_object *, int32_t, int32_t) {});
 }
 
 // ---- line crossing, second form ----
@@ -264,14 +288,11 @@ int on_get_ipc_vca_line2_cb(int count, const void *payload, uint32_t)
     fields_to_json(out.get(), &b, sizeof b, kLine2GetTable);
     json_object *lines = json_object_new_array();
     for (const Line2 &l : b.line) {
-        const int32_t cam[4] = {l.startX, l.startY, l.stopX, l.stopY};
-        int32_t canvas[4];
-        line_to_canvas(cam, b.width, b.height, false, canvas);
         json_object *e = json_object_new_object();
         add_int(e, "enable", l.enable);
         add_int(e, "objtype", l.objtype);
         add_int(e, "direction", l.direction);
-        add_text(e, "position", position_text(canvas).c_str());
+        add_text(e, "position", line_position(l, b.width, b.height, false).c_str());
         json_object_array_add(lines, e);
     }
     add_member(out.get(), "line", lines);
@@ -280,44 +301,22 @@ int on_get_ipc_vca_line2_cb(int count, const void *payload, uint32_t)
 
 Answer on_set_ipc_vca_line2(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    if (!body)
-        return Answer::error(CGI_TEXT);
-    json_object *o = body.get();
-    Line2Block b;
-    memset(&b, 0, sizeof b);
-    fields_from_json(o, &b, kLine2SetTable);
-    if (!save_smart_event_action(member(o, "dialog"), LINE_CROSSING, get_channel_mask(b.copyChn)))
-        return Answer::error(CGI_TEXT);
-    int32_t width = get_int(o, "width");
-    int32_t height = get_int(o, "height");
-    json_object *lines = array_member(o, "line");
-    for (size_t l = 0; l < 4; ++l) {
-        json_object *e = element(lines, l);
-        if (!e)
-            continue;
-        Line2 &line = b.line[l];
-        int32_t v[4];
-        position_to_camera(get_text(e, "position", ""), width, height, v);
-        line.startX = v[0];
-        line.startY = v[1];
-        line.stopX = v[2];
-        line.stopY = v[3];
-        line.direction = get_int(e, "direction");
-        line.enable = get_int(e, "enable");
-        line.objtype = get_int(e, "objtype");
-        if (b.lineType != 2)
-            continue;
-        json_object *segments = array_member(e, "line");
-        for (size_t s = 0; s < 5; ++s) {
-            json_object *seg = element(segments, s);
-            if (!seg)
-                continue;
-            position_to_camera(get_text(seg, "position", ""), width, height, v);
-            line.segment[s] = {v[0], v[1], v[2], v[3], get_int(seg, "direction")};
-        }
-    }
-    return exchange(1210, &b, sizeof b, CGI_TEXT).answer;
+    return set_line_block<Line2Block>(param, kLine2SetTable, 1210,
+                                      [](Line2Block &b, Line2 &line, json_object *e, int32_t width, int32_t height) {
+                                          line.enable = get_int(e, "enable");
+                                          line.objtype = get_int(e, "objtype");
+                                          if (b.lineType != 2)
+                                              return;
+                                          json_object *segments = array_member(e, "line");
+                                          for (size_t s = 0; s < 5; ++s) {
+                                              json_object *seg = element(segments, s);
+                                              if (!seg)
+                                                  continue;
+                                              int32_t v[4];
+                                              position_to_camera(get_text(seg, "position", ""), width, height, v);
+                                              line.segment[s] = {v[0], v[1], v[2], v[3], get_int(seg, "direction")};
+                                          }
+                                      });
 }
 
 // ---- people counting ----
@@ -491,6 +490,22 @@ Answer on_set_vca_settings(const char *param)
     return exchange(3260, &b, sizeof b, CGI_JSON).answer;
 }
 
+namespace {
+
+// The second form's eight size boxes, one JSON object each, both ways.
+struct SizeBoxMember {
+    const char *key;
+    int32_t (Settings2Block::*values)[8];
+};
+constexpr SizeBoxMember kSizeBoxMembers[] = {
+    {"minStartX", &Settings2Block::minStartX}, {"minStartY", &Settings2Block::minStartY},
+    {"minWidth", &Settings2Block::minWidth},   {"minHeight", &Settings2Block::minHeight},
+    {"maxStartX", &Settings2Block::maxStartX}, {"maxStartY", &Settings2Block::maxStartY},
+    {"maxWidth", &Settings2Block::maxWidth},   {"maxHeight", &Settings2Block::maxHeight},
+};
+
+} // namespace
+
 Answer on_get_ipc_vca_settings2(const char *param) { return channel_query(param, 1211); }
 
 int on_get_ipc_vca_settings2_cb(int count, const void *payload, uint32_t)
@@ -504,14 +519,8 @@ int on_get_ipc_vca_settings2_cb(int count, const void *payload, uint32_t)
     json_object *list = json_object_new_array();
     for (size_t i = 0; i < 8; ++i) {
         json_object *box = json_object_new_object();
-        add_int(box, "minStartX", b.minStartX[i]);
-        add_int(box, "minStartY", b.minStartY[i]);
-        add_int(box, "minWidth", b.minWidth[i]);
-        add_int(box, "minHeight", b.minHeight[i]);
-        add_int(box, "maxStartX", b.maxStartX[i]);
-        add_int(box, "maxStartY", b.maxStartY[i]);
-        add_int(box, "maxWidth", b.maxWidth[i]);
-        add_int(box, "maxHeight", b.maxHeight[i]);
+        for (const SizeBoxMember &m : kSizeBoxMembers)
+            add_int(box, m.key, (b.*m.values)[i]);
         add_int(box, "width", b.width);
         add_int(box, "height", b.height);
         json_object_array_add(list, box);
@@ -532,14 +541,8 @@ Answer on_set_ipc_vca_settings2(const char *param)
     json_object *boxes = array_member(o, "position");
     for (size_t i = 0; i < 8; ++i) {
         json_object *box = element(boxes, i);
-        b.minStartX[i] = get_int(box, "minStartX");
-        b.minStartY[i] = get_int(box, "minStartY");
-        b.minWidth[i] = get_int(box, "minWidth");
-        b.minHeight[i] = get_int(box, "minHeight");
-        b.maxStartX[i] = get_int(box, "maxStartX");
-        b.maxStartY[i] = get_int(box, "maxStartY");
-        b.maxWidth[i] = get_int(box, "maxWidth");
-        b.maxHeight[i] = get_int(box, "maxHeight");
+        for (const SizeBoxMember &m : kSizeBoxMembers)
+            (b.*m.values)[i] = get_int(box, m.key);
     }
     return exchange(1212, &b, sizeof b, CGI_JSON).answer;
 }

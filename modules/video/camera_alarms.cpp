@@ -26,14 +26,6 @@ using namespace webjson;
 
 namespace {
 
-bool has_all(json_object *o, std::initializer_list<const char *> keys)
-{
-    for (const char *k : keys)
-        if (!has(o, k))
-            return false;
-    return true;
-}
-
 // ---- PTZ action entries ----
 
 ptz_action_param entry_from(json_object *o)
@@ -232,13 +224,17 @@ Answer camera_alarm_query(const char *param, int code)
 // a member is missing or out of range.
 bool camera_alarm_from(json_object *o, camera_alarm &rec, int32_t &type)
 {
-    if (!has_all(o, {"camId", "enable", "type", "triActions", "triChannels"}))
+    // Every member must be there before any is judged by its value.
+    constexpr MemberRule kRules[] = {
+        present("camId"),         present("enable"),      present("type"),
+        present("triActions"),    present("triChannels"), int_rule("camId", 0, kChannels - 1),
+        int_rule("enable", 0, 1), not_negative("type"),
+    };
+    if (!members_ok(o, kRules))
         return false;
     int32_t cam = get_int(o, "camId");
     int32_t enable = get_int(o, "enable");
     type = get_int(o, "type");
-    if (!valid_channel(cam) || (enable != 0 && enable != 1) || type < 0)
-        return false;
     memset(&rec, 0, sizeof rec);
     rec.camId = cam;
     rec.enable = enable;
@@ -281,7 +277,12 @@ Answer on_set_volumedetect_alarm(const char *param)
     if (!body || !camera_alarm_from(body.get(), rec, type))
         return {};
     json_object *o = body.get();
-    if (!has_all(o, {"volume", "duration", "onEvent", "offEvent", "ongoingEvent"}))
+    constexpr MemberRule kRules[] = {
+        present("volume"),        present("duration"),          present("onEvent"),       present("offEvent"),
+        present("ongoingEvent"),  not_negative("volume"),       not_negative("duration"), not_negative("onEvent"),
+        not_negative("offEvent"), not_negative("ongoingEvent"),
+    };
+    if (!members_ok(o, kRules))
         return {};
     VolumeSet set = {rec.camId,
                      rec.enable,
@@ -291,8 +292,6 @@ Answer on_set_volumedetect_alarm(const char *param)
                      get_int(o, "onEvent"),
                      get_int(o, "offEvent"),
                      get_int(o, "ongoingEvent")};
-    if (set.volume < 0 || set.duration < 0 || set.onEvent < 0 || set.offEvent < 0 || set.ongoingEvent < 0)
-        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         write_volumedetect(QXDB_PATH, &rec);
@@ -383,16 +382,20 @@ Answer on_set_movedetect_info(const char *param)
     if (!body)
         return {};
     json_object *o = body.get();
-    if (!has_all(o,
-                 {"camId", "enable", "sensitivity", "triChannels", "triAlarms", "interval", "motionTable", "enableQX"}))
+    constexpr MemberRule kRules[] = {
+        present("camId"),         present("enable"),           present("sensitivity"),
+        present("triChannels"),   present("triAlarms"),        present("interval"),
+        present("motionTable"),   present("enableQX"),         int_rule("camId", 0, kChannels - 1),
+        int_rule("enable", 0, 2), not_negative("sensitivity"), not_negative("triAlarms"),
+        not_negative("interval"),
+    };
+    if (!members_ok(o, kRules))
         return {};
     int32_t cam = get_int(o, "camId");
     int32_t enable = get_int(o, "enable");
     int32_t sensitivity = get_int(o, "sensitivity");
     int32_t tri_alarms = get_int(o, "triAlarms");
     int32_t interval = get_int(o, "interval");
-    if (!valid_channel(cam) || enable < 0 || enable > 2 || sensitivity < 0 || tri_alarms < 0 || interval < 0)
-        return {};
     int32_t enable_qx = get_int(o, "enableQX");
     {
         // A fresh record: the fields this request does not carry are cleared.
@@ -540,14 +543,21 @@ Answer on_set_videolost_info(const char *param)
     if (!body)
         return {};
     json_object *o = body.get();
-    if (!has_all(o, {"camId", "enable", "triAlarms", "interval"}))
+    constexpr MemberRule kRules[] = {
+        present("camId"),
+        present("enable"),
+        present("triAlarms"),
+        present("interval"),
+        int_rule("camId", 0, kChannels - 1),
+        int_rule("enable", 0, 2),
+        not_negative("triAlarms"),
+        not_negative("interval"),
+    };
+    if (!members_ok(o, kRules))
         return {};
     int32_t cam = get_int(o, "camId");
-    int32_t enable = get_int(o, "enable");
     int32_t tri_alarms = get_int(o, "triAlarms");
     int32_t interval = get_int(o, "interval");
-    if (!valid_channel(cam) || enable < 0 || enable > 2 || tri_alarms < 0 || interval < 0)
-        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         video_lost rec;

@@ -5,7 +5,9 @@
 
 #include "frontend/web_utils.h"
 #include "json/kit.h"
+#include "modules/change.h"
 #include "store/codecs.h"
+#include "store/records/events.h"
 
 #include <climits>
 #include <cstdlib>
@@ -139,6 +141,41 @@ int answer_set_status(int count, const void *payload, int kind)
     int32_t status;
     memcpy(&status, payload, sizeof status);
     return ipc_reply_text(status == 0 ? "OK" : "FAILED");
+}
+
+Answer spread_ptz_settings(const char *param, const PtzSpread &how)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return {};
+    json_object *o = body.get();
+    const int32_t source = get_int(o, "camId");
+    if (source < 0 || source >= how.limit)
+        return Answer::error(CGI_TEXT);
+    const uint64_t mask = listed_mask(o, "cnt", "chnid", how.limit);
+    {
+        StoreTransaction tx(QXDB_PATH);
+        ptz_action_param entries[PTZ_PARAMS_NUM];
+        memset(entries, 0, sizeof entries);
+        int n = 0;
+        read_ptz_params(QXDB_PATH, entries, how.event, source, &n);
+        for (int id = 0; id < how.limit; ++id) {
+            if (!(mask & (1ull << id)) || id == source)
+                continue;
+            for (auto &e : entries)
+                if (e.acto_ptz_channel > 0)
+                    e.chn_id = id;
+            write_ptz_params_all(QXDB_PATH, entries, how.event, id);
+        }
+        week_schedule s;
+        if (mask && schedule_from(o, "schedule", ScheduleForm::Plain, &s) == 0)
+            how.copy_schedules(QXDB_PATH, &s, mask);
+        if (!change_stored(tx))
+            return Answer::error(CGI_TEXT);
+    }
+    ipc_notice(how.notice, ipc_channel_mask(mask));
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 } // namespace video

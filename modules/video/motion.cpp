@@ -43,33 +43,40 @@ bool set_motion_fields(json_object *d, motion &rec, bool http)
 JsonPtr json_channel(const char *param, int32_t &chnid)
 {
     JsonPtr body = parse_object(param);
-    chnid = body ? get_int(body.get(), "chnid") : -1;
-    if (!body || !valid_channel(chnid))
+    constexpr MemberRule kRules[] = {zero_or_int("chnid", 0, kChannels - 1)};
+    if (!members_ok(body.get(), kRules))
         return nullptr;
+    chnid = get_int(body.get(), "chnid");
     return body;
 }
 
 json_object *sched(const week_schedule &s, ScheduleForm form) { return schedule_json(&s, form); }
+
+// The four schedules a motion action set carries, each only where the
+// request sends it, all in the plain form. Runs in the caller's transaction.
+void store_motion_schedules(json_object *o, int32_t ch)
+{
+    week_schedule s;
+    if (schedule_from(o, "effective", ScheduleForm::Plain, &s) == 0)
+        write_motion_effective_schedule(QXDB_PATH, &s, ch);
+    if (schedule_from(o, "audible", ScheduleForm::Plain, &s) == 0)
+        write_motion_audible_schedule(QXDB_PATH, &s, ch);
+    if (schedule_from(o, "email", ScheduleForm::Plain, &s) == 0)
+        write_motion_email_schedule(QXDB_PATH, &s, ch);
+    if (schedule_from(o, "ptz", ScheduleForm::Plain, &s) == 0)
+        write_motion_ptz_schedule(QXDB_PATH, &s, ch);
+}
 
 // The motion dialog of "/6112": its own channel, all schedules plain. Runs
 // in the caller's transaction; the channel whose dialog was stored, which
 // the daemon is to hear of once it is committed, or -1.
 int32_t save_motion_dialog_data(json_object *d)
 {
-    if (!d || !has(d, "chnid"))
+    constexpr MemberRule kRules[] = {int_rule("chnid", 0, kChannels - 1)};
+    if (!members_ok(d, kRules))
         return -1;
-    int32_t ch = get_int(d, "chnid");
-    if (!valid_channel(ch))
-        return -1;
-    week_schedule s;
-    if (schedule_from(d, "effective", ScheduleForm::Plain, &s) == 0)
-        write_motion_effective_schedule(QXDB_PATH, &s, ch);
-    if (schedule_from(d, "audible", ScheduleForm::Plain, &s) == 0)
-        write_motion_audible_schedule(QXDB_PATH, &s, ch);
-    if (schedule_from(d, "email", ScheduleForm::Plain, &s) == 0)
-        write_motion_email_schedule(QXDB_PATH, &s, ch);
-    if (schedule_from(d, "ptz", ScheduleForm::Plain, &s) == 0)
-        write_motion_ptz_schedule(QXDB_PATH, &s, ch);
+    const int32_t ch = get_int(d, "chnid");
+    store_motion_schedules(d, ch);
     actions::store_action_tables(d, ch, kMotionTables);
     motion rec;
     read_motion(QXDB_PATH, &rec, ch);
@@ -244,15 +251,7 @@ Answer on_set_move_action(const char *param)
     json_object *o = body.get();
     {
         StoreTransaction tx(QXDB_PATH);
-        week_schedule s;
-        if (schedule_from(o, "effective", ScheduleForm::Plain, &s) == 0)
-            write_motion_effective_schedule(QXDB_PATH, &s, ch);
-        if (schedule_from(o, "audible", ScheduleForm::Plain, &s) == 0)
-            write_motion_audible_schedule(QXDB_PATH, &s, ch);
-        if (schedule_from(o, "email", ScheduleForm::Plain, &s) == 0)
-            write_motion_email_schedule(QXDB_PATH, &s, ch);
-        if (schedule_from(o, "ptz", ScheduleForm::Plain, &s) == 0)
-            write_motion_ptz_schedule(QXDB_PATH, &s, ch);
+        store_motion_schedules(o, ch);
         actions::store_action_tables(o, ch, kMotionTablesNoHttp);
         motion rec;
         read_motion(QXDB_PATH, &rec, ch);
@@ -462,39 +461,7 @@ Answer on_set_videolost_others(const char *param)
 
 Answer on_set_videoloss_ptz_sche(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
-    json_object *o = body.get();
-    int32_t cam = get_int(o, "camId");
-    // An unknown source has no entries: copying them would wipe every
-    // listed channel's.
-    if (!valid_channel(cam))
-        return Answer::error(CGI_TEXT);
-    uint64_t mask = listed_mask(o, "cnt", "chnid");
-    {
-        StoreTransaction tx(QXDB_PATH);
-        ptz_action_param entries[PTZ_PARAMS_NUM];
-        memset(entries, 0, sizeof entries);
-        int n = 0;
-        read_ptz_params(QXDB_PATH, entries, PTZ_EVENT_VIDEO_LOSS, cam, &n);
-        for (int ch = 0; ch < 64; ++ch) {
-            if (!(mask & (1ull << ch)) || ch == cam)
-                continue;
-            for (auto &e : entries)
-                if (e.acto_ptz_channel > 0)
-                    e.chn_id = ch;
-            write_ptz_params_all(QXDB_PATH, entries, PTZ_EVENT_VIDEO_LOSS, ch);
-        }
-        week_schedule s;
-        if (mask && schedule_from(o, "schedule", ScheduleForm::Plain, &s) == 0)
-            copy_videoloss_ptz_schedules(QXDB_PATH, &s, mask);
-        if (!change_stored(tx))
-            return Answer::error(CGI_TEXT);
-    }
-    ipc_notice(1414, ipc_channel_mask(mask));
-    cgi_stop_ipc();
-    return Answer::text("OK");
+    return spread_ptz_settings(param, {PTZ_EVENT_VIDEO_LOSS, kChannels, copy_videoloss_ptz_schedules, 1414});
 }
 
 } // namespace video

@@ -20,11 +20,31 @@ using namespace webjson;
 
 namespace {
 
-bool flag(int64_t v) { return v == 0 || v == 1; }
 bool position(double v) { return std::isfinite(v) && v >= 0; }
 
-const char *const kOsdKeys[] = {"camId",      "camName",  "showName", "showDate", "showWeek", "dateFormat",
-                                "timeFormat", "datePosX", "datePosY", "namePosX", "namePosY", "alpha"};
+// Every member must be there before any is judged by its value; the
+// positions are doubles and are judged after these.
+constexpr MemberRule kOsdRules[] = {
+    present("camId"),
+    present("camName"),
+    present("showName"),
+    present("showDate"),
+    present("showWeek"),
+    present("dateFormat"),
+    present("timeFormat"),
+    present("datePosX"),
+    present("datePosY"),
+    present("namePosX"),
+    present("namePosY"),
+    present("alpha"),
+    int_rule("camId", 0, kChannels - 1),
+    int_rule("showName", 0, 1),
+    int_rule("showDate", 0, 1),
+    int_rule("showWeek", 0, 1),
+    int_rule("timeFormat", 0, 1),
+    int_rule("dateFormat", 0, 3),
+    not_negative("alpha"),
+};
 
 // "/6000" answers the record as it is stored.
 constexpr WireField kOsdFields[] = {
@@ -75,26 +95,23 @@ Answer on_set_osd_info(const char *param)
     if (!body)
         return {};
     json_object *o = body.get();
-    for (const char *key : kOsdKeys)
-        if (!has(o, key))
-            return {};
-    int64_t ch = get_int64(o, "camId");
-    int64_t date_format = get_int64(o, "dateFormat");
+    if (!members_ok(o, kOsdRules))
+        return {};
+    int32_t ch = get_int(o, "camId");
+    int32_t date_format = get_int(o, "dateFormat");
     double pos[4] = {get_double(o, "datePosX"), get_double(o, "datePosY"), get_double(o, "namePosX"),
                      get_double(o, "namePosY")};
-    if (!valid_channel(ch) || !flag(get_int64(o, "showName")) || !flag(get_int64(o, "showDate")) ||
-        !flag(get_int64(o, "showWeek")) || !flag(get_int64(o, "timeFormat")) || date_format < 0 || date_format > 3 ||
-        !position(pos[0]) || !position(pos[1]) || !position(pos[2]) || !position(pos[3]) || get_int64(o, "alpha") < 0)
+    if (!position(pos[0]) || !position(pos[1]) || !position(pos[2]) || !position(pos[3]))
         return {};
     {
         StoreTransaction tx(QXDB_PATH);
         osd rec;
-        read_osd(QXDB_PATH, &rec, static_cast<int>(ch));
+        read_osd(QXDB_PATH, &rec, ch);
         copy_member_text(rec.camName, o, "camName", "");
         rec.showName = get_int(o, "showName");
         rec.showDate = get_int(o, "showDate");
         rec.showWeek = get_int(o, "showWeek");
-        rec.dateFormat = static_cast<int32_t>(date_format);
+        rec.dateFormat = date_format;
         rec.timeFormat = get_int(o, "timeFormat");
         rec.datePosX = pos[0];
         rec.datePosY = pos[1];
@@ -105,7 +122,7 @@ Answer on_set_osd_info(const char *param)
         if (!change_stored(tx))
             return {};
     }
-    int32_t notice[3] = {static_cast<int32_t>(ch), 1, 0};
+    int32_t notice[3] = {ch, 1, 0};
     ipc_notice(1007, notice);
     cgi_stop_ipc();
     return Answer::text("OK");
@@ -169,7 +186,8 @@ Answer on_set_privacy_mask(const char *param)
     if (!body)
         return {};
     json_object *o = body.get();
-    if (!has(o, "cnt") || !has(o, "area") || !has(o, "chnid"))
+    constexpr MemberRule kRules[] = {present("cnt"), present("area"), present("chnid")};
+    if (!members_ok(o, kRules))
         return {};
     auto b = std::make_unique<MaskSetBlock>();
     memset(b.get(), 0, sizeof *b);
@@ -265,11 +283,10 @@ int on_get_ipc_model_type_cb(int count, const void *payload, uint32_t)
 Answer on_delete_privacy_mask(const char *param)
 {
     JsonPtr body = parse_object(param);
-    int64_t ch = body ? get_int64(body.get(), "chan_id") : -1;
-    int64_t area = body ? get_int64(body.get(), "area_id") : -1;
-    if (!body || !valid_channel(ch) || area < 0 || area > 24)
+    constexpr MemberRule kRules[] = {zero_or_int("chan_id", 0, kChannels - 1), zero_or_int("area_id", 0, 24)};
+    if (!members_ok(body.get(), kRules))
         return Answer::error(CGI_JSON);
-    int32_t payload[2] = {static_cast<int32_t>(ch), static_cast<int32_t>(area)};
+    int32_t payload[2] = {get_int(body.get(), "chan_id"), get_int(body.get(), "area_id")};
     ipc_notice(2508, payload);
     cgi_stop_ipc();
     return Answer::text("OK");
@@ -299,10 +316,12 @@ Answer on_set_osdconfig(const char *param)
     if (!body)
         return {};
     json_object *o = body.get();
-    for (const char *key :
-         {"ch", "enable_text", "text_name", "textpos", "enable_date", "datepos", "dateformat", "fontSize"})
-        if (!has(o, key))
-            return {};
+    constexpr MemberRule kRules[] = {
+        present("ch"),          present("enable_text"), present("text_name"),  present("textpos"),
+        present("enable_date"), present("datepos"),     present("dateformat"), present("fontSize"),
+    };
+    if (!members_ok(o, kRules))
+        return {};
     auto b = std::make_unique<CameraOsdBlock>();
     memset(b.get(), 0, sizeof *b);
     fields_from_json(o, b.get(), kCameraOsdSetTable);

@@ -57,15 +57,10 @@ bool save_anpr_dialog_data(json_object *d, anpr_event &rec, int channel, int mod
     return any;
 }
 
-// {"chnid" 0..63, "mode" -1..2} of a body; false (nothing read) otherwise.
-bool channel_and_mode(json_object *o, int32_t *ch, int32_t *mode)
-{
-    if (!o)
-        return false;
-    *ch = get_int(o, "chnid");
-    *mode = get_int(o, "mode");
-    return valid_channel(*ch) && anpr_mode_valid(*mode);
-}
+constexpr MemberRule kChannelAndMode[] = {
+    zero_or_int("chnid", 0, kChannels - 1),
+    zero_or_int("mode", ANPR_MODE_GENERAL, ANPR_MODE_MAX),
+};
 
 void fill_wildcards(json_object *o, WildcardBlock &b)
 {
@@ -141,9 +136,10 @@ bool valid_count(int64_t cnt) { return cnt >= 1 && cnt <= ANPR_LIST_MAX; }
 Answer on_get_anpr_mode_params(const char *param)
 {
     JsonPtr body = parse_object(param);
-    int32_t ch = 0, mode = 0;
-    if (!channel_and_mode(body.get(), &ch, &mode))
+    if (!members_ok(body.get(), kChannelAndMode))
         return Answer::error(CGI_JSON);
+    const int32_t ch = get_int(body.get(), "chnid");
+    const int32_t mode = get_int(body.get(), "mode");
     JsonPtr out(json_object_new_object());
     json_object *a = out.get();
     add_int(a, "chnid", ch);
@@ -178,9 +174,10 @@ Answer on_get_anpr_mode_params(const char *param)
 Answer on_set_anpr_mode_params(const char *param)
 {
     JsonPtr body = parse_object(param);
-    int32_t ch = 0, mode = 0;
-    if (!channel_and_mode(body.get(), &ch, &mode))
+    if (!members_ok(body.get(), kChannelAndMode))
         return Answer::error(CGI_JSON);
+    const int32_t ch = get_int(body.get(), "chnid");
+    const int32_t mode = get_int(body.get(), "mode");
     json_object *o = body.get();
     {
         StoreTransaction tx(QXDB_PATH);

@@ -65,14 +65,11 @@ int delete_one(EngineConn *c, const char *plate, size_t width)
     return rc != 0 ? -1 : changed > 0 ? 0 : 1;
 }
 
-} // namespace
-
-int write_anpr_list(const char *db, const anpr_list *entry) { return write_anpr_list_replace_batch(db, entry, 1); }
-
-int write_anpr_list_replace_batch(const char *db, const anpr_list *entries, int count)
+// Runs one(c, i) for i 0..count-1 in one transaction; the first that
+// fails rolls every earlier one back.
+template <typename One>
+int each_in_one_txn(const char *db, int count, One one)
 {
-    if (!entries || count < 1 || count > ANPR_LIST_MAX)
-        return -1;
     EngineConn *c = plates_conn(db);
     if (!c)
         return -1;
@@ -81,9 +78,20 @@ int write_anpr_list_replace_batch(const char *db, const anpr_list *entries, int 
     if (!t.ok)
         return -1;
     for (int i = 0; i < count; ++i)
-        if (replace_one(c, &entries[i]) != 0)
-            return -1; // rolled back
+        if (!one(c, i))
+            return -1;
     return t.commit();
+}
+
+} // namespace
+
+int write_anpr_list(const char *db, const anpr_list *entry) { return write_anpr_list_replace_batch(db, entry, 1); }
+
+int write_anpr_list_replace_batch(const char *db, const anpr_list *entries, int count)
+{
+    if (!entries || count < 1 || count > ANPR_LIST_MAX)
+        return -1;
+    return each_in_one_txn(db, count, [&](EngineConn *c, int i) { return replace_one(c, &entries[i]) == 0; });
 }
 
 int update_anpr_list(const char *db, const anpr_list *entry)
@@ -116,17 +124,9 @@ int delete_anpr_lists(const char *db, const anpr_list *entries, int count)
 {
     if (count < 0 || count > ANPR_LIST_MAX || (count > 0 && !entries))
         return -1;
-    EngineConn *c = plates_conn(db);
-    if (!c)
-        return -1;
-    EngineLock lk(c);
-    EngineTxn t(c);
-    if (!t.ok)
-        return -1;
-    for (int i = 0; i < count; ++i)
-        if (delete_one(c, entries[i].plate, sizeof entries[i].plate) < 0)
-            return -1;
-    return t.commit();
+    return each_in_one_txn(db, count, [&](EngineConn *c, int i) {
+        return delete_one(c, entries[i].plate, sizeof entries[i].plate) >= 0;
+    });
 }
 
 int read_anpr_list_plate(const char *db, const char *plate, anpr_list *out)

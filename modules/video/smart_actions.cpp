@@ -46,6 +46,11 @@ void store_schedules(json_object *d, int ch, int kind, bool effective)
 
 bool valid_kind(int64_t kind) { return kind >= 0 && kind < SMART_EVENT_KIND_NUM; }
 
+constexpr MemberRule kChannelAndKind[] = {
+    zero_or_int("chnid", 0, kChannels - 1),
+    zero_or_int("event", 0, SMART_EVENT_KIND_NUM - 1),
+};
+
 } // namespace
 
 bool save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask)
@@ -83,10 +88,10 @@ bool save_smart_event_action(json_object *dialog, int kind, uint64_t copy_mask)
 Answer on_get_smart_event_schedule(const char *param)
 {
     JsonPtr body = parse_object(param);
-    int32_t ch = body ? get_int(body.get(), "chnid") : -1;
-    int32_t kind = body ? get_int(body.get(), "event") : -1;
-    if (!body || !valid_channel(ch) || !valid_kind(kind))
+    if (!members_ok(body.get(), kChannelAndKind))
         return Answer::error(CGI_JSON);
+    const int32_t ch = get_int(body.get(), "chnid");
+    const int32_t kind = get_int(body.get(), "event");
     smart_event rec;
     read_smart_event(QXDB_PATH, &rec, ch, kind);
     week_schedule effective, audible, email, ptz;
@@ -124,10 +129,10 @@ Answer on_set_smart_event_schedule(const char *param)
     if (!body)
         return {};
     json_object *o = body.get();
-    int32_t ch = get_int(o, "chnid");
-    int32_t kind = get_int(o, "event");
-    if (!valid_channel(ch) || !valid_kind(kind))
+    if (!members_ok(o, kChannelAndKind))
         return Answer::error(CGI_TEXT);
+    const int32_t ch = get_int(o, "chnid");
+    const int32_t kind = get_int(o, "event");
     {
         StoreTransaction tx(QXDB_PATH);
         store_schedules(o, ch, kind, true);

@@ -44,6 +44,19 @@ json_object *schedule_json(const week_schedule *s, ScheduleForm form);
 // (limit: ids 0..limit-1), as a mask.
 uint64_t listed_mask(json_object *obj, const char *cnt_key, const char *array_key, int limit = kChannels);
 
+// "/6165", "/6167": the source's PTZ entries of event to every listed
+// id (ids 0..limit-1, the source itself left alone) and the request's
+// "schedule" through copy_schedules, in one change; then notice with the
+// ids' mask. An unknown source gets the text error: it has no entries, and
+// copying them would wipe every listed id's.
+struct PtzSpread {
+    int event;
+    int limit;
+    int (*copy_schedules)(const char *, const week_schedule *, uint64_t);
+    int notice;
+};
+Answer spread_ptz_settings(const char *param, const PtzSpread &how);
+
 // "a;b;c;d" into at most four numbers (the rest 0); further fields ignored.
 void split_position(const char *text, int32_t out[4]);
 

@@ -61,9 +61,25 @@ TEST_F(OsdTest, SettingsOutsideTheirRangesOrIncompleteGetNoAnswerAndChangeNothin
 {
     const std::string before = store_snapshot();
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"dateFormat", "4"}, {"dateFormat", "-1"}, {"showName", "2"}, {"showDate", "-1"},   {"showWeek", "2"},
-        {"timeFormat", "2"}, {"camId", "64"},      {"camId", "-1"},   {"datePosX", "-0.5"}, {"namePosY", "-1"},
-        {"alpha", "-1"},     {"alpha", ""},        {"camName", ""},   {"namePosX", ""},     {"camId", ""},
+        {"dateFormat", "4"},
+        {"dateFormat", "-1"},
+        {"showName", "2"},
+        {"showDate", "-1"},
+        {"showWeek", "2"},
+        {"timeFormat", "2"},
+        {"camId", "64"},
+        {"camId", "-1"},
+        {"datePosX", "-0.5"},
+        {"namePosY", "-1"},
+        {"alpha", "-1"},
+        {"alpha", ""},
+        {"camName", ""},
+        {"namePosX", ""},
+        {"camId", ""},
+        // Past 32 bits: none of these may wrap round into its range.
+        {"camId", "4294967296"},
+        {"showName", "4294967297"},
+        {"dateFormat", "4294967298"},
     };
     for (const auto &[key, value] : cases) {
         SCOPED_TRACE(key + "=" + value);
@@ -191,7 +207,8 @@ TEST_F(OsdTest, MaskRequestsWithoutTheirMembersOrRangesSendNothing)
         expect_no_answer(post("/6019", body));
     }
     for (const char *body : {R"({"chan_id":64,"area_id":0})", R"({"chan_id":0,"area_id":25})",
-                             R"({"chan_id":-1,"area_id":0})", R"({"chan_id":0,"area_id":-1})", "x"}) {
+                             R"({"chan_id":-1,"area_id":0})", R"({"chan_id":0,"area_id":-1})",
+                             R"({"chan_id":4294967296,"area_id":0})", R"({"chan_id":0,"area_id":4294967297})", "x"}) {
         SCOPED_TRACE(body);
         expect_json_error(post("/6173", body));
     }
