@@ -56,7 +56,9 @@ bool session_list(const char *param, SessionControl *rec, JsonPtr &body)
 }
 
 // "/4007", "/4008": "chind" present and not negative.
-bool has_chind(json_object *o) { return has(o, "chind") && get_int(o, "chind") >= 0; }
+constexpr MemberRule kChindRules[] = {not_negative("chind")};
+
+constexpr MemberRule kSeekRules[] = {present("jumpTime"), present("sid"), present("chnid"), present("num")};
 
 } // namespace
 
@@ -131,7 +133,7 @@ Answer on_step_playback_batch(const char *param)
 Answer on_fastforward_playback(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !has_chind(body.get()))
+    if (!body || !members_ok(body.get(), kChindRules))
         return {};
     json_object *o = body.get();
     SessionControl rec;
@@ -157,7 +159,7 @@ Answer on_fastforward_playback(const char *param)
 Answer on_slowforward_playback(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !has_chind(body.get()))
+    if (!body || !members_ok(body.get(), kChindRules))
         return {};
     json_object *o = body.get();
     SpeedControl rec;
@@ -192,7 +194,7 @@ Answer on_set_playback_seek(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !has(o, "jumpTime") || !has(o, "sid") || !has(o, "chnid") || !has(o, "num"))
+    if (!o || !members_ok(o, kSeekRules))
         return {};
     SeekRequest req;
     memset(&req, 0, sizeof req);

@@ -17,18 +17,23 @@ using namespace webjson;
 
 namespace {
 
+// An absent "streamType" reads as 0; "streamFrom" must be there.
+constexpr MemberRule kLiveRules[] = {
+    zero_or_int("streamType", 0, 1),
+    int_rule("streamFrom", 0, 1),
+};
+
 // "id", "streamType" and "streamFrom" of "/4010" and "/4011".
 bool live_request(const char *param, LiveRequest *req)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !has(o, "streamFrom"))
+    if (!o || !members_ok(o, kLiveRules))
         return false;
     req->channel = get_int(o, "id");
     req->streamType = get_int(o, "streamType");
     req->streamFrom = get_int(o, "streamFrom");
-    return valid_live_channel(req->channel) && (req->streamType == 0 || req->streamType == 1) &&
-           (req->streamFrom == 0 || req->streamFrom == 1);
+    return valid_live_channel(req->channel);
 }
 
 // The requests that only log: the channel from the parameter text.
@@ -50,13 +55,11 @@ int32_t percent_of_255(int32_t v)
     return static_cast<int32_t>(p - whole >= 0.5 ? whole + 1 : whole);
 }
 
-bool byte_value(json_object *o, const char *key)
-{
-    if (!has(o, key))
-        return false;
-    int32_t v = get_int(o, key);
-    return v >= 0 && v <= 255;
-}
+constexpr MemberRule kColourRules[] = {
+    int_rule("brightness", 0, 255),
+    int_rule("contrast", 0, 255),
+    int_rule("saturation", 0, 255),
+};
 
 } // namespace
 
@@ -157,8 +160,7 @@ Answer on_set_color(const char *param)
         return {};
     PictureColour rec;
     fields_from_json(o, &rec, kPictureColourTable);
-    if (!valid_live_channel(rec.channel) || !byte_value(o, "brightness") || !byte_value(o, "contrast") ||
-        !byte_value(o, "saturation"))
+    if (!valid_live_channel(rec.channel) || !members_ok(o, kColourRules))
         return {};
     ipc_notice(1205, rec);
 
