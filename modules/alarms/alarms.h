@@ -50,4 +50,10 @@ int on_get_ipc_alarm_in_cb(int count, const void *payload, uint32_t length); // 
 // page (a camera input has no e-mail switch, and keeps none).
 inline constexpr uint32_t kInputActionImplies = actions::kIntervalSetsEnable | actions::kEmailIntervalSetsEmailEnable;
 
+// The camera channel a camera input or output request names, and what a
+// change of them carries.
+inline constexpr webjson::MemberRule kCameraChannel = webjson::int_rule("chnid", 0, ALARM_CHANNEL_NUM - 1);
+inline constexpr webjson::MemberRule kCameraChannelRules[] = {kCameraChannel};
+inline constexpr webjson::MemberRule kCameraAlarmSetRules[] = {kCameraChannel, webjson::present("alarmCnt")};
+
 } // namespace alarms

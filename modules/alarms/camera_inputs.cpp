@@ -110,13 +110,15 @@ void store_dialog(json_object *d, int32_t chnid, int32_t alarmid, uint64_t mask)
     copy_alarm_chnIn_events(QXDB_PATH, &rec, mask);
 }
 
+constexpr MemberRule kDialogRules[] = {int_rule("alarmId", 0, ALARM_CHN_IN_NUM - 1)};
+
 } // namespace
 
 Answer on_get_camera_alarm_input(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !has(o, "chnid") || !index_in(get_int(o, "chnid"), ALARM_CHANNEL_NUM))
+    if (!members_ok(o, kCameraChannelRules))
         return Answer::error(CGI_JSON);
     CameraAlarmInQuery query;
     memset(&query, 0, sizeof query);
@@ -149,7 +151,7 @@ Answer on_set_camera_alarm_input(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !has(o, "chnid") || !index_in(get_int(o, "chnid"), ALARM_CHANNEL_NUM) || !has(o, "alarmCnt"))
+    if (!members_ok(o, kCameraAlarmSetRules))
         return Answer::error(CGI_JSON);
     const int32_t chnid = get_int(o, "chnid");
     const int32_t alarm_count = get_int(o, "alarmCnt");
@@ -163,11 +165,8 @@ Answer on_set_camera_alarm_input(const char *param)
         json_object *dialog = array_member(o, "dialog");
         for (size_t i = 0; i < used && i < array_length(dialog); ++i) {
             json_object *d = element(dialog, i);
-            if (!d || !has(d, "alarmId"))
-                continue;
-            const int32_t alarmid = get_int(d, "alarmId");
-            if (index_in(alarmid, ALARM_CHN_IN_NUM))
-                store_dialog(d, chnid, alarmid, mask);
+            if (members_ok(d, kDialogRules))
+                store_dialog(d, chnid, get_int(d, "alarmId"), mask);
         }
         json_object *alarm = array_member(o, "alarm");
         for (size_t k = 0; k < used && k < array_length(alarm); ++k) {

@@ -30,14 +30,17 @@ constexpr uint32_t kCopiedActionMembers =
 const actions::ActionTables kInputTables = {ALARMIN_WHITELED_SCHEDULE, ALARMIN_WHITELED_PARAMS, ALARMIN_HTTP_SCHEDULE,
                                             ALARMIN_HTTP_PARAMS, ALARMIN_PTZ_EVENT};
 
+constexpr MemberRule kAlarmRules[] = {
+    int_rule("id", 0, ALARM_IN_NUM - 1), int_rule("enable", 0, 2), int_rule("type", 0, 1), present("triChannels"),
+    not_negative("triAlarms"),           not_negative("interval"),
+};
+constexpr MemberRule kInputRules[] = {int_rule("alarmId", 0, ALARM_IN_NUM - 1)};
+
 // The "alarm" object of "/6062" and "/6064", or null when it fails the checks.
 json_object *checked_alarm(json_object *body)
 {
     json_object *a = member(body, "alarm");
-    if (!a || !int_in(a, "id", 0, ALARM_IN_NUM - 1) || !int_in(a, "enable", 0, 2) || !int_in(a, "type", 0, 1) ||
-        !has(a, "triChannels") || !int_in(a, "triAlarms", 0, INT32_MAX) || !int_in(a, "interval", 0, INT32_MAX))
-        return nullptr;
-    return a;
+    return members_ok(a, kAlarmRules) ? a : nullptr;
 }
 
 void set_basic_fields(alarm_in &rec, json_object *a)
@@ -160,10 +163,10 @@ Answer on_set_alarm_in_name(const char *param)
     json_object *a = member(body.get(), "alarm");
     if (!a)
         return {};
-    const int32_t id = get_int(a, "camId");
     // An input without a row would read as a cleared record and land on input 0.
-    if (!has(a, "camId") || !index_in(id, ALARM_IN_NUM))
+    if (!int_in(a, "camId", 0, ALARM_IN_NUM - 1))
         return {};
+    const int32_t id = get_int(a, "camId");
     {
         StoreTransaction tx(QXDB_PATH);
         alarm_in rec;
@@ -206,7 +209,7 @@ Answer on_set_alarm_in_basic(const char *param)
 Answer on_get_nvr_alarm_input(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !has(body.get(), "alarmId") || !index_in(get_int(body.get(), "alarmId"), ALARM_IN_NUM))
+    if (!members_ok(body.get(), kInputRules))
         return Answer::error(CGI_JSON);
     const int32_t id = get_int(body.get(), "alarmId");
     alarm_in rec;
@@ -239,7 +242,7 @@ Answer on_set_nvr_alarm_input(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !has(o, "alarmId") || !index_in(get_int(o, "alarmId"), ALARM_IN_NUM))
+    if (!members_ok(o, kInputRules))
         return Answer::error(CGI_JSON);
     const int32_t id = get_int(o, "alarmId");
     uint64_t mask = 0;

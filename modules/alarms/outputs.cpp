@@ -33,14 +33,9 @@ json_object *alarm_out_json(const alarm_out &rec)
     return o;
 }
 
-// Camera channel from a request object; -1 when absent or outside 0..63.
-int32_t request_channel(json_object *body)
-{
-    if (!has(body, "chnid"))
-        return -1;
-    int32_t chnid = get_int(body, "chnid");
-    return index_in(chnid, ALARM_CHANNEL_NUM) ? chnid : -1;
-}
+constexpr MemberRule kOutputRules[] = {int_rule("alarmId", 0, ALARM_OUT_NUM - 1)};
+// An absent "alarmId" of a dialog entry names the camera's output 0.
+constexpr MemberRule kOutputDialogRules[] = {zero_or_int("alarmId", 0, ALARM_CHN_OUT_NUM - 1)};
 
 } // namespace
 
@@ -58,7 +53,7 @@ Answer on_get_alarm_outs(const char *)
 Answer on_get_alarm_out(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !has(body.get(), "alarmId") || !index_in(get_int(body.get(), "alarmId"), ALARM_OUT_NUM))
+    if (!members_ok(body.get(), kOutputRules))
         return Answer::error(CGI_JSON);
     const int32_t id = get_int(body.get(), "alarmId");
     alarm_out rec;
@@ -74,7 +69,7 @@ Answer on_set_alarm_out(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !has(o, "alarmId") || !index_in(get_int(o, "alarmId"), ALARM_OUT_NUM))
+    if (!members_ok(o, kOutputRules))
         return Answer::error(CGI_TEXT);
     const int32_t id = get_int(o, "alarmId");
     uint64_t copy_mask = 0;
@@ -183,9 +178,9 @@ Answer on_get_all_alarmout_names(const char *)
 Answer on_get_camera_alarm_output(const char *param)
 {
     JsonPtr body = parse_object(param);
-    int32_t chnid = body ? request_channel(body.get()) : -1;
-    if (chnid < 0)
+    if (!members_ok(body.get(), kCameraChannelRules))
         return Answer::error(CGI_JSON);
+    int32_t chnid = get_int(body.get(), "chnid");
     // The reply handler reads the store for the channel asked about.
     return ipc_exchange(on_alarm_ipc_callback, 3296, &chnid, sizeof chnid, CGI_JSON, &chnid).answer;
 }
@@ -224,9 +219,9 @@ Answer on_set_camera_alarm_output(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    const int32_t chnid = o ? request_channel(o) : -1;
-    if (chnid < 0 || !has(o, "alarmCnt"))
+    if (!members_ok(o, kCameraAlarmSetRules))
         return Answer::error(CGI_JSON);
+    const int32_t chnid = get_int(o, "chnid");
     const int32_t alarm_count = get_int(o, "alarmCnt");
     const size_t used = static_cast<size_t>(std::clamp(alarm_count, 0, int32_t{ALARM_CHN_OUT_NUM}));
     uint64_t mask = get_copy_flag_by_json(o, "copyChn", "copyCnt");
@@ -238,11 +233,9 @@ Answer on_set_camera_alarm_output(const char *param)
         json_object *dialog = array_member(o, "dialog");
         for (size_t i = 0; i < used && i < array_length(dialog); ++i) {
             json_object *d = element(dialog, i);
-            if (!d)
+            if (!members_ok(d, kOutputDialogRules))
                 continue;
             const int32_t alarmid = get_int(d, "alarmId");
-            if (!index_in(alarmid, ALARM_CHN_OUT_NUM))
-                continue;
             week_schedule effective;
             if (get_schedule_by_json(d, "effective", &effective) != 0)
                 continue;
