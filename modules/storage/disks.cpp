@@ -130,6 +130,13 @@ void take_store_credentials(DiskSlot &s, const disk &rec)
 
 Answer send_raid_request(int code, const RaidRequest &req) { return exchange(code, &req, sizeof req, CGI_TEXT).answer; }
 
+// Absent numbers read as 0; only "enable" must be there.
+constexpr MemberRule kRaidRules[] = {
+    zero_or_int("id", RAID_ID_MIN, RAID_ID_MAX), present("enable"),
+    zero_or_int("sata_port", 0, INT32_MAX),      zero_or_int("sata_cnt", 0, INT32_MAX),
+    zero_or_int("level", 0, INT32_MAX),
+};
+
 } // namespace
 
 int answer_ok_or_error(int count, const void *payload, uint32_t length)
@@ -290,12 +297,10 @@ Answer on_create_raid(const char *param)
     if (!body)
         return {};
     json_object *o = body.get();
+    if (!members_ok(o, kRaidRules))
+        return {};
     const int32_t id = get_int(o, "id");
     const int32_t mask = get_int(o, "sata_port");
-    // check_raid_info
-    if (id < RAID_ID_MIN || id > RAID_ID_MAX || !has(o, "enable") || mask < 0 || get_int(o, "sata_cnt") < 0 ||
-        get_int(o, "level") < 0)
-        return {};
     RaidRequest req;
     memset(&req, 0, sizeof req);
     req.id = id;
