@@ -133,10 +133,7 @@ Answer tour_control(const char *param, int code)
         return {};
     TourControl ctl{};
     fields_from_json(body.get(), &ctl, kTourControlTable);
-    ipc_notice(code, ctl);
-    cgi_stop_ipc();
-    ptz_log(LOG_PARAM_NONE, ctl.chn + 1);
-    return Answer::text("OK");
+    return notice_logged(code, ctl, LOG_PARAM_NONE, ctl.chn);
 }
 
 } // namespace
@@ -157,10 +154,7 @@ Answer on_set_ptz_pattern(const char *param)
     cmd.chn = get_int(b, "chn");
     cmd.action = action >= 0 && action < 5 ? kPatternActions[action] : 0;
     cmd.preset = get_int(b, "tourid");
-    ipc_notice(1254, cmd);
-    cgi_stop_ipc();
-    ptz_log(LOG_PARAM_PTZ, cmd.chn + 1);
-    return Answer::text("OK");
+    return notice_logged(1254, cmd, LOG_PARAM_PTZ, cmd.chn);
 }
 
 Answer on_get_ptz_info(const char *param)
@@ -240,10 +234,7 @@ Answer on_set_ptz_preset_call(const char *param)
     if (!body || !members_ok(body.get(), kChannelIdRules))
         return {};
     ChannelAction req{get_int(body.get(), "channelId"), get_int(body.get(), "action")};
-    ipc_notice(1266, req);
-    cgi_stop_ipc();
-    ptz_log(LOG_PARAM_NONE, req.chn + 1);
-    return Answer::text("OK");
+    return notice_logged(1266, req, LOG_PARAM_NONE, req.chn);
 }
 
 Answer on_set_ptz_zomm(const char *param)
@@ -253,10 +244,7 @@ Answer on_set_ptz_zomm(const char *param)
         return {};
     json_object *b = body.get();
     ZoomCommand req{get_int(b, "camId"), get_int(b, "Zoom"), get_int(b, "ZoomSpeed")};
-    ipc_notice(1267, req);
-    cgi_stop_ipc();
-    ptz_log(LOG_PARAM_NONE, req.chn + 1);
-    return Answer::text("OK");
+    return notice_logged(1267, req, LOG_PARAM_NONE, req.chn);
 }
 
 Answer on_set_ipc_speed(const char *param)

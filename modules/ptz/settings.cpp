@@ -174,8 +174,6 @@ Answer on_get_ptz_speed(const char *param)
 Answer on_set_ptz_speed(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
     json_object *b = body.get();
     if (!members_ok(b, kSpeedRules))
         return {};
@@ -196,8 +194,6 @@ Answer on_set_ptz_speed(const char *param)
 Answer on_set_ptz_tour_set(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
     json_object *b = body.get();
     if (!members_ok(b, kTourRules))
         return {};
@@ -222,17 +218,12 @@ Answer on_set_ptz_tour_set(const char *param)
         if (!change_stored(tx))
             return {};
     }
-    ipc_notice(1264, upload);
-    cgi_stop_ipc();
-    ptz_log(LOG_PARAM_PTZ, chn + 1);
-    return Answer::text("OK");
+    return notice_logged(1264, upload, LOG_PARAM_PTZ, chn);
 }
 
 Answer on_set_fish_ptz_tour_set(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
     json_object *b = body.get();
     if (!members_ok(b, kFishTourRules))
         return {};
@@ -252,17 +243,12 @@ Answer on_set_fish_ptz_tour_set(const char *param)
         tour.time[r] = row.time;
         tour.speed[r] = row.speed;
     }
-    ipc_notice(1269, *upload);
-    cgi_stop_ipc();
-    ptz_log(LOG_PARAM_PTZ, upload->chn + 1);
-    return Answer::text("OK");
+    return notice_logged(1269, *upload, LOG_PARAM_PTZ, upload->chn);
 }
 
 Answer on_set_ptz_tour_clear(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
     json_object *b = body.get();
     if (!members_ok(b, kTourClearRules))
         return {};
@@ -281,10 +267,7 @@ Answer on_set_ptz_tour_clear(const char *param)
     }
     TourControl ctl{};
     fields_from_json(b, &ctl, kTourControlTable);
-    ipc_notice(1257, ctl);
-    cgi_stop_ipc();
-    ptz_log(LOG_PARAM_PTZ, chn + 1);
-    return Answer::text("OK");
+    return notice_logged(1257, ctl, LOG_PARAM_PTZ, chn);
 }
 
 } // namespace ptz
