@@ -55,6 +55,18 @@ bool session_list(const char *param, SessionControl *rec, JsonPtr &body)
     return true;
 }
 
+// "/4004", "/4006": the session list told to the daemon with code.
+Answer notice_sessions(const char *param, int code)
+{
+    JsonPtr body;
+    SessionControl rec;
+    if (!session_list(param, &rec, body))
+        return {};
+    ipc_notice(code, rec);
+    cgi_stop_ipc();
+    return Answer::text("OK");
+}
+
 // "/4007", "/4008": "chind" present and not negative.
 constexpr MemberRule kChindRules[] = {not_negative("chind")};
 
@@ -80,16 +92,7 @@ Answer on_stop_playback(const char *param)
     return Answer::text("OK");
 }
 
-Answer on_pause_playback(const char *param)
-{
-    JsonPtr body;
-    SessionControl rec;
-    if (!session_list(param, &rec, body))
-        return {};
-    ipc_notice(1165, rec);
-    cgi_stop_ipc();
-    return Answer::text("OK");
-}
+Answer on_pause_playback(const char *param) { return notice_sessions(param, 1165); }
 
 Answer on_resume_playback(const char *param)
 {
@@ -102,16 +105,7 @@ Answer on_resume_playback(const char *param)
     return Answer::text("OK");
 }
 
-Answer on_step_foward_playback(const char *param)
-{
-    JsonPtr body;
-    SessionControl rec;
-    if (!session_list(param, &rec, body))
-        return {};
-    ipc_notice(1170, rec);
-    cgi_stop_ipc();
-    return Answer::text("OK");
-}
+Answer on_step_foward_playback(const char *param) { return notice_sessions(param, 1170); }
 
 Answer on_step_playback_batch(const char *param)
 {

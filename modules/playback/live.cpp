@@ -55,6 +55,35 @@ int32_t percent_of_255(int32_t v)
     return static_cast<int32_t>(p - whole >= 0.5 ? whole + 1 : whole);
 }
 
+// A request whose JSON body is its payload member for member.
+template <class Request>
+Answer exchange_from_table(const char *param, int code, const WireTable &table)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return Answer::error(CGI_JSON);
+    Request req{};
+    fields_from_json(body.get(), &req, table);
+    return exchange(code, &req, sizeof req, CGI_JSON).answer;
+}
+
+// A reply answered member for member from its field table, then "status"
+// where one is given. No reply gives the request's error at once.
+template <class Reply>
+int reply_from_table(int count, const void *payload, uint32_t length, const WireTable &table,
+                     const char *status = nullptr)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    Reply r;
+    ipc_get_record(payload, length, 0, &r);
+    JsonPtr out(json_object_new_object());
+    fields_to_json(out.get(), &r, sizeof r, table);
+    if (status)
+        add_text(out.get(), "status", status);
+    return ipc_reply_json(out.get());
+}
+
 constexpr MemberRule kColourRules[] = {
     int_rule("brightness", 0, 255),
     int_rule("contrast", 0, 255),
@@ -221,61 +250,29 @@ Answer on_get_extern_port(const char *) { return exchange(3506, nullptr, 0, CGI_
 
 int on_get_extern_port_cb(int count, const void *payload, uint32_t length)
 {
-    // The error the request gives when no reply comes, given at once.
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    ExternPorts r;
-    ipc_get_record(payload, length, 0, &r);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), &r, sizeof r, kExternPortsTable);
-    return ipc_reply_json(out.get());
+    return reply_from_table<ExternPorts>(count, payload, length, kExternPortsTable);
 }
 
 // ---- /4025, /4026: transcoding ----
 
 Answer on_set_transcoding(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    json_object *o = body.get();
-    if (!o)
-        return Answer::error(CGI_JSON);
-    Transcoding req;
-    fields_from_json(o, &req, kTranscodingTable);
-    return exchange(1176, &req, sizeof req, CGI_JSON).answer;
+    return exchange_from_table<Transcoding>(param, 1176, kTranscodingTable);
 }
 
 int on_set_transcoding_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    TranscodingState r;
-    ipc_get_record(payload, length, 0, &r);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), &r, sizeof r, kTranscodingStateTable);
-    add_text(out.get(), "status", "OK");
-    return ipc_reply_json(out.get());
+    return reply_from_table<TranscodingState>(count, payload, length, kTranscodingStateTable, "OK");
 }
 
 Answer on_get_transcoding(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    json_object *o = body.get();
-    if (!o)
-        return Answer::error(CGI_JSON);
-    TranscodingQuery req;
-    fields_from_json(o, &req, kTranscodingQueryTable);
-    return exchange(1177, &req, sizeof req, CGI_JSON).answer;
+    return exchange_from_table<TranscodingQuery>(param, 1177, kTranscodingQueryTable);
 }
 
 int on_get_transcoding_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    TranscodingState r;
-    ipc_get_record(payload, length, 0, &r);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), &r, sizeof r, kTranscodingStateTable);
-    return ipc_reply_json(out.get());
+    return reply_from_table<TranscodingState>(count, payload, length, kTranscodingStateTable);
 }
 
 // ---- /3004: playback busy state ----
