@@ -337,34 +337,7 @@ Answer on_set_hot_space(const char *param)
 
 Answer on_rebuild_raid(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
-    RebuildRequest req;
-    memset(&req, 0, sizeof req);
-    fields_from_json(body.get(), &req, kRebuildTable);
-    return exchange(3425, &req, sizeof req, CGI_TEXT).answer;
-}
-
-int on_create_raid_cb(int count, const void *payload, uint32_t length)
-{
-    return answer_ok_or_error(count, payload, length);
-}
-int on_remove_raid_cb(int count, const void *payload, uint32_t length)
-{
-    return answer_ok_or_error(count, payload, length);
-}
-int on_create_space_cb(int count, const void *payload, uint32_t length)
-{
-    return answer_ok_or_error(count, payload, length);
-}
-int on_remove_space_cb(int count, const void *payload, uint32_t length)
-{
-    return answer_ok_or_error(count, payload, length);
-}
-int on_rebuild_raid_cb(int count, const void *payload, uint32_t length)
-{
-    return answer_ok_or_error(count, payload, length);
+    return exchange_body<RebuildRequest>(param, 3425, kRebuildTable, CGI_TEXT);
 }
 
 // ---- /6108, /6109: RAID mode ----
@@ -387,13 +360,7 @@ Answer on_set_raid_mode(const char *param)
 
 Answer on_set_recycle_mode(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
-    RecycleMode req;
-    memset(&req, 0, sizeof req);
-    fields_from_json(body.get(), &req, kRecycleTable);
-    return exchange(3475, &req, sizeof req, CGI_JSON).answer;
+    return exchange_body<RecycleMode>(param, 3475, kRecycleTable, CGI_JSON);
 }
 
 int on_set_recycle_cb(int, const void *, uint32_t)
