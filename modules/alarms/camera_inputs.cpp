@@ -110,13 +110,15 @@ void store_dialog(json_object *d, int32_t chnid, int32_t alarmid, uint64_t mask)
     copy_alarm_chnIn_events(QXDB_PATH, &rec, mask);
 }
 
+constexpr MemberRule kDialogRules[] = {int_rule("alarmId", 0, ALARM_CHN_IN_NUM - 1)};
+
 } // namespace
 
 Answer on_get_camera_alarm_input(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !has(o, "chnid") || !index_in(get_int(o, "chnid"), ALARM_CHANNEL_NUM))
+    if (!members_ok(o, kCameraChannelRules))
         return Answer::error(CGI_JSON);
     CameraAlarmInQuery query;
     memset(&query, 0, sizeof query);
@@ -147,52 +149,23 @@ int on_get_ipc_alarm_in_cb(int count, const void *payload, uint32_t length)
 
 Answer on_set_camera_alarm_input(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    json_object *o = body.get();
-    if (!o || !has(o, "chnid") || !index_in(get_int(o, "chnid"), ALARM_CHANNEL_NUM) || !has(o, "alarmCnt"))
-        return Answer::error(CGI_JSON);
-    const int32_t chnid = get_int(o, "chnid");
-    const int32_t alarm_count = get_int(o, "alarmCnt");
-    const size_t used = static_cast<size_t>(std::clamp(alarm_count, 0, int32_t{ALARM_CHN_IN_NUM}));
-    uint64_t mask = get_copy_flag_by_json(o, "copyChn", "copyCnt");
-    CameraAlarmInSet set;
-    memset(&set, 0, sizeof set);
-    set.alarmCnt = alarm_count;
-    {
-        StoreTransaction tx(QXDB_PATH);
-        json_object *dialog = array_member(o, "dialog");
-        for (size_t i = 0; i < used && i < array_length(dialog); ++i) {
-            json_object *d = element(dialog, i);
-            if (!d || !has(d, "alarmId"))
-                continue;
-            const int32_t alarmid = get_int(d, "alarmId");
-            if (index_in(alarmid, ALARM_CHN_IN_NUM))
-                store_dialog(d, chnid, alarmid, mask);
-        }
-        json_object *alarm = array_member(o, "alarm");
-        for (size_t k = 0; k < used && k < array_length(alarm); ++k) {
-            json_object *a = element(alarm, k);
-            if (!a)
-                continue; // only the inputs the browser sent
-            set.alarm[k].alarmEnable = get_int(a, "alarmEnable");
-            set.alarm[k].alarmId = static_cast<int32_t>(k);
-            set.alarm[k].alarmType = get_int(a, "alarmType");
-            alarm_chnIn_event_name name;
-            memset(&name, 0, sizeof name);
-            name.chnid = chnid;
-            name.alarmid = static_cast<int32_t>(k);
-            copy_member_text(name.name, a, "alarmName", NULL_TEXT);
-            write_alarm_chnIn_event_name(QXDB_PATH, &name);
-        }
-        if (!change_stored(tx))
-            return Answer::error(CGI_JSON);
-    }
-    mask |= 1ull << chnid;
-    set.mask = {static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32)};
-    ipc_notice(3325, set);
-    ipc_notice(1417, ipc_channel_mask(mask));
-    cgi_stop_ipc();
-    return Answer::text("OK");
+    static_assert(std::extent_v<decltype(CameraAlarmInSet::alarm)> == ALARM_CHN_IN_NUM);
+    auto dialog = [](json_object *d, int32_t chnid, uint64_t mask) {
+        if (members_ok(d, kDialogRules))
+            store_dialog(d, chnid, get_int(d, "alarmId"), mask);
+    };
+    auto alarm = [](json_object *a, int32_t k, int32_t chnid, uint64_t, CameraAlarmInSet &set) {
+        set.alarm[k].alarmEnable = get_int(a, "alarmEnable");
+        set.alarm[k].alarmId = k;
+        set.alarm[k].alarmType = get_int(a, "alarmType");
+        alarm_chnIn_event_name name;
+        memset(&name, 0, sizeof name);
+        name.chnid = chnid;
+        name.alarmid = k;
+        copy_member_text(name.name, a, "alarmName", NULL_TEXT);
+        write_alarm_chnIn_event_name(QXDB_PATH, &name);
+    };
+    return set_camera_alarms<CameraAlarmInSet>(param, 3325, 1417, dialog, alarm);
 }
 
 } // namespace alarms

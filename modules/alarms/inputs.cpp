@@ -30,14 +30,17 @@ constexpr uint32_t kCopiedActionMembers =
 const actions::ActionTables kInputTables = {ALARMIN_WHITELED_SCHEDULE, ALARMIN_WHITELED_PARAMS, ALARMIN_HTTP_SCHEDULE,
                                             ALARMIN_HTTP_PARAMS, ALARMIN_PTZ_EVENT};
 
+constexpr MemberRule kAlarmRules[] = {
+    int_rule("id", 0, ALARM_IN_NUM - 1), int_rule("enable", 0, 2), int_rule("type", 0, 1), present("triChannels"),
+    not_negative("triAlarms"),           not_negative("interval"),
+};
+constexpr MemberRule kInputRules[] = {int_rule("alarmId", 0, ALARM_IN_NUM - 1)};
+
 // The "alarm" object of "/6062" and "/6064", or null when it fails the checks.
 json_object *checked_alarm(json_object *body)
 {
     json_object *a = member(body, "alarm");
-    if (!a || !int_in(a, "id", 0, ALARM_IN_NUM - 1) || !int_in(a, "enable", 0, 2) || !int_in(a, "type", 0, 1) ||
-        !has(a, "triChannels") || !int_in(a, "triAlarms", 0, INT32_MAX) || !int_in(a, "interval", 0, INT32_MAX))
-        return nullptr;
-    return a;
+    return members_ok(a, kAlarmRules) ? a : nullptr;
 }
 
 void set_basic_fields(alarm_in &rec, json_object *a)
@@ -83,9 +86,24 @@ void legacy_schedule_from_json(json_object *days, week_schedule *out)
     }
 }
 
-void send_input_log(int32_t channel)
+// "/6063" and "/6064": input id as stored, changed by change, written back
+// in one transaction, then told to the daemon and logged.
+template <class Change>
+Answer change_input(int32_t id, Change change)
 {
-    cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_ALARM_IN, channel, on_alarm_ipc_callback);
+    {
+        StoreTransaction tx(QXDB_PATH);
+        alarm_in rec;
+        read_alarm_in(QXDB_PATH, &rec, id);
+        change(rec);
+        write_alarm_in(QXDB_PATH, &rec);
+        if (!change_stored(tx))
+            return {};
+    }
+    ipc_notice(1404, id);
+    cgi_log_operation(LOG_SUB_SETTINGS, LOG_PARAM_ALARM_IN, id + 1, on_alarm_ipc_callback);
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 } // namespace
@@ -160,25 +178,14 @@ Answer on_set_alarm_in_name(const char *param)
     json_object *a = member(body.get(), "alarm");
     if (!a)
         return {};
-    const int32_t id = get_int(a, "camId");
     // An input without a row would read as a cleared record and land on input 0.
-    if (!has(a, "camId") || !index_in(id, ALARM_IN_NUM))
+    if (!int_in(a, "camId", 0, ALARM_IN_NUM - 1))
         return {};
-    {
-        StoreTransaction tx(QXDB_PATH);
-        alarm_in rec;
-        read_alarm_in(QXDB_PATH, &rec, id);
+    return change_input(get_int(a, "camId"), [a](alarm_in &rec) {
         copy_member_text(rec.name, a, "name", NULL_TEXT);
         rec.type = get_int(a, "type");
         rec.enable = get_int(a, "enable");
-        write_alarm_in(QXDB_PATH, &rec);
-        if (!change_stored(tx))
-            return {};
-    }
-    ipc_notice(1404, id);
-    send_input_log(id + 1);
-    cgi_stop_ipc();
-    return Answer::text("OK");
+    });
 }
 
 Answer on_set_alarm_in_basic(const char *param)
@@ -187,26 +194,13 @@ Answer on_set_alarm_in_basic(const char *param)
     json_object *a = body ? checked_alarm(body.get()) : nullptr;
     if (!a)
         return {};
-    const int32_t id = get_int(a, "id");
-    {
-        StoreTransaction tx(QXDB_PATH);
-        alarm_in rec;
-        read_alarm_in(QXDB_PATH, &rec, id);
-        set_basic_fields(rec, a);
-        write_alarm_in(QXDB_PATH, &rec);
-        if (!change_stored(tx))
-            return {};
-    }
-    ipc_notice(1404, id);
-    send_input_log(id + 1);
-    cgi_stop_ipc();
-    return Answer::text("OK");
+    return change_input(get_int(a, "id"), [a](alarm_in &rec) { set_basic_fields(rec, a); });
 }
 
 Answer on_get_nvr_alarm_input(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !has(body.get(), "alarmId") || !index_in(get_int(body.get(), "alarmId"), ALARM_IN_NUM))
+    if (!members_ok(body.get(), kInputRules))
         return Answer::error(CGI_JSON);
     const int32_t id = get_int(body.get(), "alarmId");
     alarm_in rec;
@@ -239,7 +233,7 @@ Answer on_set_nvr_alarm_input(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !has(o, "alarmId") || !index_in(get_int(o, "alarmId"), ALARM_IN_NUM))
+    if (!members_ok(o, kInputRules))
         return Answer::error(CGI_JSON);
     const int32_t id = get_int(o, "alarmId");
     uint64_t mask = 0;
@@ -325,24 +319,10 @@ Answer on_get_all_alarmin_names(const char *)
     alarm_in recs[ALARM_IN_NUM];
     int count = 0;
     read_alarm_ins(QXDB_PATH, recs, &count);
-    JsonPtr answer(json_object_new_object());
-    json_object *nvr = json_object_new_array();
-    for (int i = 0; i < count; ++i)
-        json_object_array_add(nvr, text_field(recs[i].name, sizeof recs[i].name));
-    add_member(answer.get(), "nvr", nvr);
-
     static alarm_chnIn_event_name names[ALARM_CHN_IN_NUM][ALARM_CHANNEL_NUM];
     for (int k = 0; k < ALARM_CHN_IN_NUM; ++k)
         read_alarm_chnIn_event_names(QXDB_PATH, names[k], ALARM_CHANNEL_NUM, k);
-    json_object *camera = json_object_new_array();
-    for (int c = 0; c < ALARM_CHANNEL_NUM; ++c) {
-        json_object *four = json_object_new_array();
-        for (int k = 0; k < ALARM_CHN_IN_NUM; ++k)
-            json_object_array_add(four, text_field(names[k][c].name, sizeof names[k][c].name));
-        json_object_array_add(camera, four);
-    }
-    add_member(answer.get(), "camera", camera);
-    return Answer::json(answer.get());
+    return alarm_names(recs, count, names);
 }
 
 } // namespace alarms

@@ -33,14 +33,9 @@ json_object *alarm_out_json(const alarm_out &rec)
     return o;
 }
 
-// Camera channel from a request object; -1 when absent or outside 0..63.
-int32_t request_channel(json_object *body)
-{
-    if (!has(body, "chnid"))
-        return -1;
-    int32_t chnid = get_int(body, "chnid");
-    return index_in(chnid, ALARM_CHANNEL_NUM) ? chnid : -1;
-}
+constexpr MemberRule kOutputRules[] = {int_rule("alarmId", 0, ALARM_OUT_NUM - 1)};
+// An absent "alarmId" of a dialog entry names the camera's output 0.
+constexpr MemberRule kOutputDialogRules[] = {zero_or_int("alarmId", 0, ALARM_CHN_OUT_NUM - 1)};
 
 } // namespace
 
@@ -58,7 +53,7 @@ Answer on_get_alarm_outs(const char *)
 Answer on_get_alarm_out(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !has(body.get(), "alarmId") || !index_in(get_int(body.get(), "alarmId"), ALARM_OUT_NUM))
+    if (!members_ok(body.get(), kOutputRules))
         return Answer::error(CGI_JSON);
     const int32_t id = get_int(body.get(), "alarmId");
     alarm_out rec;
@@ -74,7 +69,7 @@ Answer on_set_alarm_out(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !has(o, "alarmId") || !index_in(get_int(o, "alarmId"), ALARM_OUT_NUM))
+    if (!members_ok(o, kOutputRules))
         return Answer::error(CGI_TEXT);
     const int32_t id = get_int(o, "alarmId");
     uint64_t copy_mask = 0;
@@ -160,32 +155,18 @@ Answer on_get_all_alarmout_names(const char *)
     alarm_out recs[ALARM_OUT_NUM];
     int count = 0;
     read_alarm_outs(QXDB_PATH, recs, &count);
-    JsonPtr answer(json_object_new_object());
-    json_object *nvr = json_object_new_array();
-    for (int i = 0; i < count; ++i)
-        json_object_array_add(nvr, text_field(recs[i].name, sizeof recs[i].name));
-    add_member(answer.get(), "nvr", nvr);
-
     static alarm_chnOut_event_name names[ALARM_CHN_OUT_NUM][ALARM_CHANNEL_NUM];
     for (int k = 0; k < ALARM_CHN_OUT_NUM; ++k)
         read_alarm_chnOut_event_names(QXDB_PATH, names[k], ALARM_CHANNEL_NUM, k);
-    json_object *camera = json_object_new_array();
-    for (int c = 0; c < ALARM_CHANNEL_NUM; ++c) {
-        json_object *pair = json_object_new_array();
-        for (int k = 0; k < ALARM_CHN_OUT_NUM; ++k)
-            json_object_array_add(pair, text_field(names[k][c].name, sizeof names[k][c].name));
-        json_object_array_add(camera, pair);
-    }
-    add_member(answer.get(), "camera", camera);
-    return Answer::json(answer.get());
+    return alarm_names(recs, count, names);
 }
 
 Answer on_get_camera_alarm_output(const char *param)
 {
     JsonPtr body = parse_object(param);
-    int32_t chnid = body ? request_channel(body.get()) : -1;
-    if (chnid < 0)
+    if (!members_ok(body.get(), kCameraChannelRules))
         return Answer::error(CGI_JSON);
+    int32_t chnid = get_int(body.get(), "chnid");
     // The reply handler reads the store for the channel asked about.
     return ipc_exchange(on_alarm_ipc_callback, 3296, &chnid, sizeof chnid, CGI_JSON, &chnid).answer;
 }
@@ -222,63 +203,35 @@ int on_get_ipc_alarm_out_cb(int count, const void *payload, uint32_t length)
 
 Answer on_set_camera_alarm_output(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    json_object *o = body.get();
-    const int32_t chnid = o ? request_channel(o) : -1;
-    if (chnid < 0 || !has(o, "alarmCnt"))
-        return Answer::error(CGI_JSON);
-    const int32_t alarm_count = get_int(o, "alarmCnt");
-    const size_t used = static_cast<size_t>(std::clamp(alarm_count, 0, int32_t{ALARM_CHN_OUT_NUM}));
-    uint64_t mask = get_copy_flag_by_json(o, "copyChn", "copyCnt");
-    CameraAlarmOutSet set;
-    memset(&set, 0, sizeof set);
-    set.alarmCnt = alarm_count;
-    {
-        StoreTransaction tx(QXDB_PATH);
-        json_object *dialog = array_member(o, "dialog");
-        for (size_t i = 0; i < used && i < array_length(dialog); ++i) {
-            json_object *d = element(dialog, i);
-            if (!d)
-                continue;
-            const int32_t alarmid = get_int(d, "alarmId");
-            if (!index_in(alarmid, ALARM_CHN_OUT_NUM))
-                continue;
-            week_schedule effective;
-            if (get_schedule_by_json(d, "effective", &effective) != 0)
-                continue;
-            write_alarm_chnOut_effective_schedule(QXDB_PATH, &effective, chnid, alarmid);
-            if (mask)
-                copy_alarm_chnOut_effective_schedules(QXDB_PATH, &effective, alarmid, mask);
+    static_assert(std::extent_v<decltype(CameraAlarmOutSet::alarm)> == ALARM_CHN_OUT_NUM);
+    auto dialog = [](json_object *d, int32_t chnid, uint64_t mask) {
+        if (!members_ok(d, kOutputDialogRules))
+            return;
+        const int32_t alarmid = get_int(d, "alarmId");
+        week_schedule effective;
+        if (get_schedule_by_json(d, "effective", &effective) != 0)
+            return;
+        write_alarm_chnOut_effective_schedule(QXDB_PATH, &effective, chnid, alarmid);
+        if (mask)
+            copy_alarm_chnOut_effective_schedules(QXDB_PATH, &effective, alarmid, mask);
+    };
+    auto alarm = [](json_object *a, int32_t k, int32_t chnid, uint64_t mask, CameraAlarmOutSet &set) {
+        set.alarm[k].alarmId = k;
+        set.alarm[k].alarmType = get_int(a, "alarmType");
+        alarm_chnOut_event_name name;
+        read_alarm_chnOut_event_name(QXDB_PATH, &name, chnid, k);
+        name.delayTime = get_int(a, "delayTime");
+        copy_member_text(name.name, a, "alarmName", NULL_TEXT);
+        write_alarm_chnOut_event_name(QXDB_PATH, &name);
+        if (mask) {
+            alarm_chnOut_event_name all[ALARM_CHANNEL_NUM];
+            read_alarm_chnOut_event_names(QXDB_PATH, all, ALARM_CHANNEL_NUM, k);
+            for (auto &n : all)
+                n.delayTime = name.delayTime;
+            write_alarm_chnOut_event_names(QXDB_PATH, all, ALARM_CHANNEL_NUM, mask);
         }
-        json_object *alarm = array_member(o, "alarm");
-        for (size_t k = 0; k < used && k < array_length(alarm); ++k) {
-            json_object *a = element(alarm, k);
-            if (!a)
-                continue; // only the outputs the browser sent
-            set.alarm[k].alarmId = static_cast<int32_t>(k);
-            set.alarm[k].alarmType = get_int(a, "alarmType");
-            alarm_chnOut_event_name name;
-            read_alarm_chnOut_event_name(QXDB_PATH, &name, chnid, static_cast<int>(k));
-            name.delayTime = get_int(a, "delayTime");
-            copy_member_text(name.name, a, "alarmName", NULL_TEXT);
-            write_alarm_chnOut_event_name(QXDB_PATH, &name);
-            if (mask) {
-                alarm_chnOut_event_name all[ALARM_CHANNEL_NUM];
-                read_alarm_chnOut_event_names(QXDB_PATH, all, ALARM_CHANNEL_NUM, static_cast<int>(k));
-                for (auto &n : all)
-                    n.delayTime = name.delayTime;
-                write_alarm_chnOut_event_names(QXDB_PATH, all, ALARM_CHANNEL_NUM, mask);
-            }
-        }
-        if (!change_stored(tx))
-            return Answer::error(CGI_JSON);
-    }
-    mask |= 1ull << chnid;
-    set.mask = {static_cast<uint32_t>(mask), static_cast<uint32_t>(mask >> 32)};
-    ipc_notice(3324, set);
-    ipc_notice(1418, ipc_channel_mask(mask));
-    cgi_stop_ipc();
-    return Answer::text("OK");
+    };
+    return set_camera_alarms<CameraAlarmOutSet>(param, 3324, 1418, dialog, alarm);
 }
 
 Answer on_switch_camera_alarm_out(const char *param)

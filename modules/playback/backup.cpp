@@ -60,13 +60,15 @@ void pause_step()
     }
 }
 
+constexpr MemberRule kDownloadRules[] = {present("startTime"), present("endTime")};
+
 } // namespace
 
 Answer on_download_playback(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !has(o, "startTime") || !has(o, "endTime"))
+    if (!o || !members_ok(o, kDownloadRules))
         return {};
     const int32_t id = get_int(o, "id");
     if (!valid_live_channel(id))

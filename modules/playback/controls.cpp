@@ -55,8 +55,22 @@ bool session_list(const char *param, SessionControl *rec, JsonPtr &body)
     return true;
 }
 
+// "/4004", "/4006": the session list told to the daemon with code.
+Answer notice_sessions(const char *param, int code)
+{
+    JsonPtr body;
+    SessionControl rec;
+    if (!session_list(param, &rec, body))
+        return {};
+    ipc_notice(code, rec);
+    cgi_stop_ipc();
+    return Answer::text("OK");
+}
+
 // "/4007", "/4008": "chind" present and not negative.
-bool has_chind(json_object *o) { return has(o, "chind") && get_int(o, "chind") >= 0; }
+constexpr MemberRule kChindRules[] = {not_negative("chind")};
+
+constexpr MemberRule kSeekRules[] = {present("jumpTime"), present("sid"), present("chnid"), present("num")};
 
 } // namespace
 
@@ -78,16 +92,7 @@ Answer on_stop_playback(const char *param)
     return Answer::text("OK");
 }
 
-Answer on_pause_playback(const char *param)
-{
-    JsonPtr body;
-    SessionControl rec;
-    if (!session_list(param, &rec, body))
-        return {};
-    ipc_notice(1165, rec);
-    cgi_stop_ipc();
-    return Answer::text("OK");
-}
+Answer on_pause_playback(const char *param) { return notice_sessions(param, 1165); }
 
 Answer on_resume_playback(const char *param)
 {
@@ -100,16 +105,7 @@ Answer on_resume_playback(const char *param)
     return Answer::text("OK");
 }
 
-Answer on_step_foward_playback(const char *param)
-{
-    JsonPtr body;
-    SessionControl rec;
-    if (!session_list(param, &rec, body))
-        return {};
-    ipc_notice(1170, rec);
-    cgi_stop_ipc();
-    return Answer::text("OK");
-}
+Answer on_step_foward_playback(const char *param) { return notice_sessions(param, 1170); }
 
 Answer on_step_playback_batch(const char *param)
 {
@@ -131,7 +127,7 @@ Answer on_step_playback_batch(const char *param)
 Answer on_fastforward_playback(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !has_chind(body.get()))
+    if (!body || !members_ok(body.get(), kChindRules))
         return {};
     json_object *o = body.get();
     SessionControl rec;
@@ -157,7 +153,7 @@ Answer on_fastforward_playback(const char *param)
 Answer on_slowforward_playback(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !has_chind(body.get()))
+    if (!body || !members_ok(body.get(), kChindRules))
         return {};
     json_object *o = body.get();
     SpeedControl rec;
@@ -192,7 +188,7 @@ Answer on_set_playback_seek(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !has(o, "jumpTime") || !has(o, "sid") || !has(o, "chnid") || !has(o, "num"))
+    if (!o || !members_ok(o, kSeekRules))
         return {};
     SeekRequest req;
     memset(&req, 0, sizeof req);

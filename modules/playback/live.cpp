@@ -17,18 +17,23 @@ using namespace webjson;
 
 namespace {
 
+// An absent "streamType" reads as 0; "streamFrom" must be there.
+constexpr MemberRule kLiveRules[] = {
+    zero_or_int("streamType", 0, 1),
+    int_rule("streamFrom", 0, 1),
+};
+
 // "id", "streamType" and "streamFrom" of "/4010" and "/4011".
 bool live_request(const char *param, LiveRequest *req)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !has(o, "streamFrom"))
+    if (!o || !members_ok(o, kLiveRules))
         return false;
     req->channel = get_int(o, "id");
     req->streamType = get_int(o, "streamType");
     req->streamFrom = get_int(o, "streamFrom");
-    return valid_live_channel(req->channel) && (req->streamType == 0 || req->streamType == 1) &&
-           (req->streamFrom == 0 || req->streamFrom == 1);
+    return valid_live_channel(req->channel);
 }
 
 // The requests that only log: the channel from the parameter text.
@@ -50,13 +55,40 @@ int32_t percent_of_255(int32_t v)
     return static_cast<int32_t>(p - whole >= 0.5 ? whole + 1 : whole);
 }
 
-bool byte_value(json_object *o, const char *key)
+// A request whose JSON body is its payload member for member.
+template <class Request>
+Answer exchange_from_table(const char *param, int code, const WireTable &table)
 {
-    if (!has(o, key))
-        return false;
-    int32_t v = get_int(o, key);
-    return v >= 0 && v <= 255;
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return Answer::error(CGI_JSON);
+    Request req{};
+    fields_from_json(body.get(), &req, table);
+    return exchange(code, &req, sizeof req, CGI_JSON).answer;
 }
+
+// A reply answered member for member from its field table, then "status"
+// where one is given. No reply gives the request's error at once.
+template <class Reply>
+int reply_from_table(int count, const void *payload, uint32_t length, const WireTable &table,
+                     const char *status = nullptr)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_JSON);
+    Reply r;
+    ipc_get_record(payload, length, 0, &r);
+    JsonPtr out(json_object_new_object());
+    fields_to_json(out.get(), &r, sizeof r, table);
+    if (status)
+        add_text(out.get(), "status", status);
+    return ipc_reply_json(out.get());
+}
+
+constexpr MemberRule kColourRules[] = {
+    int_rule("brightness", 0, 255),
+    int_rule("contrast", 0, 255),
+    int_rule("saturation", 0, 255),
+};
 
 } // namespace
 
@@ -157,8 +189,7 @@ Answer on_set_color(const char *param)
         return {};
     PictureColour rec;
     fields_from_json(o, &rec, kPictureColourTable);
-    if (!valid_live_channel(rec.channel) || !byte_value(o, "brightness") || !byte_value(o, "contrast") ||
-        !byte_value(o, "saturation"))
+    if (!valid_live_channel(rec.channel) || !members_ok(o, kColourRules))
         return {};
     ipc_notice(1205, rec);
 
@@ -219,61 +250,29 @@ Answer on_get_extern_port(const char *) { return exchange(3506, nullptr, 0, CGI_
 
 int on_get_extern_port_cb(int count, const void *payload, uint32_t length)
 {
-    // The error the request gives when no reply comes, given at once.
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    ExternPorts r;
-    ipc_get_record(payload, length, 0, &r);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), &r, sizeof r, kExternPortsTable);
-    return ipc_reply_json(out.get());
+    return reply_from_table<ExternPorts>(count, payload, length, kExternPortsTable);
 }
 
 // ---- /4025, /4026: transcoding ----
 
 Answer on_set_transcoding(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    json_object *o = body.get();
-    if (!o)
-        return Answer::error(CGI_JSON);
-    Transcoding req;
-    fields_from_json(o, &req, kTranscodingTable);
-    return exchange(1176, &req, sizeof req, CGI_JSON).answer;
+    return exchange_from_table<Transcoding>(param, 1176, kTranscodingTable);
 }
 
 int on_set_transcoding_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    TranscodingState r;
-    ipc_get_record(payload, length, 0, &r);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), &r, sizeof r, kTranscodingStateTable);
-    add_text(out.get(), "status", "OK");
-    return ipc_reply_json(out.get());
+    return reply_from_table<TranscodingState>(count, payload, length, kTranscodingStateTable, "OK");
 }
 
 Answer on_get_transcoding(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    json_object *o = body.get();
-    if (!o)
-        return Answer::error(CGI_JSON);
-    TranscodingQuery req;
-    fields_from_json(o, &req, kTranscodingQueryTable);
-    return exchange(1177, &req, sizeof req, CGI_JSON).answer;
+    return exchange_from_table<TranscodingQuery>(param, 1177, kTranscodingQueryTable);
 }
 
 int on_get_transcoding_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    TranscodingState r;
-    ipc_get_record(payload, length, 0, &r);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), &r, sizeof r, kTranscodingStateTable);
-    return ipc_reply_json(out.get());
+    return reply_from_table<TranscodingState>(count, payload, length, kTranscodingStateTable);
 }
 
 // ---- /3004: playback busy state ----

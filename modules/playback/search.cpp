@@ -35,13 +35,16 @@ struct OpenedSession {
     char playTime[32];
 };
 
-bool has_all(json_object *obj, std::initializer_list<const char *> keys)
-{
-    for (const char *k : keys)
-        if (!has(obj, k))
-            return false;
-    return true;
-}
+constexpr MemberRule kSearchRules[] = {
+    present("channelId"), present("sid"), present("streamType"), present("time"), present("endTime"),
+};
+constexpr MemberRule kPlaybackRules[] = {
+    present("channelId"), present("playTime"), present("startTime"), present("endTime"), present("sid"),
+};
+constexpr MemberRule kMaskPlaybackRules[] = {
+    present("mask0"), present("mask1"), present("mask2"), present("mask3"),    present("mask4"),
+    present("mask5"), present("mask6"), present("mask7"), present("playTime"),
+};
 
 // The stream-source exchange and the log record that end both opens.
 Answer open_stream_source(OpenedSession &opened, int32_t log_channel)
@@ -73,7 +76,7 @@ int32_t leading_int(const char *text)
 Answer on_get_record_search(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !has_all(body.get(), {"channelId", "sid", "streamType", "time", "endTime"}))
+    if (!body || !members_ok(body.get(), kSearchRules))
         return {};
     json_object *o = body.get();
     const int32_t channel = get_int(o, "channelId");
@@ -146,7 +149,7 @@ int on_search_record_cb(int count, const void *payload, uint32_t length)
 Answer on_start_playback(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !has_all(body.get(), {"channelId", "playTime", "startTime", "endTime", "sid"}))
+    if (!body || !members_ok(body.get(), kPlaybackRules))
         return {};
     json_object *o = body.get();
     const int32_t channel = get_int(o, "channelId");
@@ -178,8 +181,7 @@ int on_start_playback_cb(int count, const void *payload, uint32_t length)
 Answer on_start_playback_mask(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body ||
-        !has_all(body.get(), {"mask0", "mask1", "mask2", "mask3", "mask4", "mask5", "mask6", "mask7", "playTime"}))
+    if (!body || !members_ok(body.get(), kMaskPlaybackRules))
         return {};
     json_object *o = body.get();
     MultiPlaybackOpen req;

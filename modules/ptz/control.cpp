@@ -48,16 +48,18 @@ int max_cameras()
 // A camera channel these requests take unchecked otherwise (absent as 0):
 // one outside 0 to 63 names no camera, and its log channel (one higher)
 // would not fit an int32 at the top.
-bool any_channel(json_object *body, const char *key) { return int_or_zero_in(body, key, 0, MAX_CHANNELS - 1); }
+constexpr MemberRule kChnRules[] = {zero_or_int("chn", 0, MAX_CHANNELS - 1)};
+constexpr MemberRule kChannelIdRules[] = {zero_or_int("channelId", 0, MAX_CHANNELS - 1)};
+constexpr MemberRule kCamIdRules[] = {zero_or_int("camId", 0, MAX_CHANNELS - 1)};
 
-// "channelId" present and one of the recorder's channels.
-bool command_channel(json_object *body)
-{
-    if (!has(body, "channelId"))
-        return false;
-    int32_t chn = get_int(body, "channelId");
-    return chn >= 0 && chn < max_cameras();
-}
+constexpr MemberRule kPresetRules[] = {
+    int_rule("presetId", 0, MAX_PRESET_ID),
+    not_negative("action"),
+    not_negative("panSpeed"),
+    not_negative("tiltSpeed"),
+    not_negative("zoomSpeed"),
+    not_negative("focusSpeed"),
+};
 
 // The camera takes its PTZ speed one lower than the browser shows it.
 void speed_value(int32_t speed, char (&out)[128]) { snprintf(out, sizeof out, "%d", speed < 1 ? 1 : speed - 1); }
@@ -76,7 +78,8 @@ ParamRelay relay_record(int32_t chn, const char *key)
 Answer on_send_ptz_cmd(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !command_channel(body.get()) || !int_not_negative(body.get(), "action"))
+    // "channelId" one of the recorder's channels, which the store counts.
+    if (!body || !int_in(body.get(), "channelId", 0, max_cameras() - 1) || !int_not_negative(body.get(), "action"))
         return {};
     json_object *b = body.get();
     PtzCommand cmd{};
@@ -96,15 +99,10 @@ Answer on_send_ptz_cmd(const char *param)
 Answer on_preset_op(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !command_channel(body.get()))
+    if (!body || !int_in(body.get(), "channelId", 0, max_cameras() - 1) || !members_ok(body.get(), kPresetRules))
         return {};
     json_object *b = body.get();
-    int32_t preset = get_int(b, "presetId");
-    if (!has(b, "presetId") || preset < 0 || preset > MAX_PRESET_ID)
-        return {};
-    for (const char *key : {"action", "panSpeed", "tiltSpeed", "zoomSpeed", "focusSpeed"})
-        if (!int_not_negative(b, key))
-            return {};
+    const int32_t preset = get_int(b, "presetId");
     PtzCommand cmd{};
     fields_from_json(b, &cmd, kPtzCommandTable);
     cmd.preset = preset;
@@ -131,14 +129,11 @@ namespace {
 Answer tour_control(const char *param, int code)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !any_channel(body.get(), "chn"))
+    if (!body || !members_ok(body.get(), kChnRules))
         return {};
     TourControl ctl{};
     fields_from_json(body.get(), &ctl, kTourControlTable);
-    ipc_notice(code, ctl);
-    cgi_stop_ipc();
-    ptz_log(LOG_PARAM_NONE, ctl.chn + 1);
-    return Answer::text("OK");
+    return notice_logged(code, ctl, LOG_PARAM_NONE, ctl.chn);
 }
 
 } // namespace
@@ -151,7 +146,7 @@ Answer on_set_ptz_pattern(const char *param)
 {
     static const int32_t kPatternActions[] = {26, 21, 25, 27, 40};
     JsonPtr body = parse_object(param);
-    if (!body || !any_channel(body.get(), "chn"))
+    if (!body || !members_ok(body.get(), kChnRules))
         return {};
     json_object *b = body.get();
     int32_t action = get_int(b, "action");
@@ -159,10 +154,7 @@ Answer on_set_ptz_pattern(const char *param)
     cmd.chn = get_int(b, "chn");
     cmd.action = action >= 0 && action < 5 ? kPatternActions[action] : 0;
     cmd.preset = get_int(b, "tourid");
-    ipc_notice(1254, cmd);
-    cgi_stop_ipc();
-    ptz_log(LOG_PARAM_PTZ, cmd.chn + 1);
-    return Answer::text("OK");
+    return notice_logged(1254, cmd, LOG_PARAM_PTZ, cmd.chn);
 }
 
 Answer on_get_ptz_info(const char *param)
@@ -239,32 +231,26 @@ int on_ptz_reply_info(int count, const void *payload, uint32_t length)
 Answer on_set_ptz_preset_call(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !any_channel(body.get(), "channelId"))
+    if (!body || !members_ok(body.get(), kChannelIdRules))
         return {};
     ChannelAction req{get_int(body.get(), "channelId"), get_int(body.get(), "action")};
-    ipc_notice(1266, req);
-    cgi_stop_ipc();
-    ptz_log(LOG_PARAM_NONE, req.chn + 1);
-    return Answer::text("OK");
+    return notice_logged(1266, req, LOG_PARAM_NONE, req.chn);
 }
 
 Answer on_set_ptz_zomm(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !any_channel(body.get(), "camId"))
+    if (!body || !members_ok(body.get(), kCamIdRules))
         return {};
     json_object *b = body.get();
     ZoomCommand req{get_int(b, "camId"), get_int(b, "Zoom"), get_int(b, "ZoomSpeed")};
-    ipc_notice(1267, req);
-    cgi_stop_ipc();
-    ptz_log(LOG_PARAM_NONE, req.chn + 1);
-    return Answer::text("OK");
+    return notice_logged(1267, req, LOG_PARAM_NONE, req.chn);
 }
 
 Answer on_set_ipc_speed(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !any_channel(body.get(), "chn"))
+    if (!body || !members_ok(body.get(), kChnRules))
         return {};
     int32_t chn = get_int(body.get(), "chn");
     ParamRelay relay = relay_record(chn, "ptzspeed");
@@ -281,11 +267,13 @@ namespace {
 
 // "chnid" of a newer request, 0 to 63; otherwise the request answers the
 // JSON error.
+constexpr MemberRule kNewerRules[] = {zero_or_int("chnid", 0, MAX_CHANNELS - 1)};
+
 bool newer_channel(const char *param, int32_t &chnid, JsonPtr &body)
 {
     body = parse_object(param);
     chnid = body ? get_int(body.get(), "chnid") : -1;
-    return chnid >= 0 && chnid < MAX_CHANNELS;
+    return body && members_ok(body.get(), kNewerRules);
 }
 
 } // namespace

@@ -20,6 +20,17 @@ inline IpcOutcome exchange(int code, const void *payload, int length, int kind)
 // Operation log of module 5 (sub type LOG_SUB_PTZ); channel counted from 1.
 void ptz_log(LogParamType param_type, int32_t channel);
 
+// A one-way notice to the daemon, then the operation log of channel chn
+// (counted from 0 here); the request answers "OK".
+template <class Payload>
+Answer notice_logged(int code, const Payload &payload, LogParamType param_type, int32_t chn)
+{
+    ipc_notice(code, payload);
+    cgi_stop_ipc();
+    ptz_log(param_type, chn + 1);
+    return Answer::text("OK");
+}
+
 // ---- commands, presets, tours, patterns (control.cpp) ----
 Answer on_send_ptz_cmd(const char *param);        // /5000
 Answer on_preset_op(const char *param);           // /5001

@@ -51,15 +51,31 @@ constexpr WireTable kPtzSpeedTable = WIRE_TABLE(kPtzSpeed, sizeof(ptz_speed));
 static_assert(wire_fields_fit(kPtzSpeedTable));
 
 bool valid_channel(int32_t chn) { return chn >= 0 && chn < PTZ_CHANNEL_NUM; }
-bool valid_tour(int32_t tourid) { return tourid >= 1 && tourid <= PTZ_TOUR_NUM; }
 
-bool check_port_info(json_object *b)
-{
-    const int32_t big = INT32_MAX;
-    return has(b, "cnt") && has(b, "chnid") && int_in(b, "connectType", 0, 1) && int_in(b, "baudRate", 0, big) &&
-           int_in(b, "dataBits", 5, 8) && int_in(b, "stopBits", 0, big) && int_in(b, "parityType", 0, 2) &&
-           int_in(b, "protocol", 0, 13) && int_in(b, "address", 0, big);
-}
+// Values outside the tour record would be written past it: refused. Absent
+// members read as 0.
+constexpr MemberRule kTourChn = zero_or_int("chn", 0, PTZ_CHANNEL_NUM - 1);
+constexpr MemberRule kTourId = zero_or_int("tourid", 1, PTZ_TOUR_NUM);
+constexpr MemberRule kTourRows = zero_or_int("rowsize", 0, PTZ_TOUR_POINTS);
+constexpr MemberRule kTourRules[] = {kTourChn, kTourId, kTourRows};
+// The fisheye tour's channel is only relayed, but one outside the cameras
+// has no log channel (one higher) at the top of int32.
+constexpr MemberRule kFishTourRules[] = {kTourId, kTourRows, kTourChn};
+constexpr MemberRule kTourClearRules[] = {kTourChn, kTourId};
+constexpr MemberRule kSpeedRules[] = {zero_or_int("camId", 0, PTZ_CHANNEL_NUM - 1)};
+
+constexpr MemberRule kPortRules[] = {
+    present("cnt"),
+    present("chnid"),
+    int_rule("connectType", 0, 1),
+    not_negative("baudRate"),
+    int_rule("dataBits", 5, 8),
+    not_negative("stopBits"),
+    int_rule("parityType", 0, 2),
+    int_rule("protocol", 0, 13),
+    not_negative("address"),
+};
+constexpr MemberRule kPortChannelRules[] = {int_rule("chnid", 0, SERIAL_CHANNELS - 1)};
 
 // The rows of "path" a tour upload takes: the first rowsize elements, up to
 // the first one missing (a missing row is never read as preset 0).
@@ -78,11 +94,9 @@ TourRow tour_row(json_object *e) { return TourRow{get_int(e, "preset"), get_int(
 Answer on_get_ptzport_info(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !has(body.get(), "chnid"))
+    if (!body || !members_ok(body.get(), kPortChannelRules))
         return Answer::error(CGI_JSON);
-    int32_t chn = get_int(body.get(), "chnid");
-    if (chn < 0 || chn >= SERIAL_CHANNELS)
-        return Answer::error(CGI_JSON);
+    const int32_t chn = get_int(body.get(), "chnid");
     ptz_port rec;
     read_ptz_port(QXDB_PATH, &rec, chn);
     JsonPtr answer(json_object_new_object());
@@ -93,7 +107,7 @@ Answer on_get_ptzport_info(const char *param)
 Answer on_set_ptzport_info(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !check_port_info(body.get()))
+    if (!body || !members_ok(body.get(), kPortRules))
         return {};
     json_object *b = body.get();
     ptz_port rec{};
@@ -160,12 +174,10 @@ Answer on_get_ptz_speed(const char *param)
 Answer on_set_ptz_speed(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
     json_object *b = body.get();
-    int32_t chn = get_int(b, "camId");
-    if (!valid_channel(chn))
+    if (!members_ok(b, kSpeedRules))
         return {};
+    const int32_t chn = get_int(b, "camId");
     {
         StoreTransaction tx(QXDB_PATH);
         ptz_speed rec;
@@ -182,15 +194,12 @@ Answer on_set_ptz_speed(const char *param)
 Answer on_set_ptz_tour_set(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
     json_object *b = body.get();
-    int32_t chn = get_int(b, "chn");
-    int32_t tourid = get_int(b, "tourid");
-    int32_t rowsize = get_int(b, "rowsize");
-    // Values outside the tour record would be written past it: refused.
-    if (!valid_channel(chn) || !valid_tour(tourid) || rowsize < 0 || rowsize > PTZ_TOUR_POINTS)
+    if (!members_ok(b, kTourRules))
         return {};
+    const int32_t chn = get_int(b, "chn");
+    const int32_t tourid = get_int(b, "tourid");
+    const int32_t rowsize = get_int(b, "rowsize");
     json_object *path = array_member(b, "path");
     TourUpload upload{};
     upload.chn = chn;
@@ -209,25 +218,17 @@ Answer on_set_ptz_tour_set(const char *param)
         if (!change_stored(tx))
             return {};
     }
-    ipc_notice(1264, upload);
-    cgi_stop_ipc();
-    ptz_log(LOG_PARAM_PTZ, chn + 1);
-    return Answer::text("OK");
+    return notice_logged(1264, upload, LOG_PARAM_PTZ, chn);
 }
 
 Answer on_set_fish_ptz_tour_set(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
     json_object *b = body.get();
-    int32_t tourid = get_int(b, "tourid");
-    int32_t rowsize = get_int(b, "rowsize");
-    // The channel is only relayed, but one outside the cameras has no log
-    // channel (one higher) at the top of int32.
-    if (!valid_tour(tourid) || rowsize < 0 || rowsize > PTZ_TOUR_POINTS ||
-        !int_or_zero_in(b, "chn", 0, PTZ_CHANNEL_NUM - 1))
+    if (!members_ok(b, kFishTourRules))
         return {};
+    const int32_t tourid = get_int(b, "tourid");
+    const int32_t rowsize = get_int(b, "rowsize");
     json_object *path = array_member(b, "path");
     auto upload = std::make_unique<FishTourUpload>();
     memset(upload.get(), 0, sizeof *upload);
@@ -242,22 +243,17 @@ Answer on_set_fish_ptz_tour_set(const char *param)
         tour.time[r] = row.time;
         tour.speed[r] = row.speed;
     }
-    ipc_notice(1269, *upload);
-    cgi_stop_ipc();
-    ptz_log(LOG_PARAM_PTZ, upload->chn + 1);
-    return Answer::text("OK");
+    return notice_logged(1269, *upload, LOG_PARAM_PTZ, upload->chn);
 }
 
 Answer on_set_ptz_tour_clear(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
     json_object *b = body.get();
-    int32_t chn = get_int(b, "chn");
-    int32_t tourid = get_int(b, "tourid");
-    if (!valid_channel(chn) || !valid_tour(tourid))
+    if (!members_ok(b, kTourClearRules))
         return {};
+    const int32_t chn = get_int(b, "chn");
+    const int32_t tourid = get_int(b, "tourid");
     {
         StoreTransaction tx(QXDB_PATH);
         ptz_tour rec;
@@ -271,10 +267,7 @@ Answer on_set_ptz_tour_clear(const char *param)
     }
     TourControl ctl{};
     fields_from_json(b, &ctl, kTourControlTable);
-    ipc_notice(1257, ctl);
-    cgi_stop_ipc();
-    ptz_log(LOG_PARAM_PTZ, chn + 1);
-    return Answer::text("OK");
+    return notice_logged(1257, ctl, LOG_PARAM_PTZ, chn);
 }
 
 } // namespace ptz

@@ -35,10 +35,11 @@ constexpr WireField kHoliday[] = {
 constexpr WireTable kHolidayTable = WIRE_TABLE(kHoliday, sizeof(holiday));
 static_assert(wire_fields_fit(kHolidayTable));
 
-bool check_holiday_info(json_object *o)
-{
-    return int_in(o, "id", 0, HOLIDAY_NUM - 1) && int_in(o, "enable", 0, 1) && int_in(o, "type", 0, INT32_MAX);
-}
+constexpr MemberRule kHolidayRules[] = {
+    int_rule("id", 0, HOLIDAY_NUM - 1),
+    int_rule("enable", 0, 1),
+    not_negative("type"),
+};
 
 } // namespace
 
@@ -61,7 +62,7 @@ Answer on_get_holiday_info(const char *)
 Answer on_set_holiday_info(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !check_holiday_info(body.get()))
+    if (!body || !members_ok(body.get(), kHolidayRules))
         return {};
     holiday rec;
     memset(&rec, 0, sizeof rec);

@@ -53,13 +53,17 @@ constexpr WireField kCameraOptions[] = {
 constexpr WireTable kCameraOptionsTable = WIRE_TABLE(kCameraOptions, sizeof(camera));
 static_assert(wire_fields_fit(kCameraOptionsTable));
 
-bool check_record_options(json_object *o)
-{
-    return has(o, "cnt") && has(o, "chnid") && has(o, "camAnr") && int_in(o, "prevRecordOn", 0, 1) &&
-           int_in(o, "prevRecordDuration", 0, INT32_MAX) && int_in(o, "postRecordOn", 0, 1) &&
-           has(o, "postRecordDuration") && int_in(o, "audioEnable", 0, 1) &&
-           int_in(o, "recordStreamType", 0, MAX_STREAM_TYPE);
-}
+constexpr MemberRule kRecordOptionRules[] = {
+    present("cnt"),
+    present("chnid"),
+    present("camAnr"),
+    int_rule("prevRecordOn", 0, 1),
+    not_negative("prevRecordDuration"),
+    int_rule("postRecordOn", 0, 1),
+    present("postRecordDuration"),
+    int_rule("audioEnable", 0, 1),
+    int_rule("recordStreamType", 0, MAX_STREAM_TYPE),
+};
 
 } // namespace
 
@@ -85,7 +89,7 @@ Answer on_set_record_options(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !check_record_options(o))
+    if (!o || !members_ok(o, kRecordOptionRules))
         return {};
     const int32_t cam_anr = get_int(o, "camAnr");
     const int32_t stream = get_int(o, "recordStreamType");

@@ -172,6 +172,11 @@ Answer on_get_record_modes(const char *)
     return Answer::json(answer.get());
 }
 
+constexpr MemberRule kRecordModeRules[] = {
+    int_rule("id", 0, RECORD_CHANNEL_NUM - 1),
+    int_rule("mode", 0, MAX_MODE),
+};
+
 Answer on_set_record_modes(const char *param)
 {
     JsonPtr body = parse_object(param);
@@ -183,8 +188,7 @@ Answer on_set_record_modes(const char *param)
     bool ok = n <= RECORD_CHANNEL_NUM;
     for (size_t i = 0; ok && i < n; ++i) {
         json_object *e = element(list, i);
-        ok = e && has(e, "id") && has(e, "mode") && get_int(e, "id") >= 0 && get_int(e, "id") < RECORD_CHANNEL_NUM &&
-             get_int(e, "mode") >= 0 && get_int(e, "mode") <= MAX_MODE;
+        ok = members_ok(e, kRecordModeRules);
     }
     if (!ok)
         return Answer::text("ERROR");

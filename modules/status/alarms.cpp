@@ -73,12 +73,8 @@ struct CameraAlarmNames {
 json_object *camera_json(const AlarmState &s, const CameraAlarmNames &names, int n)
 {
     json_object *o = json_object_new_object();
-    char name[64];
-    read_osd_name(QXDB_PATH, n, name, sizeof name);
     camera cam;
-    read_camera(QXDB_PATH, &cam, n);
-    add_int(o, "id", n);
-    add_text(o, "name", name);
+    add_channel_heading(o, n, &cam);
     add_text_field(o, "ipAddr", cam.ipAddr);
     for (const MaskMember &m : kMasks)
         add_int(o, m.key, mask_bit(s.*m.mask, n));
@@ -99,35 +95,21 @@ json_object *camera_json(const AlarmState &s, const CameraAlarmNames &names, int
     return o;
 }
 
-json_object *recorder_inputs_json(uint32_t states)
+// The recorder's inputs or outputs the device shows (its parameter
+// param_key, no more than are stored), each with its bit of the live states.
+template <class Rec, size_t N>
+json_object *recorder_list_json(int (*read)(const char *, Rec *, int *), const char *param_key, int device_default,
+                                const WireTable &table, uint32_t states)
 {
-    alarm_in ins[ALARM_IN_NUM];
+    Rec recs[N];
     int count = 0;
-    read_alarm_ins(QXDB_PATH, ins, &count);
-    const int shown =
-        std::min({std::max(get_param_int(QXDB_PATH, "alarm_in", DEFAULT_ALARM_INS), 0), int{ALARM_IN_NUM}, count});
+    read(QXDB_PATH, recs, &count);
+    const int shown = std::min({std::max(get_param_int(QXDB_PATH, param_key, device_default), 0), int{N}, count});
     json_object *list = json_object_new_array();
     for (int i = 0; i < shown; ++i) {
         json_object *e = json_object_new_object();
-        fields_to_json(e, &ins[i], sizeof ins[i], kAlarmInTable);
-        add_int(e, "state", word_bit(states, ins[i].id));
-        json_object_array_add(list, e);
-    }
-    return list;
-}
-
-json_object *recorder_outputs_json(uint32_t states)
-{
-    alarm_out outs[ALARM_OUT_NUM];
-    int count = 0;
-    read_alarm_outs(QXDB_PATH, outs, &count);
-    const int shown =
-        std::min({std::max(get_param_int(QXDB_PATH, "alarm_out", DEFAULT_ALARM_OUTS), 0), int{ALARM_OUT_NUM}, count});
-    json_object *list = json_object_new_array();
-    for (int i = 0; i < shown; ++i) {
-        json_object *e = json_object_new_object();
-        fields_to_json(e, &outs[i], sizeof outs[i], kAlarmOutTable);
-        add_int(e, "state", word_bit(states, outs[i].id));
+        fields_to_json(e, &recs[i], sizeof recs[i], table);
+        add_int(e, "state", word_bit(states, recs[i].id));
         json_object_array_add(list, e);
     }
     return list;
@@ -156,8 +138,12 @@ int on_get_alarm_status_cb(int count, const void *payload, uint32_t length)
     for (int n = 0; n < channels; ++n)
         json_object_array_add(cameras, camera_json(*state, *names, n));
     add_member(answer.get(), "cameras", cameras);
-    add_member(answer.get(), "alarmIn", recorder_inputs_json(state->alarm_in));
-    add_member(answer.get(), "alarmOut", recorder_outputs_json(state->alarm_out));
+    add_member(answer.get(), "alarmIn",
+               recorder_list_json<alarm_in, ALARM_IN_NUM>(read_alarm_ins, "alarm_in", DEFAULT_ALARM_INS, kAlarmInTable,
+                                                          state->alarm_in));
+    add_member(answer.get(), "alarmOut",
+               recorder_list_json<alarm_out, ALARM_OUT_NUM>(read_alarm_outs, "alarm_out", DEFAULT_ALARM_OUTS,
+                                                            kAlarmOutTable, state->alarm_out));
     return ipc_reply_json(answer.get());
 }
 

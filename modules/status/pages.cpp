@@ -75,6 +75,15 @@ int on_get_net_traffic_cb(int count, const void *payload, uint32_t)
 
 Answer on_get_channel_status(const char *) { return status_exchange(on_channel_ipc_callback, 3300).answer; }
 
+void add_channel_heading(json_object *o, int chn, camera *cam)
+{
+    char name[64];
+    read_osd_name(QXDB_PATH, chn, name, sizeof name);
+    read_camera(QXDB_PATH, cam, chn);
+    add_int(o, "id", chn);
+    add_text(o, "name", name);
+}
+
 // The records come in ascending channel order: each channel takes the next
 // record when it is its own, so a record whose channel was passed is never
 // shown.
@@ -86,12 +95,8 @@ int on_get_channel_status_cb(int count, const void *payload, uint32_t length)
     int next = 0;
     for (int chn = 0; chn < channels; ++chn) {
         json_object *o = json_object_new_object();
-        char name[64];
-        read_osd_name(QXDB_PATH, chn, name, sizeof name);
         camera cam;
-        read_camera(QXDB_PATH, &cam, chn);
-        add_int(o, "id", chn);
-        add_text(o, "name", name);
+        add_channel_heading(o, chn, &cam);
         add_int(o, "enable", cam.enable);
         add_text(o, "ipAddr", cam.ipAddr[0] ? cam.ipAddr : "--");
         ChannelState rec;

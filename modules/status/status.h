@@ -6,6 +6,7 @@
 #include "daemon/ipc.h"
 #include "frontend/web_utils.h"
 #include "platform/qxsocket.h"
+#include "store/records/cameras.h"
 
 #include <cstdint>
 
@@ -29,6 +30,10 @@ inline IpcOutcome status_exchange(qx_sock_callback callback, int code)
 
 // 0..64: store parameters and counts that bound the 64-channel arrays.
 int clamp_channels(int n);
+
+// A channel's "id" and "name" (its OSD name) added to o; its camera record
+// into cam (pages.cpp).
+void add_channel_heading(json_object *o, int chn, camera *cam);
 
 // ---- pages (pages.cpp) ----
 Answer on_get_netif_status(const char *param);           // /8000

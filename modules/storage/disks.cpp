@@ -130,6 +130,13 @@ void take_store_credentials(DiskSlot &s, const disk &rec)
 
 Answer send_raid_request(int code, const RaidRequest &req) { return exchange(code, &req, sizeof req, CGI_TEXT).answer; }
 
+// Absent numbers read as 0; only "enable" must be there.
+constexpr MemberRule kRaidRules[] = {
+    zero_or_int("id", RAID_ID_MIN, RAID_ID_MAX), present("enable"),
+    zero_or_int("sata_port", 0, INT32_MAX),      zero_or_int("sata_cnt", 0, INT32_MAX),
+    zero_or_int("level", 0, INT32_MAX),
+};
+
 } // namespace
 
 int answer_ok_or_error(int count, const void *payload, uint32_t length)
@@ -290,12 +297,10 @@ Answer on_create_raid(const char *param)
     if (!body)
         return {};
     json_object *o = body.get();
+    if (!members_ok(o, kRaidRules))
+        return {};
     const int32_t id = get_int(o, "id");
     const int32_t mask = get_int(o, "sata_port");
-    // check_raid_info
-    if (id < RAID_ID_MIN || id > RAID_ID_MAX || !has(o, "enable") || mask < 0 || get_int(o, "sata_cnt") < 0 ||
-        get_int(o, "level") < 0)
-        return {};
     RaidRequest req;
     memset(&req, 0, sizeof req);
     req.id = id;
@@ -332,34 +337,7 @@ Answer on_set_hot_space(const char *param)
 
 Answer on_rebuild_raid(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
-    RebuildRequest req;
-    memset(&req, 0, sizeof req);
-    fields_from_json(body.get(), &req, kRebuildTable);
-    return exchange(3425, &req, sizeof req, CGI_TEXT).answer;
-}
-
-int on_create_raid_cb(int count, const void *payload, uint32_t length)
-{
-    return answer_ok_or_error(count, payload, length);
-}
-int on_remove_raid_cb(int count, const void *payload, uint32_t length)
-{
-    return answer_ok_or_error(count, payload, length);
-}
-int on_create_space_cb(int count, const void *payload, uint32_t length)
-{
-    return answer_ok_or_error(count, payload, length);
-}
-int on_remove_space_cb(int count, const void *payload, uint32_t length)
-{
-    return answer_ok_or_error(count, payload, length);
-}
-int on_rebuild_raid_cb(int count, const void *payload, uint32_t length)
-{
-    return answer_ok_or_error(count, payload, length);
+    return exchange_body<RebuildRequest>(param, 3425, kRebuildTable, CGI_TEXT);
 }
 
 // ---- /6108, /6109: RAID mode ----
@@ -382,13 +360,7 @@ Answer on_set_raid_mode(const char *param)
 
 Answer on_set_recycle_mode(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
-    RecycleMode req;
-    memset(&req, 0, sizeof req);
-    fields_from_json(body.get(), &req, kRecycleTable);
-    return exchange(3475, &req, sizeof req, CGI_JSON).answer;
+    return exchange_body<RecycleMode>(param, 3475, kRecycleTable, CGI_JSON);
 }
 
 int on_set_recycle_cb(int, const void *, uint32_t)

@@ -218,9 +218,9 @@ int on_get_export_disk_info_cb(int count, const void *payload, uint32_t length)
 Answer on_format_esata_disk_web(const char *param)
 {
     JsonPtr body = parse_object(param);
-    const int32_t port = body ? get_int(body.get(), "port") : -1;
-    if (!body || port < 0 || port > MAX_PORT)
+    if (!body || !int_or_zero_in(body.get(), "port", 0, MAX_PORT))
         return Answer::error(CGI_JSON);
+    const int32_t port = get_int(body.get(), "port");
     return exchange(3535, &port, sizeof port, CGI_JSON).answer;
 }
 

@@ -217,13 +217,7 @@ int on_del_disk_nas_cb(int count, const void *payload, uint32_t length)
 
 Answer on_search_disk_nas(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
-    ShareSearch req;
-    memset(&req, 0, sizeof req);
-    fields_from_json(body.get(), &req, kShareSearchTable);
-    return exchange(3440, &req, sizeof req, CGI_JSON).answer;
+    return exchange_body<ShareSearch>(param, 3440, kShareSearchTable, CGI_JSON);
 }
 
 int on_search_disk_nas_cb(int count, const void *payload, uint32_t length)

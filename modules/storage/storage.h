@@ -3,9 +3,12 @@
 // module's source files.
 
 #include "daemon/ipc.h"
+#include "json/fields.h"
+#include "json/kit.h"
 #include "platform/qxsocket.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace storage {
 
@@ -18,6 +21,21 @@ void on_storage_ipc_callback(void *context, const QxMsgHeader *header, const voi
 inline IpcOutcome exchange(int code, const void *payload, int length, int kind)
 {
     return ipc_exchange(on_storage_ipc_callback, code, payload, length, kind);
+}
+
+// An exchange whose payload is the request's JSON body, filled from the
+// payload's field table (fields without a key stay 0); a body that is no
+// JSON object answers nothing.
+template <class Payload>
+Answer exchange_body(const char *param, int code, const webjson::WireTable &table, int kind)
+{
+    webjson::JsonPtr body = webjson::parse_object(param);
+    if (!body)
+        return {};
+    Payload req;
+    memset(&req, 0, sizeof req);
+    webjson::fields_from_json(body.get(), &req, table);
+    return exchange(code, &req, sizeof req, kind).answer;
 }
 
 // Done-flag values of the reply handlers beyond IPC_ANSWERED: a format that
@@ -43,11 +61,6 @@ Answer on_remove_disk(const char *param);         // /6207
 
 int on_get_storage_info_cb(int count, const void *payload, uint32_t length);
 int on_format_disk_cb(int count, const void *payload, uint32_t length);
-int on_create_raid_cb(int count, const void *payload, uint32_t length);
-int on_remove_raid_cb(int count, const void *payload, uint32_t length);
-int on_create_space_cb(int count, const void *payload, uint32_t length);
-int on_remove_space_cb(int count, const void *payload, uint32_t length);
-int on_rebuild_raid_cb(int count, const void *payload, uint32_t length);
 int on_set_recycle_cb(int count, const void *payload, uint32_t length);
 int on_get_recycle_mode_cb(int count, const void *payload, uint32_t length);
 int on_get_smart_attr_cb(int count, const void *payload, uint32_t length);
@@ -91,5 +104,13 @@ inline bool valid_port(int32_t port) { return port >= MIN_PORT && port <= MAX_PO
 // Answers "OK" when the reply's first int32 is 0, else "Error"; a reply
 // shorter than one int32 gets the plain-text error.
 int answer_ok_or_error(int count, const void *payload, uint32_t length);
+
+// The RAID and hot-spare replies answer only whether the array took the
+// change.
+inline constexpr auto &on_create_raid_cb = answer_ok_or_error;
+inline constexpr auto &on_remove_raid_cb = answer_ok_or_error;
+inline constexpr auto &on_create_space_cb = answer_ok_or_error;
+inline constexpr auto &on_remove_space_cb = answer_ok_or_error;
+inline constexpr auto &on_rebuild_raid_cb = answer_ok_or_error;
 
 } // namespace storage
