@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <stdexcept>
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -151,8 +152,19 @@ void FakeDaemon::settle() const
 std::vector<DaemonMessage> FakeDaemon::messages() const
 {
     settle();
-    std::lock_guard<std::mutex> lock(mu_);
-    return received_;
+    std::vector<DaemonMessage> out;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        out = received_;
+    }
+    // Each connection has a reading thread of its own, so two messages a
+    // request sent on two connections one after the other (the link closed
+    // and opened again) may be taken in the other way round on a busy
+    // machine. Connections are numbered in the order the clients made them:
+    // in that order, and in arrival order within each, is the order sent.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const DaemonMessage &a, const DaemonMessage &b) { return a.connection < b.connection; });
+    return out;
 }
 
 std::vector<DaemonMessage> FakeDaemon::messages(int32_t code) const

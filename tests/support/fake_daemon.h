@@ -97,7 +97,8 @@ public:
     void no_reply(int32_t code);
 
     // ---- what arrived ----
-    // Every message so far, in arrival order. Waits (up to 3 s) until every
+    // Every message so far, in the order clients sent them (connection by
+    // connection, see fake_daemon.cpp). Waits (up to 3 s) until every
     // byte clients have already written is taken in, so after a webcgi run
     // has returned its messages are all here.
     std::vector<DaemonMessage> messages() const;
