@@ -189,8 +189,9 @@ Answer on_get_ddns_info(const char *)
 
 Answer on_set_ddns_info(const char *param)
 {
+    constexpr MemberRule kRules[] = {int_rule("enable", 0, 1), not_negative("updateFreq")};
     JsonPtr body = parse_object(param);
-    if (!body || !int_in(body.get(), "enable", 0, 1) || !int_not_negative(body.get(), "updateFreq"))
+    if (!members_ok(body.get(), kRules))
         return {};
     ddns_info rec;
     memset(&rec, 0, sizeof rec);
@@ -231,10 +232,15 @@ Answer on_get_email_info(const char *)
 
 Answer on_set_email_info(const char *param)
 {
+    constexpr MemberRule kRules[] = {
+        not_negative("smtpPort"),
+        int_rule("enableTls", 0, 2),
+        int_rule("enableAttach", 0, 1),
+        not_negative("captureInterval"),
+    };
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !int_not_negative(o, "smtpPort") || !int_in(o, "enableTls", 0, 2) || !int_in(o, "enableAttach", 0, 1) ||
-        !int_not_negative(o, "captureInterval"))
+    if (!members_ok(o, kRules))
         return {};
     {
         StoreTransaction tx(QXDB_PATH);
