@@ -94,6 +94,37 @@ void set_param_decimal(const char *key, int value)
     set_param_value(QXDB_PATH, key, text);
 }
 
+// A stored record answered member for member from its table.
+template <typename Rec>
+Answer answer_stored(int (*read)(const char *, Rec *), const WireTable &table)
+{
+    Rec rec;
+    read(QXDB_PATH, &rec);
+    JsonPtr out(json_object_new_object());
+    fields_to_json(out.get(), &rec, sizeof rec, table);
+    return Answer::json(out.get());
+}
+
+// A stored record changed from the request's members in one transaction;
+// the daemon hears of it only when the change was kept.
+template <typename Rec>
+Answer change_stored_record(json_object *req, int (*read)(const char *, Rec *), int (*write)(const char *, const Rec *),
+                            const WireTable &table, int notice)
+{
+    {
+        StoreTransaction tx(QXDB_PATH);
+        Rec rec;
+        read(QXDB_PATH, &rec);
+        fields_from_json(req, &rec, table);
+        write(QXDB_PATH, &rec);
+        if (!change_stored(tx))
+            return {};
+    }
+    ipc_notice(notice);
+    cgi_stop_ipc();
+    return Answer::text("OK");
+}
+
 } // namespace
 
 // ---- system information ----
@@ -279,11 +310,7 @@ Answer on_set_general_settings(const char *param)
 Answer on_get_auto_maintenance(const char *param)
 {
     (void)param;
-    disk_maintenance rec;
-    read_disk_maintenance(QXDB_PATH, &rec);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), &rec, sizeof rec, kRetentionTable);
-    return Answer::json(out.get());
+    return answer_stored(read_disk_maintenance, kRetentionTable);
 }
 
 Answer on_set_auto_maintenance(const char *param)
@@ -293,18 +320,8 @@ Answer on_set_auto_maintenance(const char *param)
     JsonPtr req = parse_object(param);
     if (!members_ok(req.get(), kRules))
         return {};
-    {
-        StoreTransaction tx(QXDB_PATH);
-        disk_maintenance rec;
-        read_disk_maintenance(QXDB_PATH, &rec);
-        fields_from_json(req.get(), &rec, kRetentionTable);
-        write_disk_maintenance(QXDB_PATH, &rec);
-        if (!change_stored(tx))
-            return {};
-    }
-    ipc_notice(SYS_RETENTION_CODE);
-    cgi_stop_ipc();
-    return Answer::text("OK");
+    return change_stored_record(req.get(), read_disk_maintenance, write_disk_maintenance, kRetentionTable,
+                                SYS_RETENTION_CODE);
 }
 
 // ---- automatic restart ----
@@ -312,11 +329,7 @@ Answer on_set_auto_maintenance(const char *param)
 Answer on_get_auto_reboot(const char *param)
 {
     (void)param;
-    auto_restart rec;
-    read_auto_restart(QXDB_PATH, &rec);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), &rec, sizeof rec, kAutoRestartTable);
-    return Answer::json(out.get());
+    return answer_stored(read_auto_restart, kAutoRestartTable);
 }
 
 Answer on_set_auto_reboot(const char *param)
@@ -324,18 +337,8 @@ Answer on_set_auto_reboot(const char *param)
     JsonPtr req = parse_object(param);
     if (!req)
         return {};
-    {
-        StoreTransaction tx(QXDB_PATH);
-        auto_restart rec;
-        read_auto_restart(QXDB_PATH, &rec);
-        fields_from_json(req.get(), &rec, kAutoRestartTable);
-        write_auto_restart(QXDB_PATH, &rec);
-        if (!change_stored(tx))
-            return {};
-    }
-    ipc_notice(SYS_AUTO_RESTART_CODE);
-    cgi_stop_ipc();
-    return Answer::text("OK");
+    return change_stored_record(req.get(), read_auto_restart, write_auto_restart, kAutoRestartTable,
+                                SYS_AUTO_RESTART_CODE);
 }
 
 // ---- UPnP ----

@@ -170,10 +170,7 @@ Answer on_add_new_user(const char *param)
     // A full table is refused before anything else is looked at.
     if (read_user_count(QXDB_PATH) >= MAX_USER_NUM)
         return Answer::text("FAILED_FULL");
-    // Anything but a JSON object lacks the members checked next.
     JsonPtr req = parse_object(param);
-    if (!req)
-        return {};
     json_object *r = req.get();
     if (!members_ok(r, kNewUser))
         return {};
@@ -223,10 +220,7 @@ Answer on_add_new_user(const char *param)
 
 Answer on_set_user_info(const char *param)
 {
-    // Anything but a JSON object lacks the members checked next.
     JsonPtr req = parse_object(param);
-    if (!req)
-        return {};
     json_object *r = req.get();
     // Only rows the table holds can be changed.
     if (!members_ok(r, kUserId))
@@ -267,10 +261,7 @@ Answer on_set_user_info(const char *param)
 
 Answer on_del_user_info(const char *param)
 {
-    // Anything but a JSON object lacks the members checked next.
     JsonPtr req = parse_object(param);
-    if (!req)
-        return {};
     if (!members_ok(req.get(), kUserIdAndType))
         return {};
     const int id = get_int(req.get(), "id");
