@@ -94,11 +94,7 @@ Answer on_get_p2p_info(const char *) { return exchange(3702, nullptr, 0, CGI_JSO
 
 int on_p2p_status_info_cb(int count, const void *payload, uint32_t)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), payload, sizeof(P2pStatus), kStatusTable);
-    return ipc_reply_json(out.get());
+    return ipc_reply_record(count, payload, kStatusTable, CGI_JSON);
 }
 
 Answer on_set_p2p_info(const char *param)
