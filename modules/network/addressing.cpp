@@ -296,9 +296,7 @@ Answer on_ip_conflict_by_dev(const char *param)
 
 int on_ip_conflict_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_TEXT);
-    return ipc_reply_text(ipc_read_i32(payload, length, 0) != 0 ? "-1" : "0");
+    return answer_result_text(count, payload, length, "0", "-1");
 }
 
 // ---- default route ----

@@ -145,9 +145,7 @@ int on_enable_p2p_cb(int count, const void *payload, uint32_t length)
 
 int on_disable_p2p_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_TEXT);
-    return ipc_reply_text(ipc_read_i32(payload, length, 0) != 0 ? "ERR" : "OK");
+    return answer_result_text(count, payload, length, "OK", "ERR");
 }
 
 Answer on_test_p2p(const char *param)

@@ -35,6 +35,17 @@ Answer answer_changed(const char *group, int32_t log_param)
     return Answer::text("OK");
 }
 
+} // namespace
+
+int answer_result_text(int count, const void *payload, uint32_t length, const char *ok, const char *failed)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_TEXT);
+    return ipc_reply_text(ipc_read_i32(payload, length, 0) != 0 ? failed : ok);
+}
+
+namespace {
+
 int answer_first_int(int count, const void *payload, uint32_t length, const char *key)
 {
     if (count < 1)
@@ -272,9 +283,7 @@ Answer on_test_email(const char *)
 
 int on_test_email_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_TEXT);
-    return ipc_reply_text(ipc_read_i32(payload, length, 0) != 0 ? "ERROR" : "OK");
+    return answer_result_text(count, payload, length, "OK", "ERROR");
 }
 
 // ---- multicast ----
