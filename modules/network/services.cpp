@@ -8,6 +8,7 @@
 #include "json/fields.h"
 #include "json/kit.h"
 #include "modules/change.h"
+#include "modules/common/stored_record.h"
 #include "modules/network/wire.h"
 #include "platform/net.h"
 #include "platform/net_query.h"
@@ -288,14 +289,7 @@ int on_test_email_cb(int count, const void *payload, uint32_t length)
 
 // ---- multicast ----
 
-Answer on_cgi_get_multicast(const char *)
-{
-    multicast_info rec;
-    read_multicast(QXDB_PATH, &rec);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), &rec, sizeof rec, kMulticastTable);
-    return Answer::json(out.get());
-}
+Answer on_cgi_get_multicast(const char *) { return answer_stored(read_multicast, kMulticastTable); }
 
 Answer on_cgi_set_multicast(const char *param)
 {

@@ -8,6 +8,7 @@
 #include "json/fields.h"
 #include "json/kit.h"
 #include "modules/change.h"
+#include "modules/common/stored_record.h"
 #include "modules/system/info_wire.h"
 #include "platform/runner.h"
 #include "store/records/network.h"
@@ -92,17 +93,6 @@ void set_param_decimal(const char *key, int value)
     char text[16];
     snprintf(text, sizeof text, "%d", value);
     set_param_value(QXDB_PATH, key, text);
-}
-
-// A stored record answered member for member from its table.
-template <typename Rec>
-Answer answer_stored(int (*read)(const char *, Rec *), const WireTable &table)
-{
-    Rec rec;
-    read(QXDB_PATH, &rec);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), &rec, sizeof rec, table);
-    return Answer::json(out.get());
 }
 
 // A stored record changed from the request's members in one transaction;
