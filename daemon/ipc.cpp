@@ -12,6 +12,7 @@
 #include <json-c/json.h>
 
 #include "frontend/cgi.h"
+#include "json/fields.h"
 #include "json/kit.h"
 #ifdef NVR_DEBUG_CHECKS
 #include "platform/checks.h"
@@ -373,6 +374,15 @@ int on_cgi_common_json_cb(int count, const void *payload, uint32_t length)
     webjson::JsonPtr obj(json_object_new_object());
     webjson::add_int(obj.get(), "status", ipc_read_i32(payload, length, 0));
     return ipc_reply_json(obj.get());
+}
+
+int ipc_reply_record(int count, const void *payload, const webjson::FieldTable &table, int error_kind)
+{
+    if (count < 1 || !payload)
+        return ipc_reply_error(error_kind);
+    webjson::JsonPtr out(json_object_new_object());
+    webjson::fields_to_json(out.get(), payload, table.size, table);
+    return ipc_reply_json(out.get());
 }
 
 int on_cgi_common_text_cb(int, int status, const char *data)

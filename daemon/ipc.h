@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "frontend/answer.h"
+#include "json/field_table.h"
 #include "platform/qxsocket.h"
 
 struct json_object;
@@ -222,6 +223,9 @@ int ipc_reply_json(json_object *answer); // Answer::json(answer)
 // when count >= 1, else nothing (IPC_NOT_ANSWERED). text: "CGI OK
 // status:[%d]" / "CGI ERROR status:[%d]" plus ", data:[%s]", cut to 255.
 int on_cgi_common_json_cb(int count, const void *payload, uint32_t length);
+// A reply of one record answered whole from its field table; the error of
+// error_kind when the reply holds no whole record.
+int ipc_reply_record(int count, const void *payload, const webjson::FieldTable &table, int error_kind);
 int on_cgi_common_text_cb(int count, int status, const char *data);
 
 // ---- operation-log record (code 3485) ----

@@ -6,6 +6,7 @@
 #include "modules/network/network.h"
 
 #include "frontend/web_utils.h"
+#include "json/fields.h"
 #include "json/kit.h"
 #include "modules/change.h"
 #include "modules/network/wire.h"
@@ -31,25 +32,65 @@ enum {
 
 bool valid_mode(int32_t mode) { return mode >= NETWORK_MODE_SEPARATE && mode <= NETWORK_MODE_BOND_PRIMARY; }
 
+// One port's settings under the names the page gives that port. Its IPv4
+// address part is answered before its IPv6 settings and MAC, its name
+// servers and MTU after them.
+#define IPV4(m, key) WIRE_MEMBER(net_ipv4, m, key, key)
+constexpr WireField kPort1Addr[] = {
+    IPV4(enable, "enableNetwork1"), IPV4(networkType, "networkType"), IPV4(ipAddr, "ipAddr"),
+    IPV4(netmask, "netmask"),       IPV4(gateway, "gateway"),
+};
+constexpr WireField kPort1Dns[] = {IPV4(dns1, "DNS1"), IPV4(dns2, "DNS2"), IPV4(mtu, "mtu")};
+constexpr WireField kPort2Addr[] = {
+    IPV4(enable, "enableNetwork2"), IPV4(networkType, "networkType2"), IPV4(ipAddr, "ipAddr2"),
+    IPV4(netmask, "netmask2"),      IPV4(gateway, "gateway2"),
+};
+constexpr WireField kPort2Dns[] = {IPV4(dns1, "DNS12"), IPV4(dns2, "DNS22"), IPV4(mtu, "mtu2")};
+#undef IPV4
+
+struct PortKeys {
+    WireTable addr, dns;
+    const char *ip6type, *ip6addr, *ip6mask, *ip6gw, *mac;
+};
+constexpr PortKeys kPort1{
+    WIRE_TABLE(kPort1Addr, sizeof(net_ipv4)),
+    WIRE_TABLE(kPort1Dns, sizeof(net_ipv4)),
+    "ip6networkType",
+    "ip6Addr",
+    "ip6netmask",
+    "ip6gateway",
+    "macAddr",
+};
+constexpr PortKeys kPort2{
+    WIRE_TABLE(kPort2Addr, sizeof(net_ipv4)),
+    WIRE_TABLE(kPort2Dns, sizeof(net_ipv4)),
+    "ip6networkType2",
+    "ip6Addr2",
+    "ip6netmask2",
+    "ip6gateway2",
+    "macAddr2",
+};
+static_assert(wire_fields_fit(kPort1.addr) && wire_fields_fit(kPort1.dns) && wire_fields_fit(kPort2.addr) &&
+              wire_fields_fit(kPort2.dns));
+
 // The IPv6 members of one interface: the stored ones for type 0, and for
 // type 1 when address and mask are both stored; otherwise what the
 // interface has now.
-void add_ipv6(json_object *o, const net_ipv6 &stored, int32_t type, const char *ifname, const char *addr_key,
-              const char *mask_key, const char *gw_key)
+void add_ipv6(json_object *o, const net_ipv6 &stored, int32_t type, const char *ifname, const PortKeys &k)
 {
     if (type == 0 || (type == 1 && stored.addr[0] && stored.netmask[0])) {
-        add_text_field(o, addr_key, stored.addr);
-        add_text_field(o, mask_key, stored.netmask);
-        add_text_field(o, gw_key, stored.gateway);
+        add_text_field(o, k.ip6addr, stored.addr);
+        add_text_field(o, k.ip6mask, stored.netmask);
+        add_text_field(o, k.ip6gw, stored.gateway);
         return;
     }
     char addr[64], mask[16], gw[64];
     if (net_get_ipv6_ifaddr(type == 1 ? 1 : 0, ifname, addr, sizeof addr, mask, sizeof mask) == 0) {
-        add_text(o, addr_key, addr);
-        add_text(o, mask_key, mask);
+        add_text(o, k.ip6addr, addr);
+        add_text(o, k.ip6mask, mask);
     }
     if (net_get_ipv6_gateway2(0, ifname, gw, sizeof gw) == 0 || net_get_ipv6_gateway2(1, ifname, gw, sizeof gw) == 0)
-        add_text(o, gw_key, gw);
+        add_text(o, k.ip6gw, gw);
 }
 
 void answer_bonded(json_object *o, const network_info &rec, const char *mac0)
@@ -57,45 +98,29 @@ void answer_bonded(json_object *o, const network_info &rec, const char *mac0)
     add_int(o, "mode", rec.mode);
     add_text_field(o, "hostName", rec.hostName);
     add_int(o, "primaryNet", rec.primaryNet);
-    add_int(o, "enableNetwork1", rec.bond.enable);
-    add_int(o, "networkType", rec.bond.networkType);
-    add_text_field(o, "ipAddr", rec.bond.ipAddr);
-    add_text_field(o, "netmask", rec.bond.netmask);
-    add_text_field(o, "gateway", rec.bond.gateway);
-    add_text(o, "macAddr", mac0);
-    add_text_field(o, "DNS1", rec.bond.dns1);
-    add_text_field(o, "DNS2", rec.bond.dns2);
-    add_int(o, "mtu", rec.bond.mtu);
-    add_int(o, "ip6networkType", rec.ip6bondType);
-    add_ipv6(o, rec.ip6bond, rec.ip6bondType, "bond0", "ip6Addr", "ip6netmask", "ip6gateway");
+    fields_to_json(o, &rec.bond, sizeof rec.bond, kPort1.addr);
+    add_text(o, kPort1.mac, mac0);
+    fields_to_json(o, &rec.bond, sizeof rec.bond, kPort1.dns);
+    add_int(o, kPort1.ip6type, rec.ip6bondType);
+    add_ipv6(o, rec.ip6bond, rec.ip6bondType, "bond0", kPort1);
+}
+
+void answer_port(json_object *o, const net_ipv4 &v4, const net_ipv6 &v6, int32_t ip6type, const char *ifname,
+                 const char *mac, const PortKeys &k)
+{
+    fields_to_json(o, &v4, sizeof v4, k.addr);
+    add_int(o, k.ip6type, ip6type);
+    add_ipv6(o, v6, ip6type, ifname, k);
+    add_text(o, k.mac, mac);
+    fields_to_json(o, &v4, sizeof v4, k.dns);
 }
 
 void answer_separate(json_object *o, const network_info &rec, const char *mac0, const char *mac1)
 {
     add_int(o, "mode", rec.mode);
     add_text_field(o, "hostName", rec.hostName);
-    add_int(o, "enableNetwork1", rec.port1.enable);
-    add_int(o, "networkType", rec.port1.networkType);
-    add_text_field(o, "ipAddr", rec.port1.ipAddr);
-    add_text_field(o, "netmask", rec.port1.netmask);
-    add_text_field(o, "gateway", rec.port1.gateway);
-    add_int(o, "ip6networkType", rec.ip6networkType);
-    add_ipv6(o, rec.ip6port1, rec.ip6networkType, "eth0", "ip6Addr", "ip6netmask", "ip6gateway");
-    add_text(o, "macAddr", mac0);
-    add_text_field(o, "DNS1", rec.port1.dns1);
-    add_text_field(o, "DNS2", rec.port1.dns2);
-    add_int(o, "mtu", rec.port1.mtu);
-    add_int(o, "enableNetwork2", rec.port2.enable);
-    add_int(o, "networkType2", rec.port2.networkType);
-    add_text_field(o, "ipAddr2", rec.port2.ipAddr);
-    add_text_field(o, "netmask2", rec.port2.netmask);
-    add_text_field(o, "gateway2", rec.port2.gateway);
-    add_int(o, "ip6networkType2", rec.ip6networkType2);
-    add_ipv6(o, rec.ip6port2, rec.ip6networkType2, "eth1", "ip6Addr2", "ip6netmask2", "ip6gateway2");
-    add_text(o, "macAddr2", mac1);
-    add_text_field(o, "DNS12", rec.port2.dns1);
-    add_text_field(o, "DNS22", rec.port2.dns2);
-    add_int(o, "mtu2", rec.port2.mtu);
+    answer_port(o, rec.port1, rec.ip6port1, rec.ip6networkType, "eth0", mac0, kPort1);
+    answer_port(o, rec.port2, rec.ip6port2, rec.ip6networkType2, "eth1", mac1, kPort2);
 }
 
 // Members present in the request replace the stored values; absent ones
@@ -112,36 +137,22 @@ void take_text(json_object *o, const char *key, char (&field)[N])
         copy_member_text(field, o, key, "");
 }
 
-struct Ipv4Keys {
-    const char *enable, *type, *ip, *mask, *gw, *mtu, *dns1, *dns2;
-};
-void take_ipv4(json_object *o, net_ipv4 &b, const Ipv4Keys &k)
+void take_ipv4(json_object *o, net_ipv4 &b, const PortKeys &k)
 {
-    take_int(o, k.enable, b.enable);
-    take_int(o, k.type, b.networkType);
-    take_text(o, k.ip, b.ipAddr);
-    take_text(o, k.mask, b.netmask);
-    take_text(o, k.gw, b.gateway);
-    take_int(o, k.mtu, b.mtu);
-    take_text(o, k.dns1, b.dns1);
-    take_text(o, k.dns2, b.dns2);
+    present_fields_from_json(o, &b, k.addr);
+    present_fields_from_json(o, &b, k.dns);
 }
 
 // The gateway of an interface whose IPv6 settings are live is never taken
 // from a request.
-void take_ipv6(json_object *o, net_ipv6 &b, int32_t &type, const char *type_key, const char *addr_key,
-               const char *mask_key, const char *gw_key)
+void take_ipv6(json_object *o, net_ipv6 &b, int32_t &type, const PortKeys &k)
 {
-    take_int(o, type_key, type);
-    take_text(o, addr_key, b.addr);
-    take_text(o, mask_key, b.netmask);
+    take_int(o, k.ip6type, type);
+    take_text(o, k.ip6addr, b.addr);
+    take_text(o, k.ip6mask, b.netmask);
     if (type != IP6_LIVE)
-        take_text(o, gw_key, b.gateway);
+        take_text(o, k.ip6gw, b.gateway);
 }
-
-const Ipv4Keys kPort1Keys{"enableNetwork1", "networkType", "ipAddr", "netmask", "gateway", "mtu", "DNS1", "DNS2"};
-const Ipv4Keys kPort2Keys{"enableNetwork2", "networkType2", "ipAddr2", "netmask2",
-                          "gateway2",       "mtu2",         "DNS12",   "DNS22"};
 
 } // namespace
 
@@ -189,18 +200,17 @@ Answer on_set_network_info(const char *param)
         if (!valid_mode(rec.mode))
             return {};
         if (rec.mode == NETWORK_MODE_SEPARATE) {
-            take_ipv4(o, rec.port1, kPort1Keys);
-            take_ipv4(o, rec.port2, kPort2Keys);
-            take_ipv6(o, rec.ip6port1, rec.ip6networkType, "ip6networkType", "ip6Addr", "ip6netmask", "ip6gateway");
-            take_ipv6(o, rec.ip6port2, rec.ip6networkType2, "ip6networkType2", "ip6Addr2", "ip6netmask2",
-                      "ip6gateway2");
+            take_ipv4(o, rec.port1, kPort1);
+            take_ipv4(o, rec.port2, kPort2);
+            take_ipv6(o, rec.ip6port1, rec.ip6networkType, kPort1);
+            take_ipv6(o, rec.ip6port2, rec.ip6networkType2, kPort2);
             take_int(o, "defaultRoute", rec.defaultRoute);
             write_network_muti(QXDB_PATH, &rec);
         } else {
             if (rec.mode == NETWORK_MODE_BOND_PRIMARY)
                 take_int(o, "primaryNet", rec.primaryNet);
-            take_ipv4(o, rec.bond, kPort1Keys);
-            take_ipv6(o, rec.ip6bond, rec.ip6bondType, "ip6networkType", "ip6Addr", "ip6netmask", "ip6gateway");
+            take_ipv4(o, rec.bond, kPort1);
+            take_ipv6(o, rec.ip6bond, rec.ip6bondType, kPort1);
             write_network_bond(QXDB_PATH, &rec);
         }
         if (!change_stored(tx))
@@ -286,9 +296,7 @@ Answer on_ip_conflict_by_dev(const char *param)
 
 int on_ip_conflict_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_TEXT);
-    return ipc_reply_text(ipc_read_i32(payload, length, 0) != 0 ? "-1" : "0");
+    return answer_result_text(count, payload, length, "0", "-1");
 }
 
 // ---- default route ----

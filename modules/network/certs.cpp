@@ -188,6 +188,21 @@ constexpr WireTable kCertParamsTable = WIRE_TABLE(kCertParams, sizeof(ssl_params
 constexpr WireTable kRequestParamsTable = WIRE_TABLE(kRequestParams, sizeof(ssl_params));
 static_assert(wire_fields_fit(kCertParamsTable) && wire_fields_fit(kRequestParamsTable));
 
+// "checkfile" says whether the file is there; its stored parameters follow
+// only when it is. False when it is not.
+bool add_file_params(json_object *o, const char *device_path, int kind, const WireTable &table)
+{
+    if (!exists(device_path)) {
+        add_text(o, "checkfile", "NOFILE");
+        return false;
+    }
+    ssl_params rec;
+    read_ssl_params(QXDB_PATH, &rec, kind);
+    add_text(o, "checkfile", "OK");
+    fields_to_json(o, &rec, sizeof rec, table);
+    return true;
+}
+
 } // namespace
 
 Answer on_create_https_cert(const char *param)
@@ -219,16 +234,9 @@ Answer on_get_cert_info(const char *)
     JsonPtr out(json_object_new_object());
     json_object *o = out.get();
     add_int(o, "enable", get_param_int(QXDB_PATH, "httpsenable", 0));
-    if (!exists(SSL_CERT)) {
-        // HTTPS cannot run without its certificate.
+    // HTTPS cannot run without its certificate.
+    if (!add_file_params(o, SSL_CERT, SSL_PARAMS_CERT, kCertParamsTable))
         set_param_int(QXDB_PATH, "httpsenable", 0);
-        add_text(o, "checkfile", "NOFILE");
-    } else {
-        ssl_params rec;
-        read_ssl_params(QXDB_PATH, &rec, SSL_PARAMS_CERT);
-        add_text(o, "checkfile", "OK");
-        fields_to_json(o, &rec, sizeof rec, kCertParamsTable);
-    }
     return Answer::json(o);
 }
 
@@ -315,16 +323,8 @@ Answer on_get_https_enable(const char *)
 Answer on_get_cert_req_info(const char *)
 {
     JsonPtr out(json_object_new_object());
-    json_object *o = out.get();
-    if (!exists(SSL_REQUEST)) {
-        add_text(o, "checkfile", "NOFILE");
-    } else {
-        ssl_params rec;
-        read_ssl_params(QXDB_PATH, &rec, SSL_PARAMS_REQUEST);
-        add_text(o, "checkfile", "OK");
-        fields_to_json(o, &rec, sizeof rec, kRequestParamsTable);
-    }
-    return Answer::json(o);
+    add_file_params(out.get(), SSL_REQUEST, SSL_PARAMS_REQUEST, kRequestParamsTable);
+    return Answer::json(out.get());
 }
 
 } // namespace network

@@ -21,6 +21,10 @@ inline IpcOutcome exchange(int code, const void *payload, int length, int kind)
     return ipc_exchange(on_network_ipc_callback, code, payload, length, kind);
 }
 
+// A reply whose first int32 is the daemon's result: ok for 0, failed
+// otherwise; the text error when the reply holds nothing.
+int answer_result_text(int count, const void *payload, uint32_t length, const char *ok, const char *failed);
+
 // True when port belongs to the cameras of the recorder's PoE ports.
 bool is_poe_reserved_port(int port);
 // A service may move to port: not a reserved PoE port and not in use.

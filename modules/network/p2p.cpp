@@ -94,11 +94,7 @@ Answer on_get_p2p_info(const char *) { return exchange(3702, nullptr, 0, CGI_JSO
 
 int on_p2p_status_info_cb(int count, const void *payload, uint32_t)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), payload, sizeof(P2pStatus), kStatusTable);
-    return ipc_reply_json(out.get());
+    return ipc_reply_record(count, payload, kStatusTable, CGI_JSON);
 }
 
 Answer on_set_p2p_info(const char *param)
@@ -149,9 +145,7 @@ int on_enable_p2p_cb(int count, const void *payload, uint32_t length)
 
 int on_disable_p2p_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_TEXT);
-    return ipc_reply_text(ipc_read_i32(payload, length, 0) != 0 ? "ERR" : "OK");
+    return answer_result_text(count, payload, length, "OK", "ERR");
 }
 
 Answer on_test_p2p(const char *param)

@@ -29,18 +29,10 @@ enum {
 
 int clamp_channels(int n) { return n < 0 ? 0 : n > PUSH_MSG_CHANNELS ? PUSH_MSG_CHANNELS : n; }
 
-bool check_port_info(json_object *body)
-{
-    if (!has(body, "enableSsh"))
-        return false;
-    int32_t ssh = get_int(body, "enableSsh");
-    if (ssh != 0 && ssh != 1)
-        return false;
-    for (const char *key : {"sshPort", "httpPort", "rtspPort", "servicePort", "enableMsg"})
-        if (!has(body, key) || get_int(body, key) < 0)
-            return false;
-    return true;
-}
+constexpr MemberRule kPortRules[] = {
+    int_rule("enableSsh", 0, 1), not_negative("sshPort"),     not_negative("httpPort"),
+    not_negative("rtspPort"),    not_negative("servicePort"), not_negative("enableMsg"),
+};
 
 bool unchanged_or_usable(int32_t now, int32_t stored) { return now == stored || port_usable(now); }
 
@@ -105,7 +97,7 @@ Answer on_get_port_info(const char *)
 Answer on_set_port_info(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !check_port_info(body.get()))
+    if (!members_ok(body.get(), kPortRules))
         return {};
     json_object *o = body.get();
 

@@ -8,6 +8,7 @@
 #include "json/fields.h"
 #include "json/kit.h"
 #include "modules/change.h"
+#include "modules/common/stored_record.h"
 #include "modules/network/wire.h"
 #include "platform/net.h"
 #include "platform/net_query.h"
@@ -34,6 +35,17 @@ Answer answer_changed(const char *group, int32_t log_param)
     cgi_stop_ipc();
     return Answer::text("OK");
 }
+
+} // namespace
+
+int answer_result_text(int count, const void *payload, uint32_t length, const char *ok, const char *failed)
+{
+    if (count < 1)
+        return ipc_reply_error(CGI_TEXT);
+    return ipc_reply_text(ipc_read_i32(payload, length, 0) != 0 ? failed : ok);
+}
+
+namespace {
 
 int answer_first_int(int count, const void *payload, uint32_t length, const char *key)
 {
@@ -189,8 +201,9 @@ Answer on_get_ddns_info(const char *)
 
 Answer on_set_ddns_info(const char *param)
 {
+    constexpr MemberRule kRules[] = {int_rule("enable", 0, 1), not_negative("updateFreq")};
     JsonPtr body = parse_object(param);
-    if (!body || !int_in(body.get(), "enable", 0, 1) || !int_not_negative(body.get(), "updateFreq"))
+    if (!members_ok(body.get(), kRules))
         return {};
     ddns_info rec;
     memset(&rec, 0, sizeof rec);
@@ -231,10 +244,15 @@ Answer on_get_email_info(const char *)
 
 Answer on_set_email_info(const char *param)
 {
+    constexpr MemberRule kRules[] = {
+        not_negative("smtpPort"),
+        int_rule("enableTls", 0, 2),
+        int_rule("enableAttach", 0, 1),
+        not_negative("captureInterval"),
+    };
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !int_not_negative(o, "smtpPort") || !int_in(o, "enableTls", 0, 2) || !int_in(o, "enableAttach", 0, 1) ||
-        !int_not_negative(o, "captureInterval"))
+    if (!members_ok(o, kRules))
         return {};
     {
         StoreTransaction tx(QXDB_PATH);
@@ -266,21 +284,12 @@ Answer on_test_email(const char *)
 
 int on_test_email_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_TEXT);
-    return ipc_reply_text(ipc_read_i32(payload, length, 0) != 0 ? "ERROR" : "OK");
+    return answer_result_text(count, payload, length, "OK", "ERROR");
 }
 
 // ---- multicast ----
 
-Answer on_cgi_get_multicast(const char *)
-{
-    multicast_info rec;
-    read_multicast(QXDB_PATH, &rec);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), &rec, sizeof rec, kMulticastTable);
-    return Answer::json(out.get());
-}
+Answer on_cgi_get_multicast(const char *) { return answer_stored(read_multicast, kMulticastTable); }
 
 Answer on_cgi_set_multicast(const char *param)
 {

@@ -28,23 +28,10 @@ void add_two_digits(json_object *out, const char *key, int value)
     add_text(out, key, text);
 }
 
-bool flag_member(json_object *body, const char *key)
-{
-    if (!has(body, key))
-        return false;
-    int32_t v = get_int(body, key);
-    return v == 0 || v == 1;
-}
-
-bool check_time_info(json_object *body)
-{
-    if (!flag_member(body, "ntpEnable") || !flag_member(body, "dstEnable"))
-        return false;
-    for (const char *key : {"timeZone", "timeZoneName", "syncEnable", "syncInterval", "syncPc"})
-        if (!has(body, key))
-            return false;
-    return true;
-}
+constexpr MemberRule kTimeRules[] = {
+    int_rule("ntpEnable", 0, 1), int_rule("dstEnable", 0, 1), present("timeZone"), present("timeZoneName"),
+    present("syncEnable"),       present("syncInterval"),     present("syncPc"),
+};
 
 // The stored settings, answered and taken back member for member.
 #define TIME_I(m) WIRE_MEMBER(time_info, m, #m, #m)
@@ -87,7 +74,7 @@ Answer on_get_time_info(const char *)
 Answer on_set_time_info(const char *param)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !check_time_info(body.get()))
+    if (!members_ok(body.get(), kTimeRules))
         return {};
     json_object *o = body.get();
 

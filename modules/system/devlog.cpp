@@ -153,16 +153,11 @@ void add_sub_types(json_object *list, int main_type, bool oem90)
     }
 }
 
-// The members every search and export must carry.
-bool search_is_valid(json_object *o)
-{
-    if (!has(o, "language") || !has(o, "mainType") || !has(o, "startTime") || !has(o, "endTime") ||
-        !has(o, "curPageNum"))
-        return false;
-    const int main_type = get_int(o, "mainType");
-    json_object *subs = array_member(o, "subTypeArr");
-    return main_type >= 1 && main_type <= 64 && subs && element(subs, 0) && element_int(subs, 0) > 9;
-}
+// The members every search and export must carry, in the order they are
+// looked at; a search also needs a first sub type above the "all" range.
+constexpr MemberRule kSearchRules[] = {
+    present("language"), int_rule("mainType", 1, 64), present("startTime"), present("endTime"), present("curPageNum"),
+};
 
 int32_t local_time(const char *text, const char *format)
 {
@@ -199,14 +194,19 @@ std::string shown_address(const LogInfo &rec)
 std::string field_text(const char *field, size_t width) { return std::string(field, strnlen(field, width)); }
 
 // The common part of a search and an export: times in the given form, the
-// type, and the remembered language.
-void fill_search(json_object *o, maint::LogSearch *s, const char *time_format, LogQuery &query)
+// type, and the remembered language. False, with nothing filled, when the
+// request lacks what every search carries.
+bool fill_search(json_object *o, maint::LogSearch *s, const char *time_format, LogQuery &query)
 {
+    json_object *subs = array_member(o, "subTypeArr");
+    if (!members_ok(o, kSearchRules) || !element(subs, 0) || element_int(subs, 0) <= 9)
+        return false;
     memset(s, 0, sizeof *s);
     s->start_time = local_time(get_text(o, "startTime", ""), time_format);
     s->end_time = local_time(get_text(o, "endTime", ""), time_format);
     s->main_type = get_int(o, "mainType");
     snprintf(query.language, sizeof query.language, "%s", get_text(o, "language", NULL_TEXT));
+    return true;
 }
 
 void add_sub_type(maint::LogSearch *s, int64_t sub)
@@ -357,11 +357,10 @@ Answer on_get_log_info(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !search_is_valid(o))
-        return Answer::error(CGI_JSON);
     maint::LogSearch s;
     LogQuery query{};
-    fill_search(o, &s, "%Y-%m-%d %H:%M:%S", query);
+    if (!fill_search(o, &s, "%Y-%m-%d %H:%M:%S", query))
+        return Answer::error(CGI_JSON);
     query.page = get_int(o, "curPageNum");
     s.page = query.page;
     json_object *subs = array_member(o, "subTypeArr");
@@ -447,11 +446,10 @@ Answer on_download_logfile(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !search_is_valid(o))
-        return Answer::error(CGI_JSON);
     maint::LogSearch s;
     LogQuery query{};
-    fill_search(o, &s, "%Y-%m-%dT%H:%M:%S", query);
+    if (!fill_search(o, &s, "%Y-%m-%dT%H:%M:%S", query))
+        return Answer::error(CGI_JSON);
     s.page = 1;
     json_object *subs = array_member(o, "subTypeArr");
     if (s.main_type == LOG_MAIN_OPERATION && element_int(subs, 0) != LOG_SUB_ALL) {

@@ -22,25 +22,10 @@ using namespace webjson;
 
 namespace {
 
-bool valid_language_list(json_object *root)
-{
-    if (!is_nonempty_text(member(root, "defaultLan")))
-        return false;
-    json_object *list = member(root, "list");
-    if (!list || !json_object_is_type(list, json_type_array) || json_object_array_length(list) == 0)
-        return false;
-    for (size_t i = 0; i < json_object_array_length(list); ++i) {
-        json_object *item = json_object_array_get_idx(list, i);
-        if (!item || !json_object_is_type(item, json_type_object))
-            return false;
-        if (!is_nonempty_text(member(item, "value")) || !is_nonempty_text(member(item, "name")))
-            return false;
-        json_object *is_default = member(item, "isDefault");
-        if (!is_default || !json_object_is_type(is_default, json_type_boolean))
-            return false;
-    }
-    return true;
-}
+// A list the pages can show: a default, and entries that each carry a
+// value, a name and whether they are the default.
+constexpr MemberRule kListRules[] = {nonempty_text("defaultLan")};
+constexpr MemberRule kEntryRules[] = {nonempty_text("value"), nonempty_text("name")};
 
 // Writes the list beside the live file and renames it into place only when
 // all of it reached the disk, so the web pages never load half a list.
@@ -83,8 +68,15 @@ Answer on_change_language(const char *param)
     if (!param)
         return {};
     JsonPtr req(json_tokener_parse(param));
-    if (!req || !valid_language_list(req.get()))
+    json_object *list = array_member(req.get(), "list");
+    if (!members_ok(req.get(), kListRules) || array_length(list) == 0)
         return {};
+    for (size_t i = 0; i < array_length(list); ++i) {
+        json_object *entry = element(list, i);
+        json_object *is_default = member(entry, "isDefault");
+        if (!members_ok(entry, kEntryRules) || !json_object_is_type(is_default, json_type_boolean))
+            return {};
+    }
 
     int lock = file_lock(LANGUAGE_LOCK);
     if (lock < 0)

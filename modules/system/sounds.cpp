@@ -58,6 +58,9 @@ Answer change_sound_file(int code, const void *payload, int length)
     return std::move(r.answer);
 }
 
+// The stored sound a request names; an absent id names the first.
+constexpr MemberRule kAudioFileId[] = {zero_or_int("id", 0, AUDIO_FILE_NUM - 1)};
+
 } // namespace
 
 Answer on_get_audio_file_list(const char *param)
@@ -155,21 +158,18 @@ Answer on_rename_audio_file(const char *param)
 {
     JsonPtr req = parse_object(param);
     AudioFileEntry entry{};
-    if (req) {
-        entry.id = get_int(req.get(), "id");
-        entry.enable = 1;
-    }
-    if (!req || entry.id < 0 || entry.id >= AUDIO_FILE_NUM ||
-        !encode_name(get_text(req.get(), "name", NULL_TEXT), entry.name))
+    if (!members_ok(req.get(), kAudioFileId) || !encode_name(get_text(req.get(), "name", NULL_TEXT), entry.name))
         return Answer::error(CGI_JSON);
+    entry.id = get_int(req.get(), "id");
+    entry.enable = 1;
     return change_sound_file(SYS_AUDIO_RENAME_CODE, &entry, sizeof entry);
 }
 
 Answer on_play_audio_file(const char *param)
 {
     JsonPtr req = parse_object(param);
-    const int32_t id = req ? get_int(req.get(), "id") : -1;
-    if (!req || id < 0 || id >= AUDIO_FILE_NUM)
+    if (!members_ok(req.get(), kAudioFileId))
         return Answer::error(CGI_JSON);
+    const int32_t id = get_int(req.get(), "id");
     return ipc_exchange(on_system_ipc_callback, SYS_AUDIO_PLAY_CODE, &id, sizeof id, CGI_JSON).answer;
 }

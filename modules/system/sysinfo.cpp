@@ -8,6 +8,7 @@
 #include "json/fields.h"
 #include "json/kit.h"
 #include "modules/change.h"
+#include "modules/common/stored_record.h"
 #include "modules/system/info_wire.h"
 #include "platform/runner.h"
 #include "store/records/network.h"
@@ -77,11 +78,11 @@ static_assert(wire_fields_fit(kAutoRestartTable));
 
 // "/1031" sets only the members it is given, so the table answers only.
 constexpr WireField kUpnpFields[] = {
-    WIRE_MEMBER(upnp_info, enable, "enable", nullptr),
-    WIRE_MEMBER(upnp_info, type, "type", nullptr),
-    WIRE_MEMBER(upnp_info, external_http_port, "external_http_port", nullptr),
+    WIRE_MEMBER(upnp_info, enable, "enable", "enable"),
+    WIRE_MEMBER(upnp_info, type, "type", "type"),
+    WIRE_MEMBER(upnp_info, external_http_port, "external_http_port", "external_http_port"),
     WIRE_MEMBER(upnp_info, http_status, "http_status", nullptr),
-    WIRE_MEMBER(upnp_info, external_rtsp_port, "external_rtsp_port", nullptr),
+    WIRE_MEMBER(upnp_info, external_rtsp_port, "external_rtsp_port", "external_rtsp_port"),
     WIRE_MEMBER(upnp_info, rtsp_status, "rtsp_status", nullptr),
 };
 constexpr WireTable kUpnpTable = WIRE_TABLE(kUpnpFields, sizeof(upnp_info));
@@ -92,6 +93,26 @@ void set_param_decimal(const char *key, int value)
     char text[16];
     snprintf(text, sizeof text, "%d", value);
     set_param_value(QXDB_PATH, key, text);
+}
+
+// A stored record changed from the request's members in one transaction;
+// the daemon hears of it only when the change was kept.
+template <typename Rec>
+Answer change_stored_record(json_object *req, int (*read)(const char *, Rec *), int (*write)(const char *, const Rec *),
+                            const WireTable &table, int notice)
+{
+    {
+        StoreTransaction tx(QXDB_PATH);
+        Rec rec;
+        read(QXDB_PATH, &rec);
+        fields_from_json(req, &rec, table);
+        write(QXDB_PATH, &rec);
+        if (!change_stored(tx))
+            return {};
+    }
+    ipc_notice(notice);
+    cgi_stop_ipc();
+    return Answer::text("OK");
 }
 
 } // namespace
@@ -142,8 +163,9 @@ int on_get_system_info_cb(int count, const void *payload, uint32_t length)
 
 Answer on_set_system_info(const char *param)
 {
+    constexpr MemberRule kRules[] = {nonempty_text("hostName"), int_rule("deviceId", 1, 255)};
     JsonPtr req = parse_object(param);
-    if (!req || !is_nonempty_text(member(req.get(), "hostName")) || !int_in(req.get(), "deviceId", 1, 255))
+    if (!members_ok(req.get(), kRules))
         return {};
     const int32_t id = get_int(req.get(), "deviceId");
     {
@@ -189,16 +211,17 @@ Answer on_get_general_settings(const char *param)
 
 Answer on_set_general_settings(const char *param)
 {
+    // The volume moves in steps of ten; a negative one is no volume either.
+    static constexpr int32_t kVolumes[] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    constexpr MemberRule kRules[] = {
+        scalar("mainResolution"),        int_rule("audioOutputOn", 0, 1), int_rule("hdmiAudioOn", 0, 1),
+        scalar("subResolution"),         int_rule("wizardEnable", 0, 1),  present("hostname"),
+        int_rule("deviceId", 0, 256),    int_rule("displayMode", 0, 1),   int_rule("subEnable", 0, 1),
+        one_of("audioVolume", kVolumes),
+    };
     JsonPtr req = parse_object(param);
     json_object *r = req.get();
-    if (!r || !has_scalar(r, "mainResolution") || !int_in(r, "audioOutputOn", 0, 1) ||
-        !int_in(r, "hdmiAudioOn", 0, 1) || !has_scalar(r, "subResolution") || !int_in(r, "wizardEnable", 0, 1) ||
-        !has(r, "hostname") || !int_in(r, "deviceId", 0, 256) || !int_in(r, "displayMode", 0, 1) ||
-        !int_in(r, "subEnable", 0, 1))
-        return {};
-    // A negative volume is no volume either.
-    const int volume = get_int(r, "audioVolume");
-    if (!has(r, "audioVolume") || volume < 0 || volume > 100 || volume % 10 != 0)
+    if (!members_ok(r, kRules))
         return {};
 
     const int sub_enable = get_int(r, "subEnable");
@@ -218,7 +241,7 @@ Answer on_set_general_settings(const char *param)
         const int old_sub = disp.subResolution;
         disp.mainResolution = get_int(r, "mainResolution");
         disp.audioOutputOn = get_int(r, "audioOutputOn");
-        disp.audioVolume = volume;
+        disp.audioVolume = get_int(r, "audioVolume");
         disp.audioStereo = get_int(r, "audioStereo");
         disp.hdmiAudioOn = get_int(r, "hdmiAudioOn");
         disp.subResolution = get_int(r, "subResolution");
@@ -277,40 +300,18 @@ Answer on_set_general_settings(const char *param)
 Answer on_get_auto_maintenance(const char *param)
 {
     (void)param;
-    disk_maintenance rec;
-    read_disk_maintenance(QXDB_PATH, &rec);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), &rec, sizeof rec, kRetentionTable);
-    return Answer::json(out.get());
+    return answer_stored(read_disk_maintenance, kRetentionTable);
 }
 
 Answer on_set_auto_maintenance(const char *param)
 {
-    static const int allowed[] = {-1, 0, 1, 2, 4, 6, 8, 10, 12};
-    auto valid = [](json_object *req, const char *key) {
-        if (!has(req, key))
-            return false;
-        const int v = get_int(req, key);
-        for (int a : allowed)
-            if (v == a)
-                return true;
-        return false;
-    };
+    static constexpr int32_t kRetentions[] = {-1, 0, 1, 2, 4, 6, 8, 10, 12};
+    constexpr MemberRule kRules[] = {one_of("logRetention", kRetentions), one_of("photoRetention", kRetentions)};
     JsonPtr req = parse_object(param);
-    if (!req || !valid(req.get(), "logRetention") || !valid(req.get(), "photoRetention"))
+    if (!members_ok(req.get(), kRules))
         return {};
-    {
-        StoreTransaction tx(QXDB_PATH);
-        disk_maintenance rec;
-        read_disk_maintenance(QXDB_PATH, &rec);
-        fields_from_json(req.get(), &rec, kRetentionTable);
-        write_disk_maintenance(QXDB_PATH, &rec);
-        if (!change_stored(tx))
-            return {};
-    }
-    ipc_notice(SYS_RETENTION_CODE);
-    cgi_stop_ipc();
-    return Answer::text("OK");
+    return change_stored_record(req.get(), read_disk_maintenance, write_disk_maintenance, kRetentionTable,
+                                SYS_RETENTION_CODE);
 }
 
 // ---- automatic restart ----
@@ -318,11 +319,7 @@ Answer on_set_auto_maintenance(const char *param)
 Answer on_get_auto_reboot(const char *param)
 {
     (void)param;
-    auto_restart rec;
-    read_auto_restart(QXDB_PATH, &rec);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), &rec, sizeof rec, kAutoRestartTable);
-    return Answer::json(out.get());
+    return answer_stored(read_auto_restart, kAutoRestartTable);
 }
 
 Answer on_set_auto_reboot(const char *param)
@@ -330,18 +327,8 @@ Answer on_set_auto_reboot(const char *param)
     JsonPtr req = parse_object(param);
     if (!req)
         return {};
-    {
-        StoreTransaction tx(QXDB_PATH);
-        auto_restart rec;
-        read_auto_restart(QXDB_PATH, &rec);
-        fields_from_json(req.get(), &rec, kAutoRestartTable);
-        write_auto_restart(QXDB_PATH, &rec);
-        if (!change_stored(tx))
-            return {};
-    }
-    ipc_notice(SYS_AUTO_RESTART_CODE);
-    cgi_stop_ipc();
-    return Answer::text("OK");
+    return change_stored_record(req.get(), read_auto_restart, write_auto_restart, kAutoRestartTable,
+                                SYS_AUTO_RESTART_CODE);
 }
 
 // ---- UPnP ----
@@ -368,15 +355,7 @@ Answer on_set_upnp(const char *param)
         return {};
     upnp_info upnp;
     read_upnp(QXDB_PATH, &upnp);
-    json_object *r = req.get();
-    if (has(r, "enable"))
-        upnp.enable = get_int(r, "enable");
-    if (has(r, "type"))
-        upnp.type = get_int(r, "type");
-    if (has(r, "external_http_port"))
-        upnp.external_http_port = get_int(r, "external_http_port");
-    if (has(r, "external_rtsp_port"))
-        upnp.external_rtsp_port = get_int(r, "external_rtsp_port");
+    present_fields_from_json(req.get(), &upnp, kUpnpTable);
     // The daemon stores the record.
     ipc_notice(SYS_UPNP_CODE, upnp);
     cgi_stop_ipc();

@@ -127,11 +127,7 @@ Answer on_start_upgrade_camera(const char *param)
 
 int on_start_upgrade_camera_cb(int count, const void *payload, uint32_t)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), payload, sizeof(maint::CameraUpgradeResult), maint::kCameraUpgradeResultTable);
-    return ipc_reply_json(out.get());
+    return ipc_reply_record(count, payload, maint::kCameraUpgradeResultTable, CGI_JSON);
 }
 
 Answer on_stop_upgrade_camera(const char *)
@@ -188,11 +184,7 @@ Answer on_check_nvr_online_upgrade(const char *)
 
 int on_check_nvr_online_upgrade_cb(int count, const void *payload, uint32_t)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), payload, sizeof(maint::UpgradeInfo), maint::kUpgradeInfoTable);
-    return ipc_reply_json(out.get());
+    return ipc_reply_record(count, payload, maint::kUpgradeInfoTable, CGI_JSON);
 }
 
 Answer on_check_ipc_online_upgrade(const char *param)

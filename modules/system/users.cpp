@@ -15,25 +15,43 @@ using namespace webjson;
 
 namespace {
 
-struct FlagField {
-    const char *key;
-    int32_t user_info::*field;
+// The permission flags, answered and changed under the same names.
+#define USER_FLAG(m) WIRE_MEMBER(user_info, m, #m, #m)
+constexpr WireField kLocalFlags[] = {
+    USER_FLAG(localLiveView), USER_FLAG(localPlayback), USER_FLAG(localRetrieve), USER_FLAG(localSmartAnalysis),
+    USER_FLAG(localEvent),    USER_FLAG(localCamera),   USER_FLAG(localStorage),  USER_FLAG(localSettings),
+    USER_FLAG(localStatus),   USER_FLAG(localShutdown),
 };
-
-const FlagField local_flags[] = {
-    {"localLiveView", &user_info::localLiveView}, {"localPlayback", &user_info::localPlayback},
-    {"localRetrieve", &user_info::localRetrieve}, {"localSmartAnalysis", &user_info::localSmartAnalysis},
-    {"localEvent", &user_info::localEvent},       {"localCamera", &user_info::localCamera},
-    {"localStorage", &user_info::localStorage},   {"localSettings", &user_info::localSettings},
-    {"localStatus", &user_info::localStatus},     {"localShutdown", &user_info::localShutdown},
+constexpr WireField kRemoteFlags[] = {
+    USER_FLAG(remoteLiveView), USER_FLAG(remotePlayback), USER_FLAG(remoteRetrieve), USER_FLAG(remoteSmartAnalysis),
+    USER_FLAG(remoteEvent),    USER_FLAG(remoteCamera),   USER_FLAG(remoteStorage),  USER_FLAG(remoteSettings),
+    USER_FLAG(remoteStatus),   USER_FLAG(remoteShutdown),
 };
+#undef USER_FLAG
+constexpr WireTable kLocalFlagsTable = WIRE_TABLE(kLocalFlags, sizeof(user_info));
+constexpr WireTable kRemoteFlagsTable = WIRE_TABLE(kRemoteFlags, sizeof(user_info));
+static_assert(wire_fields_fit(kLocalFlagsTable) && wire_fields_fit(kRemoteFlagsTable));
 
-const FlagField remote_flags[] = {
-    {"remoteLiveView", &user_info::remoteLiveView}, {"remotePlayback", &user_info::remotePlayback},
-    {"remoteRetrieve", &user_info::remoteRetrieve}, {"remoteSmartAnalysis", &user_info::remoteSmartAnalysis},
-    {"remoteEvent", &user_info::remoteEvent},       {"remoteCamera", &user_info::remoteCamera},
-    {"remoteStorage", &user_info::remoteStorage},   {"remoteSettings", &user_info::remoteSettings},
-    {"remoteStatus", &user_info::remoteStatus},     {"remoteShutdown", &user_info::remoteShutdown},
+// What a change of a user takes only where the request carries it (the
+// name is checked against the other users first).
+constexpr WireField kUserChange[] = {
+    WIRE_MEMBER_NULL(user_info, password, nullptr, "password"),
+    WIRE_MEMBER(user_info, type, nullptr, "type"),
+    WIRE_MEMBER_NULL(user_info, localliveview, nullptr, "localliveview"),
+    WIRE_MEMBER_NULL(user_info, localplayback, nullptr, "localplayback"),
+    WIRE_MEMBER_NULL(user_info, remoteliveview, nullptr, "remoteliveview"),
+    WIRE_MEMBER_NULL(user_info, remoteplayback, nullptr, "remoteplayback"),
+};
+constexpr WireTable kUserChangeTable = WIRE_TABLE(kUserChange, sizeof(user_info));
+static_assert(wire_fields_fit(kUserChangeTable));
+
+constexpr MemberRule kUserId[] = {int_rule("id", 0, MAX_USER_NUM - 1)};
+constexpr MemberRule kUserIdAndType[] = {int_rule("id", 0, MAX_USER_NUM - 1), int_rule("type", 0, 3)};
+// A permission of -1 is the daemon's "none".
+constexpr MemberRule kNewUser[] = {
+    int_rule("type", 0, 3),
+    int_rule("permission", -1, INT32_MAX),
+    int_rule("remotePermission", -1, INT32_MAX),
 };
 
 struct ChannelField {
@@ -57,36 +75,6 @@ uint32_t channel_mask_of(const char *text)
         if (text[i] == '1')
             mask |= 1u << i;
     return mask;
-}
-
-void add_flags(json_object *obj, const user_info *user, const FlagField (&flags)[10])
-{
-    for (const FlagField &f : flags)
-        json_object_object_add(obj, f.key, json_object_new_int(user->*f.field));
-}
-
-void set_present_flags(user_info *user, json_object *req, const FlagField (&flags)[10])
-{
-    for (const FlagField &f : flags)
-        if (has(req, f.key))
-            user->*f.field = get_int(req, f.key);
-}
-
-// A user id the table can hold.
-bool valid_user_id(json_object *req, int *id)
-{
-    if (!has(req, "id"))
-        return false;
-    *id = get_int(req, "id");
-    return *id >= 0 && *id < MAX_USER_NUM;
-}
-
-bool valid_user_type(json_object *req)
-{
-    if (!has(req, "type"))
-        return false;
-    int type = get_int(req, "type");
-    return type >= 0 && type <= 3;
 }
 
 // Tells the daemon that the user table changed; id < 0: the whole table.
@@ -154,11 +142,11 @@ Answer answer_accounts(const Account *users, int count, const WireTable &table, 
 void add_user_permission_members(json_object *obj, const user_info *user, const char *remote_key)
 {
     json_object_object_add(obj, "permission", json_object_new_int(user->permission));
-    add_flags(obj, user, local_flags);
+    fields_to_json(obj, user, sizeof *user, kLocalFlagsTable);
     json_object_object_add(obj, "localliveview", json_object_new_string(user->localliveview));
     json_object_object_add(obj, "localplayback", json_object_new_string(user->localplayback));
     json_object_object_add(obj, remote_key, json_object_new_int(user->remotePermission));
-    add_flags(obj, user, remote_flags);
+    fields_to_json(obj, user, sizeof *user, kRemoteFlagsTable);
     json_object_object_add(obj, "remoteliveview", json_object_new_string(user->remoteliveview));
     json_object_object_add(obj, "remoteplayback", json_object_new_string(user->remoteplayback));
 }
@@ -182,13 +170,9 @@ Answer on_add_new_user(const char *param)
     // A full table is refused before anything else is looked at.
     if (read_user_count(QXDB_PATH) >= MAX_USER_NUM)
         return Answer::text("FAILED_FULL");
-    // Anything but a JSON object lacks the members checked next.
     JsonPtr req = parse_object(param);
-    if (!req)
-        return {};
     json_object *r = req.get();
-    if (!valid_user_type(r) || !has(r, "permission") || get_int(r, "permission") < -1 || !has(r, "remotePermission") ||
-        get_int(r, "remotePermission") < -1)
+    if (!members_ok(r, kNewUser))
         return {};
 
     user_info user{};
@@ -202,8 +186,8 @@ Answer on_add_new_user(const char *param)
         copy_member_text(user.*c.text, r, c.key, NULL_TEXT);
         user.*c.mask = channel_mask_of(user.*c.text);
     }
-    set_present_flags(&user, r, local_flags);
-    set_present_flags(&user, r, remote_flags);
+    present_fields_from_json(r, &user, kLocalFlagsTable);
+    present_fields_from_json(r, &user, kRemoteFlagsTable);
     snprintf(user.reserved, sizeof user.reserved, "%s", "0");
 
     {
@@ -236,15 +220,12 @@ Answer on_add_new_user(const char *param)
 
 Answer on_set_user_info(const char *param)
 {
-    // Anything but a JSON object lacks the members checked next.
     JsonPtr req = parse_object(param);
-    if (!req)
-        return {};
     json_object *r = req.get();
-    int id = 0;
     // Only rows the table holds can be changed.
-    if (!valid_user_id(r, &id))
+    if (!members_ok(r, kUserId))
         return {};
+    const int id = get_int(r, "id");
 
     {
         StoreTransaction tx(QXDB_PATH);
@@ -263,16 +244,10 @@ Answer on_set_user_info(const char *param)
             }
             copy_member_text(user.name, r, "name", NULL_TEXT);
         }
-        if (has(r, "password"))
-            copy_member_text(user.password, r, "password", NULL_TEXT);
-        if (has(r, "type"))
-            user.type = get_int(r, "type");
-        set_present_flags(&user, r, local_flags);
-        set_present_flags(&user, r, remote_flags);
         // The masks stay as they are: the daemon keeps them in step itself.
-        for (const ChannelField &c : channel_fields)
-            if (has(r, c.key))
-                copy_member_text(user.*c.text, r, c.key, NULL_TEXT);
+        present_fields_from_json(r, &user, kUserChangeTable);
+        present_fields_from_json(r, &user, kLocalFlagsTable);
+        present_fields_from_json(r, &user, kRemoteFlagsTable);
         if (write_user(QXDB_PATH, &user) != 0 || tx.commit() != 0) {
             tx.rollback();
             CGI_LOG("user %d not written: %s", id, store_last_error());
@@ -286,13 +261,10 @@ Answer on_set_user_info(const char *param)
 
 Answer on_del_user_info(const char *param)
 {
-    // Anything but a JSON object lacks the members checked next.
     JsonPtr req = parse_object(param);
-    if (!req)
+    if (!members_ok(req.get(), kUserIdAndType))
         return {};
-    int id = 0;
-    if (!valid_user_id(req.get(), &id) || !valid_user_type(req.get()))
-        return {};
+    const int id = get_int(req.get(), "id");
     if (delete_user(QXDB_PATH, id) != 0) {
         CGI_LOG("user %d not deleted: %s", id, store_last_error());
         return Answer::error(CGI_TEXT);

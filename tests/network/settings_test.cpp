@@ -174,6 +174,39 @@ TEST_F(NetworkTest, SetNetworkOverlaysPresentMembersOnly)
     EXPECT_EQ(separate.s("hostName"), "kept-by-1012");
 }
 
+// Each port of the separate view answers its members under its own names,
+// the IPv6 members and MAC between its address and its name servers.
+TEST_F(NetworkTest, SeparateViewAnswersEachPortUnderItsOwnNames)
+{
+    {
+        network_info n;
+        read_network(d(), &n);
+        n.ip6networkType = 0;
+        n.ip6networkType2 = 0;
+        strcpy(n.port2.ipAddr, "10.9.9.9");
+        strcpy(n.port2.dns2, "9.9.9.9");
+        n.port2.mtu = 1400;
+        strcpy(n.ip6port2.addr, "2001:db8::9");
+        write_network(d(), &n);
+    }
+    Json j(get("/7040", "0").body);
+    EXPECT_EQ(member_names(j.obj), (std::vector<std::string>{"mode",           "hostName",       "enableNetwork1",
+                                                             "networkType",    "ipAddr",         "netmask",
+                                                             "gateway",        "ip6networkType", "ip6Addr",
+                                                             "ip6netmask",     "ip6gateway",     "macAddr",
+                                                             "DNS1",           "DNS2",           "mtu",
+                                                             "enableNetwork2", "networkType2",   "ipAddr2",
+                                                             "netmask2",       "gateway2",       "ip6networkType2",
+                                                             "ip6Addr2",       "ip6netmask2",    "ip6gateway2",
+                                                             "macAddr2",       "DNS12",          "DNS22",
+                                                             "mtu2",           "defaultRoute"}));
+    EXPECT_EQ(j.s("ipAddr2"), "10.9.9.9");
+    EXPECT_EQ(j.s("DNS22"), "9.9.9.9");
+    EXPECT_EQ(j.i("mtu2"), 1400);
+    EXPECT_EQ(j.s("ip6Addr2"), "2001:db8::9");
+    EXPECT_NE(j.s("ipAddr"), "10.9.9.9");
+}
+
 TEST_F(NetworkTest, NetworkViewsAnswerStoredIpv6AndOnlyRouteForUnknownMode)
 {
     {
