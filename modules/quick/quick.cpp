@@ -63,7 +63,8 @@ Answer on_set_record_mode_all(const char *param)
     json_object *r = req.get();
     // The record rows hold modes 0..2 only; anything else would be stored
     // for every channel at once.
-    if (!r || !has(r, "recordMode") || get_int(r, "recordMode") < 0 || get_int(r, "recordMode") > QUICK_MAX_RECORD_MODE)
+    constexpr MemberRule kRules[] = {int_rule("recordMode", 0, QUICK_MAX_RECORD_MODE)};
+    if (!members_ok(r, kRules))
         return {};
     const int32_t mode = get_int(r, "recordMode");
     {
@@ -104,15 +105,18 @@ Answer on_set_camera_quick(const char *param)
 {
     JsonPtr req = parse_object(param);
     json_object *r = req.get();
-    if (!r)
+    // Camera rows are 0..63: a 64th would be read as a cleared row and
+    // written over camera 0.
+    constexpr MemberRule kRules[] = {
+        int_rule("id", 0, CAMERA_CHANNEL_NUM - 1),
+        int_rule("enable", 0, 1),
+        nonempty_text("ipAddr"),
+        not_negative("managePort"),
+    };
+    if (!members_ok(r, kRules))
         return {};
     const int32_t id = get_int(r, "id");
     const int enable = get_int(r, "enable");
-    // Camera rows are 0..63: a 64th would be read as a cleared row and
-    // written over camera 0.
-    if (!has(r, "id") || id < 0 || id >= CAMERA_CHANNEL_NUM || !has(r, "enable") || enable < 0 || enable > 1 ||
-        !is_nonempty_text(member(r, "ipAddr")) || !has(r, "managePort") || get_int(r, "managePort") < 0)
-        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         camera rec;
