@@ -48,6 +48,19 @@ constexpr MemberRule kConnectionMembers[] = {
     int_rule("camProtocol", 0, PROTOCOL_COUNT - 1),
 };
 
+// The payload of either connection test; false when the request is refused.
+template <typename Test>
+bool connection_test(const char *param, const WireTable &table, Test &req)
+{
+    JsonPtr body = parse_object(param);
+    if (!members_ok(body.get(), kConnectionMembers))
+        return false;
+    memset(&req, 0, sizeof req);
+    fields_from_json(body.get(), &req, table);
+    cut_text(req.password, CAMERA_PASSWORD_MAX);
+    return true;
+}
+
 int answer_connection(int count, const void *payload, uint32_t length)
 {
     if (count < 1)
@@ -151,13 +164,9 @@ int on_set_ipc_network_cb(int count, const void *payload, uint32_t length)
 
 Answer on_test_ipc_connection(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    if (!members_ok(body.get(), kConnectionMembers))
-        return {};
     ConnectionTest req;
-    memset(&req, 0, sizeof req);
-    fields_from_json(body.get(), &req, kConnectionTestTable);
-    cut_text(req.password, CAMERA_PASSWORD_MAX);
+    if (!connection_test(param, kConnectionTestTable, req))
+        return {};
     return exchange(3202, &req, sizeof req, CGI_TEXT).answer;
 }
 
@@ -168,13 +177,9 @@ int on_test_ipc_connection_cb(int count, const void *payload, uint32_t length)
 
 Answer on_test_ipc_web_port(const char *param)
 {
-    JsonPtr body = parse_object(param);
-    if (!members_ok(body.get(), kConnectionMembers))
-        return {};
     WebPortTest req;
-    memset(&req, 0, sizeof req);
-    fields_from_json(body.get(), &req, kWebPortTestTable);
-    cut_text(req.password, CAMERA_PASSWORD_MAX);
+    if (!connection_test(param, kWebPortTestTable, req))
+        return {};
     if (req.managePort < WEB_PORT_MIN)
         req.managePort = WEB_PORT_MIN;
     return exchange(3227, &req, sizeof req, CGI_TEXT).answer;
