@@ -278,6 +278,22 @@ bool legacy_channel(const char *param, int32_t &channel)
 
 } // namespace
 
+bool indexed_body(const char *param, const char *key, int32_t limit, int not_json_kind, int range_kind, JsonPtr &body,
+                  int32_t &index, Answer &refusal)
+{
+    body = parse_object(param);
+    if (!body) {
+        refusal = Answer::error(not_json_kind);
+        return false;
+    }
+    index = get_int(body.get(), key);
+    if (!index_in(index, limit)) {
+        refusal = Answer::error(range_kind);
+        return false;
+    }
+    return true;
+}
+
 Answer on_add_camera(const char *param) { return store_camera(param, CameraChange::Add); }
 
 Answer on_set_camera(const char *param) { return store_camera(param, CameraChange::Edit); }

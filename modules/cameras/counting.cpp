@@ -48,15 +48,6 @@ int write_event_schedule(int kind, int channel, const week_schedule *in)
     return write_smart_event_effective_schedule(QXDB_PATH, in, channel, kind - 1);
 }
 
-// A JSON body whose key is 0..limit-1; otherwise false, and the request
-// answers the JSON error.
-bool ranged_body(const char *param, const char *key, int32_t limit, JsonPtr &body, int32_t &value)
-{
-    body = parse_object(param);
-    value = body ? get_int(body.get(), key) : -1;
-    return body && value >= 0 && value < limit;
-}
-
 // Fills only the fields whose member the element carries: a member the
 // page left out keeps its stored value.
 void fields_from_present(json_object *in, void *rec, const WireTable &table)
@@ -179,8 +170,9 @@ Answer on_set_chn_event_schedules(const char *param)
 {
     JsonPtr body;
     int32_t channel = 0;
-    if (!ranged_body(param, "channel", CHANNEL_COUNT, body, channel))
-        return Answer::error(CGI_JSON);
+    Answer refusal;
+    if (!indexed_body(param, "channel", CHANNEL_COUNT, CGI_JSON, CGI_JSON, body, channel, refusal))
+        return refusal;
     int32_t start = get_int(body.get(), "start");
     int32_t end = get_int(body.get(), "end");
     auto schedule = std::make_unique<week_schedule>();
@@ -205,8 +197,9 @@ Answer on_cgi_get_auto_tracking_status(const char *param)
 {
     JsonPtr body;
     int32_t chnid = 0;
-    if (!ranged_body(param, "chnid", CHANNEL_COUNT, body, chnid))
-        return Answer::error(CGI_JSON);
+    Answer refusal;
+    if (!indexed_body(param, "chnid", CHANNEL_COUNT, CGI_JSON, CGI_JSON, body, chnid, refusal))
+        return refusal;
     return exchange(3294, &chnid, sizeof chnid, CGI_JSON).answer;
 }
 
@@ -226,8 +219,9 @@ Answer on_cgi_set_auto_tracking_status(const char *param)
 {
     JsonPtr body;
     int32_t chnid = 0;
-    if (!ranged_body(param, "chnid", CHANNEL_COUNT, body, chnid))
-        return Answer::error(CGI_JSON);
+    Answer refusal;
+    if (!indexed_body(param, "chnid", CHANNEL_COUNT, CGI_JSON, CGI_JSON, body, chnid, refusal))
+        return refusal;
     json_object *b = body.get();
     auto set = std::make_unique<AutoTrackingSet>();
     memset(set.get(), 0, sizeof *set);
@@ -309,8 +303,9 @@ Answer on_cgi_get_peoplecnt_action(const char *param)
 {
     JsonPtr body;
     int32_t group = 0;
-    if (!ranged_body(param, "groupid", PEOPLECNT_GROUP_NUM, body, group))
-        return Answer::error(CGI_JSON);
+    Answer refusal;
+    if (!indexed_body(param, "groupid", PEOPLECNT_GROUP_NUM, CGI_JSON, CGI_JSON, body, group, refusal))
+        return refusal;
     JsonPtr out(group_action_json(group));
     return Answer::json(out.get());
 }
@@ -319,8 +314,9 @@ Answer on_cgi_set_peoplecnt_action(const char *param)
 {
     JsonPtr body;
     int32_t group = 0;
-    if (!ranged_body(param, "groupid", PEOPLECNT_GROUP_NUM, body, group))
-        return Answer::error(CGI_JSON);
+    Answer refusal;
+    if (!indexed_body(param, "groupid", PEOPLECNT_GROUP_NUM, CGI_JSON, CGI_JSON, body, group, refusal))
+        return refusal;
     json_object *b = body.get();
     {
         StoreTransaction tx(QXDB_PATH);
@@ -366,8 +362,9 @@ Answer on_cgi_set_peoplecnt_db_reset(const char *param)
 {
     JsonPtr body;
     int32_t group = 0;
-    if (!ranged_body(param, "groupid", PEOPLECNT_GROUP_NUM, body, group))
-        return Answer::error(CGI_JSON);
+    Answer refusal;
+    if (!indexed_body(param, "groupid", PEOPLECNT_GROUP_NUM, CGI_JSON, CGI_JSON, body, group, refusal))
+        return refusal;
     return exchange(2291, &group, sizeof group, CGI_JSON).answer;
 }
 
@@ -375,8 +372,9 @@ Answer on_cgi_set_peoplecnt_liveview_reset(const char *param)
 {
     JsonPtr body;
     int32_t group = 0;
-    if (!ranged_body(param, "groupid", PEOPLECNT_GROUP_NUM, body, group))
-        return Answer::error(CGI_JSON);
+    Answer refusal;
+    if (!indexed_body(param, "groupid", PEOPLECNT_GROUP_NUM, CGI_JSON, CGI_JSON, body, group, refusal))
+        return refusal;
     return exchange(2292, &group, sizeof group, CGI_JSON).answer;
 }
 

@@ -30,31 +30,13 @@ int32_t first_int(const void *payload)
     return value;
 }
 
-// Newer handlers: a JSON body whose "chnid" is a channel; else false with
-// the request's refusal, the JSON error or, out of range, the error of
-// out_of_range_style (and nothing is sent).
-bool newer_channel(const char *param, JsonPtr &body, int32_t &chnid, Answer &refusal, Style out_of_range_style = NEWER)
-{
-    body = parse_object(param);
-    if (!body) {
-        refusal = Answer::error(NEWER);
-        return false;
-    }
-    chnid = get_int(body.get(), "chnid");
-    if (!valid_channel(chnid)) {
-        refusal = Answer::error(out_of_range_style);
-        return false;
-    }
-    return true;
-}
-
 // Newer getters whose whole payload is the channel.
 Answer channel_query(const char *param, int code)
 {
     JsonPtr body;
     int32_t chnid = 0;
     Answer refusal;
-    if (!newer_channel(param, body, chnid, refusal))
+    if (!indexed_body(param, "chnid", CHANNEL_COUNT, NEWER, NEWER, body, chnid, refusal))
         return refusal;
     return exchange(code, &chnid, sizeof chnid, NEWER).answer;
 }
@@ -282,7 +264,7 @@ Answer on_cgi_set_watermark(const char *param)
     JsonPtr body;
     int32_t chnid = 0;
     Answer refusal;
-    if (!newer_channel(param, body, chnid, refusal))
+    if (!indexed_body(param, "chnid", CHANNEL_COUNT, NEWER, NEWER, body, chnid, refusal))
         return refusal;
     WatermarkSet set;
     memset(&set, 0, sizeof set);
@@ -310,7 +292,7 @@ Answer on_cgi_get_ipc_event_stream(const char *param)
     JsonPtr body;
     EventStreamQuery query{};
     Answer refusal;
-    if (!newer_channel(param, body, query.chnid, refusal))
+    if (!indexed_body(param, "chnid", CHANNEL_COUNT, NEWER, NEWER, body, query.chnid, refusal))
         return refusal;
     query.fisheyeType = get_int(body.get(), "fisheyeType");
     return exchange(1217, &query, sizeof query, NEWER).answer;
@@ -326,7 +308,7 @@ Answer on_cgi_set_ipc_event_stream(const char *param)
     JsonPtr body;
     int32_t chnid = 0;
     Answer refusal;
-    if (!newer_channel(param, body, chnid, refusal))
+    if (!indexed_body(param, "chnid", CHANNEL_COUNT, NEWER, NEWER, body, chnid, refusal))
         return refusal;
     EventStream set{};
     fields_from_json(body.get(), &set, kEventStreamTable);
@@ -444,7 +426,7 @@ Answer on_cgi_get_ipc_custom_param(const char *param)
     CustomParamRequest req;
     memset(&req, 0, sizeof req);
     Answer refusal;
-    if (!newer_channel(param, body, req.chnid, refusal, OLDER))
+    if (!indexed_body(param, "chnid", CHANNEL_COUNT, NEWER, OLDER, body, req.chnid, refusal))
         return refusal;
     copy_member_text(req.url, body.get(), "url", "");
     return exchange(3377, &req, sizeof req, NEWER).answer;
