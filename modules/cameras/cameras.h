@@ -207,5 +207,9 @@ inline bool valid_channel(int32_t channel) { return channel >= 0 && channel < CH
 // out of range, the error of range_kind.
 bool indexed_body(const char *param, const char *key, int32_t limit, int not_json_kind, int range_kind,
                   webjson::JsonPtr &body, int32_t &index, Answer &refusal);
+// A getter whose payload is the index its member key names: the JSON error
+// for a body that is not JSON, an index out of range or a missing reply.
+Answer index_query(const char *param, const char *key, int32_t limit, int code);
+inline Answer channel_query(const char *param, int code) { return index_query(param, "chnid", CHANNEL_COUNT, code); }
 
 } // namespace cameras

@@ -294,6 +294,16 @@ bool indexed_body(const char *param, const char *key, int32_t limit, int not_jso
     return true;
 }
 
+Answer index_query(const char *param, const char *key, int32_t limit, int code)
+{
+    JsonPtr body;
+    int32_t index = 0;
+    Answer refusal;
+    if (!indexed_body(param, key, limit, CGI_JSON, CGI_JSON, body, index, refusal))
+        return refusal;
+    return exchange(code, &index, sizeof index, CGI_JSON).answer;
+}
+
 Answer on_add_camera(const char *param) { return store_camera(param, CameraChange::Add); }
 
 Answer on_set_camera(const char *param) { return store_camera(param, CameraChange::Edit); }
@@ -509,11 +519,7 @@ Answer on_get_ipc_model_type(const char *param)
 
 int on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_TEXT);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "type", ipc_read_i32(payload, length, 0));
-    return ipc_reply_json(out.get());
+    return ipc_reply_first_int(count, payload, length, "type", CGI_TEXT);
 }
 
 // ---- /2029: models of all channels ----

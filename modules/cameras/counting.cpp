@@ -193,15 +193,7 @@ Answer on_set_chn_event_schedules(const char *param)
 
 // ---- /2054, /2055: auto tracking ----
 
-Answer on_cgi_get_auto_tracking_status(const char *param)
-{
-    JsonPtr body;
-    int32_t chnid = 0;
-    Answer refusal;
-    if (!indexed_body(param, "chnid", CHANNEL_COUNT, CGI_JSON, CGI_JSON, body, chnid, refusal))
-        return refusal;
-    return exchange(3294, &chnid, sizeof chnid, CGI_JSON).answer;
-}
+Answer on_cgi_get_auto_tracking_status(const char *param) { return channel_query(param, 3294); }
 
 int on_cgi_get_auto_tracking_status_cb(int count, const void *payload, uint32_t)
 {
@@ -360,22 +352,12 @@ int on_cgi_set_peoplecnt_action_cb(int count, const void *payload, uint32_t leng
 
 Answer on_cgi_set_peoplecnt_db_reset(const char *param)
 {
-    JsonPtr body;
-    int32_t group = 0;
-    Answer refusal;
-    if (!indexed_body(param, "groupid", PEOPLECNT_GROUP_NUM, CGI_JSON, CGI_JSON, body, group, refusal))
-        return refusal;
-    return exchange(2291, &group, sizeof group, CGI_JSON).answer;
+    return index_query(param, "groupid", PEOPLECNT_GROUP_NUM, 2291);
 }
 
 Answer on_cgi_set_peoplecnt_liveview_reset(const char *param)
 {
-    JsonPtr body;
-    int32_t group = 0;
-    Answer refusal;
-    if (!indexed_body(param, "groupid", PEOPLECNT_GROUP_NUM, CGI_JSON, CGI_JSON, body, group, refusal))
-        return refusal;
-    return exchange(2292, &group, sizeof group, CGI_JSON).answer;
+    return index_query(param, "groupid", PEOPLECNT_GROUP_NUM, 2292);
 }
 
 int on_cgi_set_peoplecnt_db_reset_cb(int count, const void *payload, uint32_t length)

@@ -386,15 +386,7 @@ Answer on_get_ipc_exposure_presets(const char *param)
 
 // ---- /2051, /2052: the camera's own motion detection ----
 
-Answer on_get_ipc_camera_motion(const char *param)
-{
-    JsonPtr body;
-    int32_t chnid = 0;
-    Answer refusal;
-    if (!indexed_body(param, "chnid", CHANNEL_COUNT, CGI_JSON, CGI_JSON, body, chnid, refusal))
-        return refusal;
-    return exchange(3358, &chnid, sizeof chnid, CGI_JSON).answer;
-}
+Answer on_get_ipc_camera_motion(const char *param) { return channel_query(param, 3358); }
 
 int on_get_ipc_camera_motion_cb(int count, const void *payload, uint32_t)
 {

@@ -30,17 +30,6 @@ int32_t first_int(const void *payload)
     return value;
 }
 
-// Newer getters whose whole payload is the channel.
-Answer channel_query(const char *param, int code)
-{
-    JsonPtr body;
-    int32_t chnid = 0;
-    Answer refusal;
-    if (!indexed_body(param, "chnid", CHANNEL_COUNT, NEWER, NEWER, body, chnid, refusal))
-        return refusal;
-    return exchange(code, &chnid, sizeof chnid, NEWER).answer;
-}
-
 // Older getters: {"id"} without a range check (the daemon owns the range).
 Answer older_id_query(const char *param, int code)
 {
@@ -83,11 +72,7 @@ void pause_ms(int ms)
 
 int reply_res(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(NEWER);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "res", ipc_read_i32(payload, length, 0));
-    return ipc_reply_json(out.get());
+    return ipc_reply_first_int(count, payload, length, "res", NEWER);
 }
 
 // ---- /2019, /2020: image enhancement ----
