@@ -13,17 +13,20 @@
 #include "store/store.h"
 
 #include <cstdint>
-#include <cstdio>
 
 using namespace webjson;
 
 namespace {
 
-int set_param_decimal(const char *key, int value)
+// A setting kept as one parameter, taken from the request's member as is.
+Answer store_param(const char *param, const char *member, const char *key)
 {
-    char text[16];
-    snprintf(text, sizeof text, "%d", value);
-    return set_param_value(QXDB_PATH, key, text);
+    JsonPtr req = parse_object(param);
+    if (!req)
+        return {};
+    if (set_param_int(QXDB_PATH, key, get_int(req.get(), member)) != 0)
+        return {};
+    return Answer::text("OK");
 }
 
 } // namespace
@@ -47,15 +50,7 @@ Answer on_set_ssh_enable(const char *param)
     return Answer::text("OK");
 }
 
-Answer on_set_auto_login(const char *param)
-{
-    JsonPtr req = parse_object(param);
-    if (!req)
-        return {};
-    if (set_param_decimal("local_auth_enable", get_int(req.get(), "autoLoginEnable")) != 0)
-        return {};
-    return Answer::text("OK");
-}
+Answer on_set_auto_login(const char *param) { return store_param(param, "autoLoginEnable", "local_auth_enable"); }
 
 Answer on_set_record_mode_all(const char *param)
 {
@@ -91,15 +86,7 @@ Answer on_set_record_mode_all(const char *param)
     return Answer::text("OK");
 }
 
-Answer on_set_wizard_enable(const char *param)
-{
-    JsonPtr req = parse_object(param);
-    if (!req)
-        return {};
-    if (set_param_decimal("wizard_enable", get_int(req.get(), "wizardEnable")) != 0)
-        return {};
-    return Answer::text("OK");
-}
+Answer on_set_wizard_enable(const char *param) { return store_param(param, "wizardEnable", "wizard_enable"); }
 
 Answer on_set_camera_quick(const char *param)
 {
