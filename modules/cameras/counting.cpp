@@ -48,17 +48,6 @@ int write_event_schedule(int kind, int channel, const week_schedule *in)
     return write_smart_event_effective_schedule(QXDB_PATH, in, channel, kind - 1);
 }
 
-// Fills only the fields whose member the element carries: a member the
-// page left out keeps its stored value.
-void fields_from_present(json_object *in, void *rec, const WireTable &table)
-{
-    for (size_t i = 0; i < table.count; ++i) {
-        const WireField &field = table.fields[i];
-        if (field.set_key && has(in, field.set_key))
-            fields_from_json(in, rec, WireTable{&field, 1, table.size});
-    }
-}
-
 constexpr WireField kGroupFields[] = {
     WIRE_MEMBER(peoplecnt_settings, groupid, "groupid", nullptr),
     WIRE_MEMBER(peoplecnt_settings, enable, "enable", "enable"),
@@ -275,7 +264,7 @@ Answer on_cgi_set_peoplecnt_settings(const char *param)
             read_peoplecnt_setting(QXDB_PATH, &groups[g], g);
         for (size_t i = 0; i < PEOPLECNT_GROUP_NUM && i < array_length(list); ++i)
             if (json_object *element_obj = element(list, i))
-                fields_from_present(element_obj, &groups[i], kGroupTable);
+                present_fields_from_json(element_obj, &groups[i], kGroupTable);
         write_peoplecnt_settings(QXDB_PATH, groups, PEOPLECNT_GROUP_NUM);
         if (!change_stored(tx))
             return Answer::error(CGI_JSON);
@@ -400,7 +389,7 @@ Answer on_cgi_set_report_auto_backup(const char *param)
         read_peoplecnt_auto_backup(QXDB_PATH, &rec);
         for (size_t i = 0; i < PEOPLECNT_REPORT_NUM && i < array_length(list); ++i)
             if (json_object *entry = element(list, i))
-                fields_from_present(entry, &rec.report[i], kReportTable);
+                present_fields_from_json(entry, &rec.report[i], kReportTable);
         write_peoplecnt_auto_backup(QXDB_PATH, &rec);
         if (!change_stored(tx))
             return Answer::error(CGI_JSON);
