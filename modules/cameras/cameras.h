@@ -211,5 +211,8 @@ bool indexed_body(const char *param, const char *key, int32_t limit, int not_jso
 // for a body that is not JSON, an index out of range or a missing reply.
 Answer index_query(const char *param, const char *key, int32_t limit, int code);
 inline Answer channel_query(const char *param, int code) { return index_query(param, "chnid", CHANNEL_COUNT, code); }
+// Older getters: {"id"} without a range check (the daemon owns the range),
+// silent on a body that is not JSON, the text error for a missing reply.
+Answer older_id_query(const char *param, int code);
 
 } // namespace cameras

@@ -294,6 +294,15 @@ bool indexed_body(const char *param, const char *key, int32_t limit, int not_jso
     return true;
 }
 
+Answer older_id_query(const char *param, int code)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return {};
+    int32_t id = get_int(body.get(), "id");
+    return exchange(code, &id, sizeof id, CGI_TEXT).answer;
+}
+
 Answer index_query(const char *param, const char *key, int32_t limit, int code)
 {
     JsonPtr body;
@@ -508,14 +517,7 @@ Answer on_get_max_poe_num(const char *)
 
 // ---- /2025: model type ----
 
-Answer on_get_ipc_model_type(const char *param)
-{
-    JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
-    int32_t id = get_int(body.get(), "id");
-    return exchange(2503, &id, sizeof id, CGI_TEXT).answer;
-}
+Answer on_get_ipc_model_type(const char *param) { return older_id_query(param, 2503); }
 
 int on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t length)
 {

@@ -30,16 +30,6 @@ int32_t first_int(const void *payload)
     return value;
 }
 
-// Older getters: {"id"} without a range check (the daemon owns the range).
-Answer older_id_query(const char *param, int code)
-{
-    JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
-    int32_t id = get_int(body.get(), "id");
-    return exchange(code, &id, sizeof id, OLDER).answer;
-}
-
 // Set replies: "OK" for status 0, else "ERROR"; success is marked 2.
 int answer_status(int count, const void *payload, Style style)
 {
