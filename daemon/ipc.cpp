@@ -365,6 +365,15 @@ int ipc_reply_text(const char *text) { return ipc_reply(Answer::text(text)); }
 
 int ipc_reply_json(json_object *answer) { return ipc_reply(Answer::json(answer)); }
 
+int ipc_reply_first_int(int count, const void *payload, uint32_t length, const char *key, int kind)
+{
+    if (count < 1)
+        return ipc_reply_error(kind);
+    webjson::JsonPtr out(json_object_new_object());
+    webjson::add_int(out.get(), key, ipc_read_i32(payload, length, 0));
+    return ipc_reply_json(out.get());
+}
+
 void cgi_ipc_ignore_cb(void *, const QxMsgHeader *, const void *) {}
 
 int on_cgi_common_json_cb(int count, const void *payload, uint32_t length)

@@ -218,6 +218,9 @@ int ipc_reply(Answer answer);
 int ipc_reply_error(int kind);           // Answer::error(kind)
 int ipc_reply_text(const char *text);    // Answer::text(text)
 int ipc_reply_json(json_object *answer); // Answer::json(answer)
+// {key: the reply's first int32}, or the error of kind for a reply shorter
+// than one record: the answer of many set requests.
+int ipc_reply_first_int(int count, const void *payload, uint32_t length, const char *key, int kind);
 
 // Common reply conversions (see their users). json: {"status": first int32}
 // when count >= 1, else nothing (IPC_NOT_ANSWERED). text: "CGI OK

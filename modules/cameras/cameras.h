@@ -3,6 +3,7 @@
 // module's source files.
 
 #include "daemon/ipc.h"
+#include "json/kit.h"
 #include "modules/common/event_actions.h"
 #include "platform/qxsocket.h"
 #include "store/records/pos.h"
@@ -199,5 +200,19 @@ int on_get_ipc_network_batch_result_cb(int count, const void *payload, uint32_t 
 enum { CHANNEL_COUNT = 64 };
 
 inline bool valid_channel(int32_t channel) { return channel >= 0 && channel < CHANNEL_COUNT; }
+
+// The body of a request that names one of limit entries (a channel, a
+// group) by its member key, absent read as 0. Otherwise false with the
+// request's refusal: not JSON, the error of not_json_kind (-1: no answer);
+// out of range, the error of range_kind.
+bool indexed_body(const char *param, const char *key, int32_t limit, int not_json_kind, int range_kind,
+                  webjson::JsonPtr &body, int32_t &index, Answer &refusal);
+// A getter whose payload is the index its member key names: the JSON error
+// for a body that is not JSON, an index out of range or a missing reply.
+Answer index_query(const char *param, const char *key, int32_t limit, int code);
+inline Answer channel_query(const char *param, int code) { return index_query(param, "chnid", CHANNEL_COUNT, code); }
+// Older getters: {"id"} without a range check (the daemon owns the range),
+// silent on a body that is not JSON, the text error for a missing reply.
+Answer older_id_query(const char *param, int code);
 
 } // namespace cameras

@@ -30,7 +30,7 @@ enum {
 };
 
 // Channel requests of the older pages only know the first 16 channels.
-bool valid_legacy_channel(int32_t channel) { return channel >= 0 && channel < 16; }
+constexpr int32_t LEGACY_CHANNEL_COUNT = 16;
 
 void poe_notice(int32_t channel, int32_t poe)
 {
@@ -174,26 +174,16 @@ const char *camera_name(const osd *names, int named, int32_t id)
 }
 
 // Camera JSON of add and edit. Ids are channels 0-63: the record has no
-// room for more.
-bool check_digital_channel(json_object *body)
-{
-    if (!int_in(body, "id", 0, CHANNEL_COUNT - 1))
-        return false;
-    if (!has(body, "name"))
-        return false;
-    if (!int_in(body, "enable", 0, 1))
-        return false;
-    if (!int_in(body, "camProtocol", 0, MAX_PROTOCOL))
-        return false;
-    if (get_int(body, "camProtocol") != PROTOCOL_NO_ADDRESS) {
-        const char *addr = get_text(body, "ipAddr", nullptr);
-        if (addr == nullptr || *addr == '\0')
-            return false;
-        if (!has(body, "managePort") || get_int(body, "managePort") < 0)
-            return false;
-    }
-    return int_in(body, "transmitProtocol", 0, 2);
-}
+// room for more. The address and port are asked only of protocols that
+// reach the camera by address.
+constexpr MemberRule kCameraMembers[] = {
+    int_rule("id", 0, CHANNEL_COUNT - 1),
+    present("name"),
+    int_rule("enable", 0, 1),
+    int_rule("camProtocol", 0, MAX_PROTOCOL),
+};
+constexpr MemberRule kCameraAddressed[] = {not_negative("managePort")};
+constexpr MemberRule kCameraTransport[] = {int_rule("transmitProtocol", 0, 2)};
 
 enum class CameraChange { Add, Edit };
 
@@ -202,9 +192,17 @@ enum class CameraChange { Add, Edit };
 Answer store_camera(const char *param, CameraChange change)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !check_digital_channel(body.get()))
-        return {};
     json_object *o = body.get();
+    if (!members_ok(o, kCameraMembers))
+        return {};
+    if (get_int(o, "camProtocol") != PROTOCOL_NO_ADDRESS) {
+        // Any scalar text counts as an address here, as it always has.
+        const char *addr = get_text(o, "ipAddr", nullptr);
+        if (addr == nullptr || *addr == '\0' || !members_ok(o, kCameraAddressed))
+            return {};
+    }
+    if (!members_ok(o, kCameraTransport))
+        return {};
     const int32_t channel = get_int(o, "id");
     const bool add = change == CameraChange::Add;
 
@@ -271,13 +269,49 @@ int max_cameras()
 bool legacy_channel(const char *param, int32_t &channel)
 {
     JsonPtr body = parse_object(param);
-    if (!body || !has(body.get(), "chnid") || !valid_legacy_channel(get_int(body.get(), "chnid")))
+    constexpr MemberRule kRules[] = {int_rule("chnid", 0, LEGACY_CHANNEL_COUNT - 1)};
+    if (!members_ok(body.get(), kRules))
         return false;
     channel = get_int(body.get(), "chnid");
     return true;
 }
 
 } // namespace
+
+bool indexed_body(const char *param, const char *key, int32_t limit, int not_json_kind, int range_kind, JsonPtr &body,
+                  int32_t &index, Answer &refusal)
+{
+    body = parse_object(param);
+    if (!body) {
+        refusal = Answer::error(not_json_kind);
+        return false;
+    }
+    index = get_int(body.get(), key);
+    if (!index_in(index, limit)) {
+        refusal = Answer::error(range_kind);
+        return false;
+    }
+    return true;
+}
+
+Answer older_id_query(const char *param, int code)
+{
+    JsonPtr body = parse_object(param);
+    if (!body)
+        return {};
+    int32_t id = get_int(body.get(), "id");
+    return exchange(code, &id, sizeof id, CGI_TEXT).answer;
+}
+
+Answer index_query(const char *param, const char *key, int32_t limit, int code)
+{
+    JsonPtr body;
+    int32_t index = 0;
+    Answer refusal;
+    if (!indexed_body(param, key, limit, CGI_JSON, CGI_JSON, body, index, refusal))
+        return refusal;
+    return exchange(code, &index, sizeof index, CGI_JSON).answer;
+}
 
 Answer on_add_camera(const char *param) { return store_camera(param, CameraChange::Add); }
 
@@ -483,22 +517,11 @@ Answer on_get_max_poe_num(const char *)
 
 // ---- /2025: model type ----
 
-Answer on_get_ipc_model_type(const char *param)
-{
-    JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
-    int32_t id = get_int(body.get(), "id");
-    return exchange(2503, &id, sizeof id, CGI_TEXT).answer;
-}
+Answer on_get_ipc_model_type(const char *param) { return older_id_query(param, 2503); }
 
 int on_web_get_ipc_model_type_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_TEXT);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "type", ipc_read_i32(payload, length, 0));
-    return ipc_reply_json(out.get());
+    return ipc_reply_first_int(count, payload, length, "type", CGI_TEXT);
 }
 
 // ---- /2029: models of all channels ----

@@ -48,26 +48,6 @@ int write_event_schedule(int kind, int channel, const week_schedule *in)
     return write_smart_event_effective_schedule(QXDB_PATH, in, channel, kind - 1);
 }
 
-// A JSON body whose key is 0..limit-1; otherwise false, and the request
-// answers the JSON error.
-bool ranged_body(const char *param, const char *key, int32_t limit, JsonPtr &body, int32_t &value)
-{
-    body = parse_object(param);
-    value = body ? get_int(body.get(), key) : -1;
-    return body && value >= 0 && value < limit;
-}
-
-// Fills only the fields whose member the element carries: a member the
-// page left out keeps its stored value.
-void fields_from_present(json_object *in, void *rec, const WireTable &table)
-{
-    for (size_t i = 0; i < table.count; ++i) {
-        const WireField &field = table.fields[i];
-        if (field.set_key && has(in, field.set_key))
-            fields_from_json(in, rec, WireTable{&field, 1, table.size});
-    }
-}
-
 constexpr WireField kGroupFields[] = {
     WIRE_MEMBER(peoplecnt_settings, groupid, "groupid", nullptr),
     WIRE_MEMBER(peoplecnt_settings, enable, "enable", "enable"),
@@ -179,8 +159,9 @@ Answer on_set_chn_event_schedules(const char *param)
 {
     JsonPtr body;
     int32_t channel = 0;
-    if (!ranged_body(param, "channel", CHANNEL_COUNT, body, channel))
-        return Answer::error(CGI_JSON);
+    Answer refusal;
+    if (!indexed_body(param, "channel", CHANNEL_COUNT, CGI_JSON, CGI_JSON, body, channel, refusal))
+        return refusal;
     int32_t start = get_int(body.get(), "start");
     int32_t end = get_int(body.get(), "end");
     auto schedule = std::make_unique<week_schedule>();
@@ -201,14 +182,7 @@ Answer on_set_chn_event_schedules(const char *param)
 
 // ---- /2054, /2055: auto tracking ----
 
-Answer on_cgi_get_auto_tracking_status(const char *param)
-{
-    JsonPtr body;
-    int32_t chnid = 0;
-    if (!ranged_body(param, "chnid", CHANNEL_COUNT, body, chnid))
-        return Answer::error(CGI_JSON);
-    return exchange(3294, &chnid, sizeof chnid, CGI_JSON).answer;
-}
+Answer on_cgi_get_auto_tracking_status(const char *param) { return channel_query(param, 3294); }
 
 int on_cgi_get_auto_tracking_status_cb(int count, const void *payload, uint32_t)
 {
@@ -226,8 +200,9 @@ Answer on_cgi_set_auto_tracking_status(const char *param)
 {
     JsonPtr body;
     int32_t chnid = 0;
-    if (!ranged_body(param, "chnid", CHANNEL_COUNT, body, chnid))
-        return Answer::error(CGI_JSON);
+    Answer refusal;
+    if (!indexed_body(param, "chnid", CHANNEL_COUNT, CGI_JSON, CGI_JSON, body, chnid, refusal))
+        return refusal;
     json_object *b = body.get();
     auto set = std::make_unique<AutoTrackingSet>();
     memset(set.get(), 0, sizeof *set);
@@ -289,7 +264,7 @@ Answer on_cgi_set_peoplecnt_settings(const char *param)
             read_peoplecnt_setting(QXDB_PATH, &groups[g], g);
         for (size_t i = 0; i < PEOPLECNT_GROUP_NUM && i < array_length(list); ++i)
             if (json_object *element_obj = element(list, i))
-                fields_from_present(element_obj, &groups[i], kGroupTable);
+                present_fields_from_json(element_obj, &groups[i], kGroupTable);
         write_peoplecnt_settings(QXDB_PATH, groups, PEOPLECNT_GROUP_NUM);
         if (!change_stored(tx))
             return Answer::error(CGI_JSON);
@@ -309,8 +284,9 @@ Answer on_cgi_get_peoplecnt_action(const char *param)
 {
     JsonPtr body;
     int32_t group = 0;
-    if (!ranged_body(param, "groupid", PEOPLECNT_GROUP_NUM, body, group))
-        return Answer::error(CGI_JSON);
+    Answer refusal;
+    if (!indexed_body(param, "groupid", PEOPLECNT_GROUP_NUM, CGI_JSON, CGI_JSON, body, group, refusal))
+        return refusal;
     JsonPtr out(group_action_json(group));
     return Answer::json(out.get());
 }
@@ -319,8 +295,9 @@ Answer on_cgi_set_peoplecnt_action(const char *param)
 {
     JsonPtr body;
     int32_t group = 0;
-    if (!ranged_body(param, "groupid", PEOPLECNT_GROUP_NUM, body, group))
-        return Answer::error(CGI_JSON);
+    Answer refusal;
+    if (!indexed_body(param, "groupid", PEOPLECNT_GROUP_NUM, CGI_JSON, CGI_JSON, body, group, refusal))
+        return refusal;
     json_object *b = body.get();
     {
         StoreTransaction tx(QXDB_PATH);
@@ -364,20 +341,12 @@ int on_cgi_set_peoplecnt_action_cb(int count, const void *payload, uint32_t leng
 
 Answer on_cgi_set_peoplecnt_db_reset(const char *param)
 {
-    JsonPtr body;
-    int32_t group = 0;
-    if (!ranged_body(param, "groupid", PEOPLECNT_GROUP_NUM, body, group))
-        return Answer::error(CGI_JSON);
-    return exchange(2291, &group, sizeof group, CGI_JSON).answer;
+    return index_query(param, "groupid", PEOPLECNT_GROUP_NUM, 2291);
 }
 
 Answer on_cgi_set_peoplecnt_liveview_reset(const char *param)
 {
-    JsonPtr body;
-    int32_t group = 0;
-    if (!ranged_body(param, "groupid", PEOPLECNT_GROUP_NUM, body, group))
-        return Answer::error(CGI_JSON);
-    return exchange(2292, &group, sizeof group, CGI_JSON).answer;
+    return index_query(param, "groupid", PEOPLECNT_GROUP_NUM, 2292);
 }
 
 int on_cgi_set_peoplecnt_db_reset_cb(int count, const void *payload, uint32_t length)
@@ -420,7 +389,7 @@ Answer on_cgi_set_report_auto_backup(const char *param)
         read_peoplecnt_auto_backup(QXDB_PATH, &rec);
         for (size_t i = 0; i < PEOPLECNT_REPORT_NUM && i < array_length(list); ++i)
             if (json_object *entry = element(list, i))
-                fields_from_present(entry, &rec.report[i], kReportTable);
+                present_fields_from_json(entry, &rec.report[i], kReportTable);
         write_peoplecnt_auto_backup(QXDB_PATH, &rec);
         if (!change_stored(tx))
             return Answer::error(CGI_JSON);

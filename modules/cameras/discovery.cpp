@@ -41,15 +41,24 @@ bool ascii_text(const char *field, size_t width)
     return true;
 }
 
-// The checks of both connection tests; false ends the request unanswered.
-bool connection_request(const char *param, JsonPtr &body)
+// Both connection tests end unanswered unless these hold.
+constexpr MemberRule kConnectionMembers[] = {
+    nonempty_text("ipAddr"),
+    not_negative("managePort"),
+    int_rule("camProtocol", 0, PROTOCOL_COUNT - 1),
+};
+
+// The payload of either connection test; false when the request is refused.
+template <typename Test>
+bool connection_test(const char *param, const WireTable &table, Test &req)
 {
-    body = parse_object(param);
-    if (!body)
+    JsonPtr body = parse_object(param);
+    if (!members_ok(body.get(), kConnectionMembers))
         return false;
-    json_object *o = body.get();
-    return is_nonempty_text(member(o, "ipAddr")) && has(o, "managePort") && get_int(o, "managePort") >= 0 &&
-           has(o, "camProtocol") && valid_protocol(get_int(o, "camProtocol"));
+    memset(&req, 0, sizeof req);
+    fields_from_json(body.get(), &req, table);
+    cut_text(req.password, CAMERA_PASSWORD_MAX);
+    return true;
 }
 
 int answer_connection(int count, const void *payload, uint32_t length)
@@ -122,12 +131,15 @@ Answer on_set_ipc_network(const char *param)
     if (!body)
         return {};
     json_object *o = body.get();
-    for (const char *key :
-         {"macAddr", "oldIpcAddr", "newIpcAddr", "netmask", "gateway", "primaryDNS", "username", "password"})
-        if (!has(o, key))
-            return {};
+    constexpr MemberRule kRules[] = {
+        present("macAddr"), present("oldIpcAddr"), present("newIpcAddr"), present("netmask"),
+        present("gateway"), present("primaryDNS"), present("username"),   present("password"),
+    };
+    if (!members_ok(o, kRules))
+        return {};
+    // The port is read at 64 bits: a value past int32 must not wrap into range.
     const int64_t port = get_int64(o, "port");
-    if (port < 0 || port > PORT_MAX || !valid_protocol(get_int(o, "protocol")))
+    if (port < 0 || port > PORT_MAX || !int_or_zero_in(o, "protocol", 0, PROTOCOL_COUNT - 1))
         return {};
     NetworkChange change;
     memset(&change, 0, sizeof change);
@@ -152,13 +164,9 @@ int on_set_ipc_network_cb(int count, const void *payload, uint32_t length)
 
 Answer on_test_ipc_connection(const char *param)
 {
-    JsonPtr body;
-    if (!connection_request(param, body))
-        return {};
     ConnectionTest req;
-    memset(&req, 0, sizeof req);
-    fields_from_json(body.get(), &req, kConnectionTestTable);
-    cut_text(req.password, CAMERA_PASSWORD_MAX);
+    if (!connection_test(param, kConnectionTestTable, req))
+        return {};
     return exchange(3202, &req, sizeof req, CGI_TEXT).answer;
 }
 
@@ -169,13 +177,9 @@ int on_test_ipc_connection_cb(int count, const void *payload, uint32_t length)
 
 Answer on_test_ipc_web_port(const char *param)
 {
-    JsonPtr body;
-    if (!connection_request(param, body))
-        return {};
     WebPortTest req;
-    memset(&req, 0, sizeof req);
-    fields_from_json(body.get(), &req, kWebPortTestTable);
-    cut_text(req.password, CAMERA_PASSWORD_MAX);
+    if (!connection_test(param, kWebPortTestTable, req))
+        return {};
     if (req.managePort < WEB_PORT_MIN)
         req.managePort = WEB_PORT_MIN;
     return exchange(3227, &req, sizeof req, CGI_TEXT).answer;

@@ -101,11 +101,7 @@ Answer on_cgi_set_face_config(const char *param)
 
 int on_cgi_set_face_config_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "status", ipc_read_i32(payload, length, 0));
-    return ipc_reply_json(out.get());
+    return ipc_reply_first_int(count, payload, length, "status", CGI_JSON);
 }
 
 } // namespace cameras

@@ -24,25 +24,6 @@ namespace {
 
 enum { SCHEDULE_DAYS_SENT = 7, SCHEDULE_SLOTS_SET = 10, CHANNEL_LIST = 64 };
 
-// A body whose channel member is 0..63. Otherwise false with the request's
-// refusal: not JSON, the error of not_json_kind (-1: no answer); out of
-// range, the error of range_kind.
-bool channel_body(const char *param, const char *key, JsonPtr &body, int32_t &channel, int not_json_kind,
-                  int range_kind, Answer &refusal)
-{
-    body = parse_object(param);
-    if (!body) {
-        refusal = Answer::error(not_json_kind);
-        return false;
-    }
-    channel = get_int(body.get(), key);
-    if (!valid_channel(channel)) {
-        refusal = Answer::error(range_kind);
-        return false;
-    }
-    return true;
-}
-
 // The getters whose payload is the channel "id": silent on a body that is
 // not JSON, the JSON error for a channel out of range or a missing reply.
 Answer id_query(const char *param, int code)
@@ -50,7 +31,7 @@ Answer id_query(const char *param, int code)
     JsonPtr body;
     int32_t id = 0;
     Answer refusal;
-    if (!channel_body(param, "id", body, id, -1, CGI_JSON, refusal))
+    if (!indexed_body(param, "id", CHANNEL_COUNT, -1, CGI_JSON, body, id, refusal))
         return refusal;
     return exchange(code, &id, sizeof id, CGI_JSON).answer;
 }
@@ -165,7 +146,7 @@ Answer on_set_ipc_image_mode(const char *param)
     JsonPtr body;
     int32_t channel = 0;
     Answer refusal;
-    if (!channel_body(param, "channel", body, channel, -1, CGI_JSON, refusal))
+    if (!indexed_body(param, "channel", CHANNEL_COUNT, -1, CGI_JSON, body, channel, refusal))
         return refusal;
     int32_t id = get_int(body.get(), "id");
     if (id < 0 || id >= IMAGE_MODE_ENTRIES)
@@ -279,7 +260,7 @@ Answer on_delete_ipc_roi_area(const char *param)
     JsonPtr body;
     AreaDelete del{0, 0};
     Answer refusal;
-    if (!channel_body(param, "chan_id", body, del.chan_id, CGI_JSON, CGI_JSON, refusal))
+    if (!indexed_body(param, "chan_id", CHANNEL_COUNT, CGI_JSON, CGI_JSON, body, del.chan_id, refusal))
         return refusal;
     // Area 16 is accepted as the cameras have always taken it.
     del.area_id = get_int(body.get(), "area_id");
@@ -361,7 +342,7 @@ Answer on_set_ipc_exposure_presets(const char *param)
     JsonPtr body;
     int32_t channel = 0;
     Answer refusal;
-    if (!channel_body(param, "channel", body, channel, -1, CGI_JSON, refusal))
+    if (!indexed_body(param, "channel", CHANNEL_COUNT, -1, CGI_JSON, body, channel, refusal))
         return refusal;
     // Without a list there is nothing to store; an empty list clears them.
     json_object *list = array_member(body.get(), "exposure");
@@ -386,7 +367,7 @@ Answer on_get_ipc_exposure_presets(const char *param)
     JsonPtr body;
     int32_t channel = 0;
     Answer refusal;
-    if (!channel_body(param, "channel", body, channel, -1, CGI_JSON, refusal))
+    if (!indexed_body(param, "channel", CHANNEL_COUNT, -1, CGI_JSON, body, channel, refusal))
         return refusal;
     exposure_param presets[EXPOSURE_PRESET_NUM];
     int n = 0;
@@ -405,15 +386,7 @@ Answer on_get_ipc_exposure_presets(const char *param)
 
 // ---- /2051, /2052: the camera's own motion detection ----
 
-Answer on_get_ipc_camera_motion(const char *param)
-{
-    JsonPtr body;
-    int32_t chnid = 0;
-    Answer refusal;
-    if (!channel_body(param, "chnid", body, chnid, CGI_JSON, CGI_JSON, refusal))
-        return refusal;
-    return exchange(3358, &chnid, sizeof chnid, CGI_JSON).answer;
-}
+Answer on_get_ipc_camera_motion(const char *param) { return channel_query(param, 3358); }
 
 int on_get_ipc_camera_motion_cb(int count, const void *payload, uint32_t)
 {
@@ -433,7 +406,7 @@ Answer on_set_ipc_camera_motion(const char *param)
     JsonPtr body;
     int32_t chnid = 0;
     Answer refusal;
-    if (!channel_body(param, "chnid", body, chnid, CGI_JSON, CGI_JSON, refusal))
+    if (!indexed_body(param, "chnid", CHANNEL_COUNT, CGI_JSON, CGI_JSON, body, chnid, refusal))
         return refusal;
     auto set = std::make_unique<CameraMotionSet>();
     memset(set.get(), 0, sizeof *set);
@@ -455,7 +428,7 @@ Answer on_get_ipc_text_query(const char *param)
     JsonPtr body;
     int32_t chnid = 0;
     Answer refusal;
-    if (!channel_body(param, "chnid", body, chnid, CGI_TEXT, CGI_TEXT, refusal))
+    if (!indexed_body(param, "chnid", CHANNEL_COUNT, CGI_TEXT, CGI_TEXT, body, chnid, refusal))
         return refusal;
     TextQuery query;
     memset(&query, 0, sizeof query);

@@ -34,12 +34,11 @@ Answer on_get_month_record_days(const char *param)
 {
     JsonPtr body = parse_object(param);
     json_object *o = body.get();
-    if (!o || !has(o, "time") || !has(o, "chnid") || !has(o, "streamType"))
+    // The mask has 64 positions: any other channel is no request at all.
+    constexpr MemberRule kRules[] = {present("time"), int_rule("chnid", 0, 63), present("streamType")};
+    if (!members_ok(o, kRules))
         return {};
     const int32_t chnid = get_int(o, "chnid");
-    // The mask has 64 positions: any other channel is no request at all.
-    if (chnid < 0 || chnid >= 64)
-        return {};
     char text[32];
     copy_member_text(text, o, "time", "");
     struct tm tm;

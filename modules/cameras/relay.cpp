@@ -30,45 +30,6 @@ int32_t first_int(const void *payload)
     return value;
 }
 
-// Newer handlers: a JSON body whose "chnid" is a channel; else false with
-// the request's refusal, the JSON error or, out of range, the error of
-// out_of_range_style (and nothing is sent).
-bool newer_channel(const char *param, JsonPtr &body, int32_t &chnid, Answer &refusal, Style out_of_range_style = NEWER)
-{
-    body = parse_object(param);
-    if (!body) {
-        refusal = Answer::error(NEWER);
-        return false;
-    }
-    chnid = get_int(body.get(), "chnid");
-    if (!valid_channel(chnid)) {
-        refusal = Answer::error(out_of_range_style);
-        return false;
-    }
-    return true;
-}
-
-// Newer getters whose whole payload is the channel.
-Answer channel_query(const char *param, int code)
-{
-    JsonPtr body;
-    int32_t chnid = 0;
-    Answer refusal;
-    if (!newer_channel(param, body, chnid, refusal))
-        return refusal;
-    return exchange(code, &chnid, sizeof chnid, NEWER).answer;
-}
-
-// Older getters: {"id"} without a range check (the daemon owns the range).
-Answer older_id_query(const char *param, int code)
-{
-    JsonPtr body = parse_object(param);
-    if (!body)
-        return {};
-    int32_t id = get_int(body.get(), "id");
-    return exchange(code, &id, sizeof id, OLDER).answer;
-}
-
 // Set replies: "OK" for status 0, else "ERROR"; success is marked 2.
 int answer_status(int count, const void *payload, Style style)
 {
@@ -101,11 +62,7 @@ void pause_ms(int ms)
 
 int reply_res(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(NEWER);
-    JsonPtr out(json_object_new_object());
-    add_int(out.get(), "res", ipc_read_i32(payload, length, 0));
-    return ipc_reply_json(out.get());
+    return ipc_reply_first_int(count, payload, length, "res", NEWER);
 }
 
 // ---- /2019, /2020: image enhancement ----
@@ -282,7 +239,7 @@ Answer on_cgi_set_watermark(const char *param)
     JsonPtr body;
     int32_t chnid = 0;
     Answer refusal;
-    if (!newer_channel(param, body, chnid, refusal))
+    if (!indexed_body(param, "chnid", CHANNEL_COUNT, NEWER, NEWER, body, chnid, refusal))
         return refusal;
     WatermarkSet set;
     memset(&set, 0, sizeof set);
@@ -310,7 +267,7 @@ Answer on_cgi_get_ipc_event_stream(const char *param)
     JsonPtr body;
     EventStreamQuery query{};
     Answer refusal;
-    if (!newer_channel(param, body, query.chnid, refusal))
+    if (!indexed_body(param, "chnid", CHANNEL_COUNT, NEWER, NEWER, body, query.chnid, refusal))
         return refusal;
     query.fisheyeType = get_int(body.get(), "fisheyeType");
     return exchange(1217, &query, sizeof query, NEWER).answer;
@@ -326,7 +283,7 @@ Answer on_cgi_set_ipc_event_stream(const char *param)
     JsonPtr body;
     int32_t chnid = 0;
     Answer refusal;
-    if (!newer_channel(param, body, chnid, refusal))
+    if (!indexed_body(param, "chnid", CHANNEL_COUNT, NEWER, NEWER, body, chnid, refusal))
         return refusal;
     EventStream set{};
     fields_from_json(body.get(), &set, kEventStreamTable);
@@ -444,7 +401,7 @@ Answer on_cgi_get_ipc_custom_param(const char *param)
     CustomParamRequest req;
     memset(&req, 0, sizeof req);
     Answer refusal;
-    if (!newer_channel(param, body, req.chnid, refusal, OLDER))
+    if (!indexed_body(param, "chnid", CHANNEL_COUNT, NEWER, OLDER, body, req.chnid, refusal))
         return refusal;
     copy_member_text(req.url, body.get(), "url", "");
     return exchange(3377, &req, sizeof req, NEWER).answer;

@@ -141,15 +141,19 @@ Answer on_set_ipc_stream_info(const char *param)
     if (!body)
         return {};
     json_object *b = body.get();
+    // An absent "id" or "audioEnable" reads as 0, as the payload takes it.
+    constexpr MemberRule kRules[] = {
+        zero_or_int("id", 0, CHANNEL_COUNT - 1),
+        not_negative("mainFramerate"),
+        not_negative("mainBitrate"),
+        not_negative("mainResWidth"),
+        not_negative("mainResHeight"),
+        present("subEnable"),
+        zero_or_int("audioEnable", 0, 1),
+    };
+    if (!members_ok(b, kRules))
+        return {};
     int32_t id = get_int(b, "id");
-    if (!valid_channel(id))
-        return {};
-    for (const char *key : {"mainFramerate", "mainBitrate", "mainResWidth", "mainResHeight"})
-        if (!has(b, key) || get_int(b, key) < 0)
-            return {};
-    int32_t audio = get_int(b, "audioEnable");
-    if (!has(b, "subEnable") || (audio != 0 && audio != 1))
-        return {};
 
     StreamSet set;
     clear_stream_set(set);

@@ -13,17 +13,20 @@
 #include "store/store.h"
 
 #include <cstdint>
-#include <cstdio>
 
 using namespace webjson;
 
 namespace {
 
-int set_param_decimal(const char *key, int value)
+// A setting kept as one parameter, taken from the request's member as is.
+Answer store_param(const char *param, const char *member, const char *key)
 {
-    char text[16];
-    snprintf(text, sizeof text, "%d", value);
-    return set_param_value(QXDB_PATH, key, text);
+    JsonPtr req = parse_object(param);
+    if (!req)
+        return {};
+    if (set_param_int(QXDB_PATH, key, get_int(req.get(), member)) != 0)
+        return {};
+    return Answer::text("OK");
 }
 
 } // namespace
@@ -47,15 +50,7 @@ Answer on_set_ssh_enable(const char *param)
     return Answer::text("OK");
 }
 
-Answer on_set_auto_login(const char *param)
-{
-    JsonPtr req = parse_object(param);
-    if (!req)
-        return {};
-    if (set_param_decimal("local_auth_enable", get_int(req.get(), "autoLoginEnable")) != 0)
-        return {};
-    return Answer::text("OK");
-}
+Answer on_set_auto_login(const char *param) { return store_param(param, "autoLoginEnable", "local_auth_enable"); }
 
 Answer on_set_record_mode_all(const char *param)
 {
@@ -63,7 +58,8 @@ Answer on_set_record_mode_all(const char *param)
     json_object *r = req.get();
     // The record rows hold modes 0..2 only; anything else would be stored
     // for every channel at once.
-    if (!r || !has(r, "recordMode") || get_int(r, "recordMode") < 0 || get_int(r, "recordMode") > QUICK_MAX_RECORD_MODE)
+    constexpr MemberRule kRules[] = {int_rule("recordMode", 0, QUICK_MAX_RECORD_MODE)};
+    if (!members_ok(r, kRules))
         return {};
     const int32_t mode = get_int(r, "recordMode");
     {
@@ -90,29 +86,24 @@ Answer on_set_record_mode_all(const char *param)
     return Answer::text("OK");
 }
 
-Answer on_set_wizard_enable(const char *param)
-{
-    JsonPtr req = parse_object(param);
-    if (!req)
-        return {};
-    if (set_param_decimal("wizard_enable", get_int(req.get(), "wizardEnable")) != 0)
-        return {};
-    return Answer::text("OK");
-}
+Answer on_set_wizard_enable(const char *param) { return store_param(param, "wizardEnable", "wizard_enable"); }
 
 Answer on_set_camera_quick(const char *param)
 {
     JsonPtr req = parse_object(param);
     json_object *r = req.get();
-    if (!r)
+    // Camera rows are 0..63: a 64th would be read as a cleared row and
+    // written over camera 0.
+    constexpr MemberRule kRules[] = {
+        int_rule("id", 0, CAMERA_CHANNEL_NUM - 1),
+        int_rule("enable", 0, 1),
+        nonempty_text("ipAddr"),
+        not_negative("managePort"),
+    };
+    if (!members_ok(r, kRules))
         return {};
     const int32_t id = get_int(r, "id");
     const int enable = get_int(r, "enable");
-    // Camera rows are 0..63: a 64th would be read as a cleared row and
-    // written over camera 0.
-    if (!has(r, "id") || id < 0 || id >= CAMERA_CHANNEL_NUM || !has(r, "enable") || enable < 0 || enable > 1 ||
-        !is_nonempty_text(member(r, "ipAddr")) || !has(r, "managePort") || get_int(r, "managePort") < 0)
-        return {};
     {
         StoreTransaction tx(QXDB_PATH);
         camera rec;
