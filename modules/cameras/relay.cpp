@@ -42,15 +42,6 @@ int answer_status(int count, const void *payload, Style style)
 
 // A reply of one record answered whole by its field table; the error of
 // style when the reply holds no whole record.
-int answer_record(int count, const void *payload, const WireTable &table, Style style)
-{
-    if (count < 1)
-        return ipc_reply_error(style);
-    JsonPtr out(json_object_new_object());
-    fields_to_json(out.get(), payload, table.size, table);
-    return ipc_reply_json(out.get());
-}
-
 void pause_ms(int ms)
 {
     timespec ts{ms / 1000, (ms % 1000) * 1000000L};
@@ -106,7 +97,7 @@ Answer on_get_ipc_image_display(const char *param) { return older_id_query(param
 
 int on_get_ipc_ipcimage_display_cb(int count, const void *payload, uint32_t)
 {
-    return answer_record(count, payload, kImageDisplayTable, OLDER);
+    return ipc_reply_record(count, payload, kImageDisplayTable, OLDER);
 }
 
 Answer on_set_ipc_image_display(const char *param)
@@ -139,7 +130,7 @@ Answer on_get_ipc_common_param(const char *param)
 
 int on_get_ipc_common_param_cb(int count, const void *payload, uint32_t)
 {
-    return answer_record(count, payload, kCommonParamReplyTable, OLDER);
+    return ipc_reply_record(count, payload, kCommonParamReplyTable, OLDER);
 }
 
 Answer on_set_ipc_common_param(const char *param)
@@ -222,7 +213,7 @@ Answer on_cgi_get_ipc_type(const char *param) { return channel_query(param, 2507
 
 int on_cgi_get_ipc_type_cb(int count, const void *payload, uint32_t)
 {
-    return answer_record(count, payload, kIpcIdentityTable, NEWER);
+    return ipc_reply_record(count, payload, kIpcIdentityTable, NEWER);
 }
 
 // ---- /2058, /2059: watermark ----
@@ -231,7 +222,7 @@ Answer on_cgi_get_watermark(const char *param) { return channel_query(param, 121
 
 int on_cgi_get_watermark_cb(int count, const void *payload, uint32_t)
 {
-    return answer_record(count, payload, kWatermarkReplyTable, NEWER);
+    return ipc_reply_record(count, payload, kWatermarkReplyTable, NEWER);
 }
 
 Answer on_cgi_set_watermark(const char *param)
@@ -275,7 +266,7 @@ Answer on_cgi_get_ipc_event_stream(const char *param)
 
 int on_cgi_get_ipc_event_stream_cb(int count, const void *payload, uint32_t)
 {
-    return answer_record(count, payload, kEventStreamTable, NEWER);
+    return ipc_reply_record(count, payload, kEventStreamTable, NEWER);
 }
 
 Answer on_cgi_set_ipc_event_stream(const char *param)
@@ -301,7 +292,7 @@ Answer on_cgi_get_ipc_lpr_night_mode(const char *param) { return channel_query(p
 
 int on_cgi_get_ipc_lpr_night_mode_cb(int count, const void *payload, uint32_t)
 {
-    return answer_record(count, payload, kNightModeTable, NEWER);
+    return ipc_reply_record(count, payload, kNightModeTable, NEWER);
 }
 
 // ---- /2063, /2064, /2065: audio and system capabilities ----
@@ -390,7 +381,7 @@ Answer on_cgi_get_ipc_system_info(const char *param) { return channel_query(para
 
 int on_cgi_get_ipc_system_info_cb(int count, const void *payload, uint32_t)
 {
-    return answer_record(count, payload, kSystemInfoTable, NEWER);
+    return ipc_reply_record(count, payload, kSystemInfoTable, NEWER);
 }
 
 // ---- /2068: free camera URL ----
@@ -409,7 +400,7 @@ Answer on_cgi_get_ipc_custom_param(const char *param)
 
 int on_cgi_get_ipc_custom_param_cb(int count, const void *payload, uint32_t)
 {
-    return answer_record(count, payload, kCustomParamReplyTable, NEWER);
+    return ipc_reply_record(count, payload, kCustomParamReplyTable, NEWER);
 }
 
 } // namespace cameras

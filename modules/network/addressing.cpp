@@ -322,13 +322,7 @@ Answer on_cgi_set_default_route(const char *param)
 
 int on_cgi_set_default_route_cb(int count, const void *payload, uint32_t length)
 {
-    if (count < 1)
-        return ipc_reply_error(CGI_JSON);
-    JsonPtr out(json_object_new_object());
-    if (!out)
-        return ipc_reply_error(CGI_JSON);
-    add_int(out.get(), "res", ipc_read_i32(payload, length, 0));
-    return ipc_reply_json(out.get());
+    return ipc_reply_first_int(count, payload, length, "res", CGI_JSON);
 }
 
 } // namespace network
