@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static int sink_handler(const char *param) { return cgi_writeback_webserver(CGI_TEXT, param); }
+static Answer sink_handler(const char *param) { return Answer::text(param); }
 
 // One name of each upload kind.
 static const WebReqRow fuzz_table[] = {
